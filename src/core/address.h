@@ -1,0 +1,43 @@
+// Node addresses zone:net/node.point: their text forms, the well-formedness
+// test for addresses typed by users, and the file names made from them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zlx {
+
+struct NodeAddress {
+  int16_t Zone = -1;
+  int16_t Net = -1;
+  int16_t Node = -1;
+  int16_t Point = 0;  // 0 means no point
+  bool operator==(const NodeAddress&) const = default;
+};
+
+void ClearAddress(NodeAddress& address);
+// Zone, net and node equal; the point is ignored.
+bool SameNode(const NodeAddress& a, const NodeAddress& b);
+// Reads all four parts; never fails (faulty parts read as 0).
+NodeAddress ParseAddress(std::string_view text);
+// zone:net/node, followed by .point when the point is not 0.
+std::string AddressText(const NodeAddress& address);
+// zone:net/node, never with a point.
+std::string NodeText(const NodeAddress& address);
+// The form test every address from outside goes through: lengths and
+// positions of ":" and "/" only.
+bool ValidAddressText(std::string_view text);
+// True when zone, net and node are all 0 or more: only such an address may
+// name a file (a negative part would put "/" or "." into its hex field).
+bool PlainNode(const NodeAddress& address);
+// Turns a partial address (net/node or node) into a full one; empty when it cannot.
+std::string CompleteAddressText(std::string_view text, int16_t zone, int16_t net);
+// Fixed-width upper-case digits; values of 9556 and more give blanks.
+std::string HexField(int value, int width);
+// The eight-character name of a node's file list (zone 2, net 3, node 3 digits).
+std::string MakeListName(const NodeAddress& address);
+// The eight-character name of a node's outbound files (net 4, node 4 digits).
+std::string OutboundName(const NodeAddress& address);
+
+}  // namespace zlx

@@ -1,0 +1,149 @@
+// Reading zandrlox.cfg: one keyword per line, each argument checked with its
+// own console message, then the check of the settings a run cannot do without.
+#include "core/config.h"
+
+#include "core/text.h"
+
+namespace zlx {
+
+namespace {
+
+const char kQ = '"';
+
+std::string Quoted(const std::string& word) { return std::string(1, kQ) + word + kQ; }
+
+// Comment removed, trailing blanks removed, runs of blanks made one.
+std::string NormaliseLine(std::string line) {
+  StripComment(line);
+  line = TrimRight(line);
+  std::string out;
+  for (char c : line) {
+    if (c == ' ' && !out.empty() && out.back() == ' ') continue;
+    out.push_back(c);
+  }
+  return out;
+}
+
+// A LOGFILENAME value is usable when it names a file in the current directory
+// or in a directory that exists.
+bool LogNameUsable(Disk& disk, const std::string& name) {
+  auto isSep = [](char c) { return c == '\\' || c == '/'; };
+  bool hasSep = false;
+  for (char c : name) hasSep = hasSep || isSep(c);
+  if (!hasSep) return true;
+  if (name.size() < 2) return false;
+  std::size_t p = std::string::npos;
+  for (std::size_t i = 0; i + 1 < name.size(); ++i)
+    if (isSep(name[i])) p = i;
+  if (p == std::string::npos || p == 0) return false;
+  return disk.IsDirectory(name.substr(0, p));
+}
+
+void ReadPath(Disk& disk, std::ostream& console, const std::string& word, std::string& field,
+              const std::string& refusal) {
+  if (disk.IsDirectory(word)) field = word;
+  else Say(console, refusal);
+}
+
+void ApplyLine(Disk& disk, std::ostream& console, const std::string& line, ServerConfig& c,
+               ZoneList& zones) {
+  const std::string first = UpperCase(ExtractWord(line, 1));
+  const std::string whole = UpperCase(line);
+  const std::string word2 = ExtractWord(line, 2);
+  const std::string badPath = "Bad path - " + Quoted(word2) + ".";
+  bool known = false;
+  auto firstIs = [&](const char* k) { return first == k ? (known = true) : false; };
+  auto wholeIs = [&](const char* k) { return whole == k ? (known = true) : false; };
+
+  if (firstIs("NODE")) {
+    if (ValidAddressText(word2)) c.SystemAddress = ParseAddress(word2);
+    else Say(console, "Bad Address - " + Quoted(word2) + ".");
+  }
+  if (firstIs("NETFILES")) ReadPath(disk, console, word2, c.NetfilesPath, badPath);
+  if (wholeIs("BACKUP")) c.BackupEnabled = true;
+  if (firstIs("BACKUPDIR")) ReadPath(disk, console, word2, c.BackupPath, "Bad path -" + Quoted(word2) + ".");
+  if (wholeIs("LOG")) c.LogEnabled = true;
+  if (firstIs("LOGFILENAME")) {
+    if (LogNameUsable(disk, word2)) c.LogFileName = word2;
+    else Say(console, "Bad path - " + word2 + ".");
+  }
+  if (firstIs("FILELISTS")) ReadPath(disk, console, word2, c.FileListPath, badPath);
+  if (firstIs("NETMAIL")) ReadPath(disk, console, word2, c.NetmailPath, badPath);
+  if (firstIs("AKA")) {
+    if (ValidAddressText(word2)) AddAka(c.AkaList, ParseAddress(word2));
+    else Say(console, "Bad AKA Address - " + Quoted(word2) + ".");
+  }
+  if (firstIs("ALIAS")) c.AliasList.insert(c.AliasList.begin(), UpperCase(word2));
+  if (firstIs("MOTD")) {
+    if (!FileMissing(disk, word2)) c.MotdFileName = word2;
+    else Say(console, "MOTD file " + word2 + " not found.");
+  }
+  if (firstIs("ZONE")) AddZoneEntry(zones, word2, TextFromWord(line, 3));
+  if (wholeIs("LOG")) c.LogEnabled = true;
+  if (firstIs("ORIGIN")) c.OriginLine = TextFromWord(line, 2);
+  if (firstIs("OUTPATH")) ReadPath(disk, console, word2, c.OutboundPath, badPath);
+  if (firstIs("MAILER")) {
+    std::string kind = UpperCase(word2);
+    if (kind == "BINKLEY") c.Mailer = kBinkley;
+    else if (kind == "FRONTDOOR") c.Mailer = kFrontDoor;
+    else Say(console, "Unknown Mailer - " + Quoted(word2) + ".");
+  }
+  if (wholeIs("NOFORCEPHONE")) c.ForcePhone = false;
+  if (firstIs("PHONEFORMAT")) {
+    bool ok = word2.find_first_not_of("#-") == std::string::npos;
+    if (ok) c.PhoneFormat = word2;
+    else Say(console, "Bad phone format - " + Quoted(word2) + ".");
+  }
+  if (wholeIs("NOKILLSEND")) c.KillSent = false;
+  if (!known) Say(console, "Unknown keyword - " + Quoted(line) + ".");
+}
+
+}  // namespace
+
+void Say(std::ostream& console, std::string_view line) {
+  console << line << "\r\n";
+}
+
+void AddAka(std::vector<NodeAddress>& list, const NodeAddress& address) {
+  list.insert(list.begin(), address);
+}
+
+void AddZoneEntry(ZoneList& zones, const std::string& zoneText, const std::string& description) {
+  auto number = [](const std::string& text) {
+    int n = TextToInt(text);
+    return n == 0 ? 32767 : n;
+  };
+  int mine = number(zoneText);
+  auto at = zones.begin();
+  while (at != zones.end() && number(at->ZoneText) <= mine) ++at;
+  zones.insert(at, ZoneEntry{zoneText, description, 0});
+}
+
+void ReadConfigFile(Disk& disk, std::ostream& console, ServerConfig& config, ZoneList& zones) {
+  if (FileMissing(disk, config.ConfigFileName)) {
+    Say(console, "Could not open " + config.ConfigFileName);
+    return;
+  }
+  TextReader reader(disk, config.ConfigFileName);
+  std::string raw;
+  while (reader.ReadLine(raw)) {
+    std::string line = NormaliseLine(raw);
+    if (!line.empty()) ApplyLine(disk, console, line, config, zones);
+  }
+}
+
+bool CheckServerConfig(std::ostream& console, const ServerConfig& c) {
+  bool ok = true;
+  auto fail = [&](const char* line) {
+    Say(console, line);
+    ok = false;
+  };
+  if (c.SystemAddress.Zone == -1) fail("System Address undefined.");
+  if (c.NetfilesPath.empty()) fail("System Netfiles Path undefined.");
+  if (c.NetmailPath.empty()) fail("System Netmail Path undefined.");
+  if (c.FileListPath.empty()) fail("System Filelists Path undefined.");
+  if (c.BackupEnabled && c.BackupPath.empty()) fail("Message backup directory undefined.");
+  return ok;
+}
+
+}  // namespace zlx

@@ -1,0 +1,60 @@
+// The configuration record of one run, read from zandrlox.cfg, with the
+// server's own addresses, its alias names and the zone descriptions.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/address.h"
+#include "core/dosfs.h"
+
+namespace zlx {
+
+enum MailerKind : int16_t { kBinkley = 1, kFrontDoor = 2 };
+
+struct ServerConfig {
+  NodeAddress SystemAddress{-1, 0, 0, 0};
+  int16_t Mailer = kBinkley;
+  bool LogEnabled = false;
+  bool BackupEnabled = false;
+  bool ForcePhone = true;
+  bool KillSent = true;
+  // The server's further addresses, newest AKA line first.
+  std::vector<NodeAddress> AkaList;
+  // Further recipient names the server answers to, upper-cased, newest first.
+  std::vector<std::string> AliasList;
+  std::string NetmailPath;
+  std::string NetfilesPath;
+  std::string FileListPath;
+  std::string OutboundPath;
+  std::string ConfigFileName = "zandrlox.cfg";
+  std::string LogFileName = "zandrlox.log";
+  std::string OriginLine;
+  std::string BackupPath;
+  std::string PhoneFormat = "###-###-####";
+  std::string MotdFileName;
+};
+
+// A zone described by a ZONE line, or added by the zone listing.
+struct ZoneEntry {
+  std::string ZoneText;
+  std::string Description;
+  int16_t NodeCount = 0;
+};
+// Kept in ascending zone order; zones that are no number sort last.
+using ZoneList = std::vector<ZoneEntry>;
+
+void AddAka(std::vector<NodeAddress>& list, const NodeAddress& address);
+void AddZoneEntry(ZoneList& zones, const std::string& zoneText, const std::string& description);
+
+// Reads config.ConfigFileName into config and zones; problems become console lines.
+void ReadConfigFile(Disk& disk, std::ostream& console, ServerConfig& config, ZoneList& zones);
+// True when every required setting is present; prints a line for each one missing.
+bool CheckServerConfig(std::ostream& console, const ServerConfig& config);
+
+// Writes one console line, ended by CR LF as every line the server writes.
+void Say(std::ostream& console, std::string_view line);
+
+}  // namespace zlx

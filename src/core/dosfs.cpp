@@ -1,0 +1,433 @@
+// The platform layer: DOS file semantics (case-blind names, "\" separators,
+// DOS error numbers) on top of POSIX calls.
+#include "core/dosfs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace zlx {
+
+namespace {
+
+bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x -= 32;
+    if (y >= 'a' && y <= 'z') y -= 32;
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool Exists(const std::string& hostPath) {
+  struct stat st;
+  return lstat(hostPath.c_str(), &st) == 0;
+}
+
+bool IsHostDirectory(const std::string& hostPath) {
+  struct stat st;
+  return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ParentOf(const std::string& hostPath) {
+  auto slash = hostPath.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return hostPath.substr(0, slash);
+}
+
+// A name in dir equal to name without regard to case; empty when none.
+std::string FindCaseBlind(const std::string& dir, const std::string& name) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return {};
+  std::string found;
+  while (dirent* e = readdir(d)) {
+    if (SameTextIgnoringCase(e->d_name, name)) {
+      found = e->d_name;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+// DOS error number for a failed open or probe of path.
+int OpenErrorCode(int err, const std::string& hostPath) {
+  switch (err) {
+    case ENOENT:
+      return IsHostDirectory(ParentOf(hostPath)) ? kFileNotFound : kPathNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDiskFull;
+    case EIO:
+      return kReadFault;
+    default:  // EACCES, EPERM, EROFS, EISDIR, ETXTBSY and the like
+      return kAccessDenied;
+  }
+}
+
+int WriteErrorCode(int err) {
+  switch (err) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kAccessDenied;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    default:  // ENOSPC, EDQUOT, EFBIG, EIO
+      return kDiskFull;
+  }
+}
+
+class PosixReadHandle : public ReadHandle {
+ public:
+  PosixReadHandle(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixReadHandle() override { ::close(fd_); }
+  std::size_t Read(char* buffer, std::size_t n) override {
+    for (;;) {
+      ssize_t got = ::read(fd_, buffer, n);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno == EINTR) continue;
+      throw DosError(errno == EISDIR ? kAccessDenied : kReadFault, path_);
+    }
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+class PosixWriteHandle : public WriteHandle {
+ public:
+  PosixWriteHandle(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixWriteHandle() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  void Write(const char* data, std::size_t n) override {
+    while (n > 0) {
+      ssize_t put = ::write(fd_, data, n);
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        throw DosError(WriteErrorCode(errno), path_);
+      }
+      data += put;
+      n -= static_cast<std::size_t>(put);
+    }
+  }
+  void Close() override {
+    int fd = fd_;
+    fd_ = -1;
+    if (fd >= 0 && ::close(fd) != 0) throw DosError(WriteErrorCode(errno), path_);
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+}  // namespace
+
+DosError::DosError(int code, std::string path)
+    : std::runtime_error("Runtime error " + std::to_string(code) +
+                         (path.empty() ? "" : " at " + path)),
+      Code(code),
+      Path(std::move(path)) {}
+
+RealDisk::RealDisk(std::string root) : root_(std::move(root)) {}
+
+std::string RealDisk::HostPath(const std::string& path) const {
+  std::string p = path;
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  std::string resolved;
+  std::size_t i = 0;
+  if (!p.empty() && p[0] == '/') {
+    resolved = "/";
+    i = 1;
+  } else if (!root_.empty()) {
+    resolved = root_;
+  }
+  bool resolving = true;
+  while (i <= p.size()) {
+    std::size_t slash = p.find('/', i);
+    if (slash == std::string::npos) slash = p.size();
+    std::string part = p.substr(i, slash - i);
+    i = slash + 1;
+    if (part.empty()) continue;
+    std::string next = resolved.empty() ? part
+                       : resolved.back() == '/' ? resolved + part
+                                                : resolved + "/" + part;
+    if (resolving && part != "." && part != ".." && !Exists(next)) {
+      std::string match = FindCaseBlind(resolved, part);
+      if (!match.empty()) {
+        next = resolved.empty() ? match
+               : resolved.back() == '/' ? resolved + match
+                                        : resolved + "/" + match;
+      } else {
+        resolving = false;  // nothing below a missing name can exist
+      }
+    }
+    resolved = next;
+  }
+  if (resolved.empty()) resolved = ".";
+  return resolved;
+}
+
+int RealDisk::Probe(const std::string& path) {
+  if (path.empty()) return kFileNotFound;
+  std::string host = HostPath(path);
+  struct stat st;
+  if (stat(host.c_str(), &st) == 0) return 0;
+  int code = OpenErrorCode(errno, host);
+  return code == kFileNotFound || code == kPathNotFound ? code : kAccessDenied;
+}
+
+bool RealDisk::IsDirectory(const std::string& path) {
+  return !path.empty() && IsHostDirectory(HostPath(path));
+}
+
+std::unique_ptr<ReadHandle> RealDisk::OpenRead(const std::string& path) {
+  std::string host = HostPath(path);
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw DosError(OpenErrorCode(errno, host), path);
+  if (IsHostDirectory(host)) {
+    ::close(fd);
+    throw DosError(kAccessDenied, path);
+  }
+  return std::make_unique<PosixReadHandle>(fd, path);
+}
+
+std::unique_ptr<WriteHandle> RealDisk::OpenWrite(const std::string& path, bool append) {
+  std::string host = HostPath(path);
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+  int fd = ::open(host.c_str(), flags, 0666);
+  if (fd < 0) throw DosError(OpenErrorCode(errno, host), path);
+  return std::make_unique<PosixWriteHandle>(fd, path);
+}
+
+void RealDisk::Remove(const std::string& path) {
+  std::string host = HostPath(path);
+  if (::unlink(host.c_str()) != 0) throw DosError(OpenErrorCode(errno, host), path);
+}
+
+void RealDisk::Rename(const std::string& from, const std::string& to) {
+  std::string src = HostPath(from);
+  std::string dst = HostPath(to);
+  if (::rename(src.c_str(), dst.c_str()) != 0) {
+    int err = errno;
+    throw DosError(OpenErrorCode(err, Exists(src) ? dst : src), from);
+  }
+}
+
+void RealDisk::MakeDirectory(const std::string& path) {
+  std::string host = HostPath(path);
+  if (::mkdir(host.c_str(), 0777) != 0 && !(errno == EEXIST && IsHostDirectory(host)))
+    throw DosError(OpenErrorCode(errno, host), path);
+}
+
+std::vector<std::string> RealDisk::ListFiles(const std::string& dir, const std::string& ext) {
+  std::vector<std::string> names;
+  std::string host = HostPath(dir.empty() ? std::string(".") : dir);
+  DIR* d = opendir(host.c_str());
+  if (!d) return names;
+  std::string suffix = "." + ext;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name.empty() || name[0] == '.') continue;  // hidden on Unix
+    if (name.size() <= suffix.size() ||
+        !SameTextIgnoringCase(std::string_view(name).substr(name.size() - suffix.size()), suffix))
+      continue;
+    struct stat st;
+    std::string full = host.back() == '/' ? host + name : host + "/" + name;
+    if (stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    names.push_back(name);
+  }
+  closedir(d);
+  return names;
+}
+
+std::optional<DosDateTime> RealDisk::GetStamp(const std::string& path) {
+  struct stat st;
+  if (stat(HostPath(path).c_str(), &st) != 0) return std::nullopt;
+  std::tm tm{};
+  time_t t = st.st_mtime;
+  localtime_r(&t, &tm);
+  return DosDateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+void RealDisk::SetStamp(const std::string& path, const DosDateTime& s) {
+  std::tm tm{};
+  tm.tm_year = s.Year - 1900;
+  tm.tm_mon = s.Month - 1;
+  tm.tm_mday = s.Day;
+  tm.tm_hour = s.Hour;
+  tm.tm_min = s.Minute;
+  tm.tm_sec = s.Second;
+  tm.tm_isdst = -1;
+  time_t t = mktime(&tm);
+  struct timespec times[2] = {{t, 0}, {t, 0}};
+  utimensat(AT_FDCWD, HostPath(path).c_str(), times, 0);
+}
+
+std::string JoinPath(std::string_view dir, std::string_view name) {
+  std::string path(dir);
+  if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
+  path += name;
+  return path;
+}
+
+bool FileMissing(Disk& disk, const std::string& path) {
+  int code = disk.Probe(path);
+  return code == kFileNotFound || code == kPathNotFound || code == kAccessDenied;
+}
+
+std::string FileDateText(const DosDateTime& s) {
+  auto two = [](int v) {
+    v %= 100;
+    if (v < 0) v += 100;
+    return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
+  };
+  return two(s.Year) + two(s.Month) + two(s.Day);
+}
+
+std::string FileDateText(Disk& disk, const std::string& path) {
+  auto stamp = disk.GetStamp(path);
+  return stamp ? FileDateText(*stamp) : std::string();
+}
+
+void CopyFile(Disk& disk, const std::string& source, const std::string& destination) {
+  auto in = disk.OpenRead(source);
+  OutFile out(disk, destination);
+  char buffer[1 << 16];
+  while (std::size_t got = in->Read(buffer, sizeof buffer)) out.Write(std::string_view(buffer, got));
+  out.Close();
+  in.reset();
+  if (auto stamp = disk.GetStamp(source)) disk.SetStamp(destination, *stamp);
+}
+
+InFile::InFile(Disk& disk, const std::string& path)
+    : handle_(disk.OpenRead(path)), path_(path), buffer_(new char[1 << 16]) {}
+
+bool InFile::Fill() {
+  if (!handle_) return false;
+  len_ = handle_->Read(buffer_.get(), 1 << 16);
+  pos_ = 0;
+  if (len_ == 0) {
+    handle_.reset();
+    return false;
+  }
+  return true;
+}
+
+std::string InFile::ReadBytes(std::size_t n) {
+  std::string bytes;
+  while (bytes.size() < n) {
+    int c = Get();
+    if (c < 0) break;
+    bytes.push_back(static_cast<char>(c));
+  }
+  return bytes;
+}
+
+OutFile::OutFile(Disk& disk, const std::string& path, bool append)
+    : handle_(disk.OpenWrite(path, append)) {
+  buffer_.reserve(kBufferSize);
+}
+
+OutFile::~OutFile() {
+  if (!handle_) return;
+  try {
+    Close();
+  } catch (const DosError&) {
+    // Unwinding from another failure; that one is reported.
+  }
+}
+
+void OutFile::Write(std::string_view text) {
+  buffer_.append(text);
+  if (buffer_.size() >= kBufferSize) Flush();
+}
+
+void OutFile::Line(std::string_view text) {
+  Write(text);
+  Write("\r\n");
+}
+
+void OutFile::Flush() {
+  if (buffer_.empty() || !handle_) return;
+  handle_->Write(buffer_.data(), buffer_.size());
+  buffer_.clear();
+}
+
+void OutFile::Close() {
+  if (!handle_) return;
+  std::unique_ptr<WriteHandle> h = std::move(handle_);
+  if (!buffer_.empty()) {
+    std::string pending = std::move(buffer_);
+    buffer_.clear();
+    h->Write(pending.data(), pending.size());
+  }
+  h->Close();
+}
+
+bool TextReader::ReadLine(std::string& line) {
+  line.clear();
+  if (ended_) return false;
+  int c = in_.Get();
+  if (c < 0 || c == 26) {
+    ended_ = true;
+    return false;
+  }
+  for (;;) {
+    if (c < 0 || c == 26) {
+      ended_ = true;
+      return true;
+    }
+    if (c == '\r') {
+      if (in_.Peek() == '\n') in_.Get();
+      return true;
+    }
+    if (c == '\n') return true;
+    if (line.size() < 255) line.push_back(static_cast<char>(c));
+    c = in_.Get();
+  }
+}
+
+AsideFile::AsideFile(Disk& disk, std::string path, std::string tempPath)
+    : disk_(disk), path_(std::move(path)), temp_(std::move(tempPath)), out_(disk, temp_) {}
+
+AsideFile::~AsideFile() {
+  if (done_) return;
+  try {
+    out_.Close();
+  } catch (const DosError&) {
+  }
+  try {
+    disk_.Remove(temp_);
+  } catch (const DosError&) {
+  }
+}
+
+void AsideFile::Commit() {
+  out_.Close();
+  disk_.Rename(temp_, path_);
+  done_ = true;
+}
+
+}  // namespace zlx

@@ -1,0 +1,105 @@
+// The run sequence, top to bottom: configuration and start-up checks, log,
+// netmail scan, maintenance, list intake, catalogue, then every request.
+#include "core/driver.h"
+
+#include "core/text.h"
+#include "filelists/intake.h"
+#include "maintenance/control.h"
+#include "netmail/message.h"
+#include "netmail/request.h"
+#include "netmail/scan.h"
+#include "service/catalogue.h"
+#include "service/dispatch.h"
+#include "service/texts.h"
+
+namespace zlx {
+
+void ShowBanner(std::ostream& console) {
+  Say(console, std::string("Zanderlox - Archive Server Processor V") + kVersion +
+                   "         Netmail file-list service for FTN networks");
+  Say(console, "Written for the sysops who keep their nodes' file lists searchable.");
+}
+
+void ParseCommandLine(Run& run, const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg.compare(0, 2, "-c") != 0) continue;
+    std::string name = arg.substr(2);
+    if (FileMissing(run.disk, name)) run.Say("Error opening " + name + " as configuration file.");
+    else run.config.ConfigFileName = name;
+  }
+}
+
+namespace {
+
+// Backs up, parses, answers and finally deletes one request message. The
+// message is removed only once its reply is complete, so a run that dies on
+// the way leaves it to be served again.
+void ServeMessage(Run& run, const std::string& path, int& backupNumber,
+                  const FileListCatalogue& catalogue) {
+  if (run.config.BackupEnabled) {
+    CopyFile(run.disk, path, JoinPath(run.config.BackupPath, IntText(backupNumber) + ".msg"));
+    ++backupNumber;
+  }
+  InboundRequest request = ParseRequest(run, path);
+  ServeRequest(run, request, catalogue);
+  run.disk.Remove(path);
+}
+
+}  // namespace
+
+int RunServer(Run& run, const std::vector<std::string>& args) {
+  int errorlevel = kNothingServed;
+  if (!args.empty()) ParseCommandLine(run, args);
+  ReadConfigFile(run.disk, run.console, run.config, run.zones);
+  bool configOk = CheckServerConfig(run.console, run.config);
+  bool filesOk = CheckStartupFiles(run);
+  if (!configOk || !filesOk) return kStartupFailed;
+
+  if (run.config.LogEnabled) run.log.Open(run.disk, run.config.LogFileName);
+  NumberRange inbound = ScanNetmail(run.disk, run.config.NetmailPath);
+  run.counter = inbound.Highest;
+  RunMaintenance(run);
+  TakeInFileLists(run);
+  FileListCatalogue catalogue = BuildFileListCatalogue(run.disk, run.config.FileListPath);
+
+  if (inbound.Lowest == 0) {
+    run.Say("No inbound netmail.");
+    errorlevel = kNoInboundNetmail;
+  } else {
+    int backupNumber = 1;
+    if (run.config.BackupEnabled) backupNumber = ScanNetmail(run.disk, run.config.BackupPath).Highest + 1;
+    const int lastNumber = run.counter;
+    for (int n = inbound.Lowest; n <= lastNumber; ++n) {
+      std::string path = MessagePath(run.config.NetmailPath, n);
+      if (FileMissing(run.disk, path) || !IsForServer(run, path)) continue;
+      ServeMessage(run, path, backupNumber, catalogue);
+      errorlevel = kRequestsServed;
+    }
+  }
+  run.Log("Successful completion.");
+  run.log.Close();
+  return errorlevel;
+}
+
+int ProgramMain(const std::vector<std::string>& args, Disk& disk, const Clock& clock,
+                std::ostream& console) {
+  ShowBanner(console);
+  Run run(disk, clock, console);
+  int errorlevel;
+  try {
+    errorlevel = RunServer(run, args);
+  } catch (const DosError& e) {
+    Say(console, e.what());
+    console.flush();
+    return e.Code;
+  } catch (const NetmailFull& e) {
+    Say(console, e.what());
+    console.flush();
+    return kRenumberExitCode;
+  }
+  Say(console, "Exiting with errorlevel " + IntText(errorlevel));
+  console.flush();
+  return errorlevel;
+}
+
+}  // namespace zlx

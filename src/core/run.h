@@ -1,0 +1,48 @@
+// What one run of the server works with: the disk, the clock, the console,
+// the configuration, the log and the shared message counter.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <stdexcept>
+#include <string_view>
+
+#include "core/clock.h"
+#include "core/config.h"
+#include "core/dosfs.h"
+#include "core/log.h"
+
+namespace zlx {
+
+// Exit code of a run that stopped because the netmail directory has used up
+// the message numbers (stored messages are numbered up to 32767).
+constexpr int kRenumberExitCode = 9;
+
+struct NetmailFull : std::runtime_error {
+  NetmailFull();
+};
+
+struct Run {
+  Run(Disk& d, const Clock& c, std::ostream& out) : disk(d), clock(c), console(out) {}
+
+  Disk& disk;
+  const Clock& clock;
+  std::ostream& console;
+  ServerConfig config;
+  ZoneList zones;
+  LogFile log;
+  // The highest message number in the netmail directory; every message the
+  // run writes takes the next one.
+  int16_t counter = 0;
+
+  void Say(std::string_view line) const { zlx::Say(console, line); }
+  // A log line, written only when logging is on.
+  void Log(std::string_view text) {
+    if (config.LogEnabled) log.Line(clock, text);
+  }
+  DosDateTime Now() const { return clock.Now(); }
+  // Takes the next message number; throws NetmailFull past 32767.
+  int16_t NextMessageNumber();
+};
+
+}  // namespace zlx

@@ -1,0 +1,98 @@
+// Text and date helpers: the few operations every reader of the server's
+// files shares, exact to the DOS program's behaviour.
+#include "core/text.h"
+
+#include <cstdint>
+
+namespace zlx {
+
+std::string Cut(std::string text, std::size_t width) {
+  if (text.size() > width) text.resize(width);
+  return text;
+}
+
+char UpCaseChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+std::string UpperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = UpCaseChar(c);
+  return out;
+}
+
+int16_t TextToInt(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int base = 10;
+  if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  }
+  if (i == text.size()) return 0;
+  int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    int digit;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    else return 0;
+    value = value * base + digit;
+    if (value > (int64_t{1} << 32)) return 0;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX || value < INT32_MIN) return 0;
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(value) & 0xFFFF));
+}
+
+std::string ExtractWord(std::string_view text, int n) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  text.remove_prefix(i);
+  for (;;) {
+    if (text.empty()) return {};
+    std::size_t blank = text.find(' ');
+    if (n <= 1) return std::string(text.substr(0, blank));
+    if (blank == std::string_view::npos) return {};
+    text.remove_prefix(blank + 1);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    --n;
+  }
+}
+
+std::string TextFromWord(std::string_view text, int n) {
+  while (n > 1) {
+    std::size_t blank = text.find(' ');
+    if (blank == std::string_view::npos) return {};
+    text.remove_prefix(blank + 1);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    --n;
+  }
+  return std::string(text);
+}
+
+void StripComment(std::string& text) {
+  std::size_t semi = text.find(';');
+  if (semi != std::string::npos) text.erase(semi);
+}
+
+std::string TrimRight(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return std::string(text);
+}
+
+int DayNumber(int year, int month, int day) {
+  static const int kMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int sum = 0;
+  for (int y = 70; y < year; ++y) sum += (y % 4 == 0) ? 366 : 365;
+  for (int m = 1; m < month && m <= 12; ++m) sum += kMonthLength[m - 1];
+  if (month > 2 && year % 4 == 0) sum += 1;
+  return sum + day - 1;
+}
+
+int WindowedYear(int twoDigitYear) { return twoDigitYear < 80 ? twoDigitYear + 100 : twoDigitYear; }
+
+std::string IntText(long value) { return std::to_string(value); }
+
+}  // namespace zlx

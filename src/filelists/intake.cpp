@@ -1,0 +1,8 @@
+// File-list intake.
+#include "filelists/intake.h"
+
+namespace zlx {
+
+void TakeInFileLists(Run&) {}
+
+}  // namespace zlx

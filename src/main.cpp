@@ -1,0 +1,42 @@
+// zanderlox: one complete run of the netmail archive server in the current directory.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "core/driver.h"
+#include "netmail/message.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: zanderlox [-cFILE]\n"
+    "\n"
+    "Runs one complete pass of the Zanderlox netmail archive server in the\n"
+    "current directory: maintenance, intake of new file lists, and a reply to\n"
+    "every request message addressed to the server in the netmail directory.\n"
+    "\n"
+    "  -cFILE     read the configuration from FILE instead of zandrlox.cfg\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Exit codes: 0 no inbound netmail, 1 netmail but none for the server,\n"
+    "2 requests served, 3 start-up check failed, 9 netmail directory must be\n"
+    "renumbered, other values a DOS error number of a failed file operation.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--help") {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::cout << "zanderlox " << zlx::kVersion << "\n";
+    return 0;
+  }
+  std::ios::sync_with_stdio(false);
+  zlx::RealDisk disk;
+  zlx::SystemClock clock;
+  return zlx::ProgramMain(args, disk, clock, std::cout);
+}

@@ -1,0 +1,147 @@
+// Stored messages: header layout, reading the text by lines, and writing new
+// messages safely into the netmail directory.
+#include "netmail/message.h"
+
+#include "core/log.h"
+#include "core/text.h"
+
+namespace zlx {
+
+namespace {
+
+void PutWord(std::string& out, uint16_t w) {
+  out.push_back(static_cast<char>(w & 0xFF));
+  out.push_back(static_cast<char>(w >> 8));
+}
+
+uint16_t GetWord(std::string_view bytes, std::size_t at) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                               (static_cast<unsigned char>(bytes[at + 1]) << 8));
+}
+
+}  // namespace
+
+std::string PadField(std::string_view text, std::size_t width) {
+  std::string out(text.substr(0, width));
+  out.resize(width, '\0');
+  return out;
+}
+
+std::string FieldText(std::string_view field) {
+  return std::string(field.substr(0, field.find('\0')));
+}
+
+std::string DateField(const DosDateTime& now) {
+  return PadField(DateText(now) + "  " + TimeText(now), kDateWidth);
+}
+
+std::string EncodeHeader(const MessageHeader& h) {
+  std::string out = PadField(h.FromName, kNameWidth) + PadField(h.ToName, kNameWidth) +
+                    PadField(h.Subject, kSubjectWidth) + PadField(h.Date, kDateWidth);
+  for (uint16_t w : {h.TimesRead, h.DestNode, h.OrigNode, h.Cost, h.OrigNet, h.DestNet, h.DestZone,
+                     h.OrigZone, h.DestPoint, h.OrigPoint, h.ReplyTo, h.Attribute, h.NextReply})
+    PutWord(out, w);
+  return out;
+}
+
+MessageHeader DecodeHeader(std::string_view b) {
+  MessageHeader h;
+  h.FromName = std::string(b.substr(0, 36));
+  h.ToName = std::string(b.substr(36, 36));
+  h.Subject = std::string(b.substr(72, 72));
+  h.Date = std::string(b.substr(144, 20));
+  uint16_t* words[] = {&h.TimesRead, &h.DestNode, &h.OrigNode, &h.Cost, &h.OrigNet,
+                       &h.DestNet, &h.DestZone, &h.OrigZone, &h.DestPoint, &h.OrigPoint,
+                       &h.ReplyTo, &h.Attribute, &h.NextReply};
+  std::size_t at = 164;
+  for (uint16_t* w : words) {
+    *w = GetWord(b, at);
+    at += 2;
+  }
+  return h;
+}
+
+std::string MessagePath(const std::string& netmailPath, int number) {
+  return JoinPath(netmailPath, IntText(number) + ".msg");
+}
+
+int MessageTextReader::Next() {
+  if (ended_) return -1;
+  int c = in_.Get();
+  if (c < 0 || c == 26 || c == 0) {
+    ended_ = true;
+    return -1;
+  }
+  return c;
+}
+
+void MessageTextReader::SkipDropped() {
+  while (!ended_) {
+    int c = in_.Peek();
+    if (c != '\n' && c != 0x8D) break;
+    in_.Get();
+  }
+  int c = in_.Peek();
+  if (c < 0 || c == 26 || c == 0) ended_ = true;
+}
+
+bool MessageTextReader::ReadMessageLine(std::string& line) {
+  line.clear();
+  int last = -1;
+  while (line.size() < 254 && last != '\r') {
+    int c = Next();
+    if (c < 0) break;
+    if (c == '\n' || c == 0x8D) continue;
+    line.push_back(static_cast<char>(c));
+    last = c;
+  }
+  if (last == '\r') {
+    line.pop_back();
+  } else if (line.size() == 254) {
+    line.pop_back();
+    for (int c = Next(); c >= 0 && c != '\r'; c = Next()) {
+    }
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  SkipDropped();
+  return ended_;
+}
+
+MessageWriter::MessageWriter(Run& run, int16_t number, const MessageHeader& header)
+    : run_(run),
+      number_(number),
+      temp_(JoinPath(run.config.NetmailPath, IntText(number) + ".tmp")),
+      final_(MessagePath(run.config.NetmailPath, number)),
+      out_(std::make_unique<OutFile>(run.disk, temp_)) {
+  out_->Write(EncodeHeader(header));
+}
+
+MessageWriter::~MessageWriter() {
+  if (done_) return;
+  try {
+    out_->Close();
+  } catch (const DosError&) {
+  }
+  try {
+    run_.disk.Remove(temp_);
+  } catch (const DosError&) {
+  }
+}
+
+void MessageWriter::WriteClosingLines(const NodeAddress& origin) {
+  out_->Line(std::string("--- Zanderlox V") + kVersion + "  ");
+  out_->Write(" * Origin: " + run_.config.OriginLine + " (" + AddressText(origin) + ")");
+  out_->Put('\0');
+  out_->Write("\r\n");
+  out_->Close();
+  run_.disk.Rename(temp_, final_);
+  done_ = true;
+}
+
+void WriteKludges(MessageWriter& msg, const NodeAddress& dest, const NodeAddress& orig, int topt) {
+  msg.Kludge("INTL " + NodeText(dest) + " " + NodeText(orig));
+  if (topt > 0) msg.Kludge("TOPT " + IntText(topt));
+  msg.Kludge(std::string("PID: ") + kProductId);
+}
+
+}  // namespace zlx

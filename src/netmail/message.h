@@ -1,0 +1,107 @@
+// The stored message (*.msg) as mailers and tossers leave it in the netmail
+// directory: the 190-byte header, the text with its kludge lines, and the
+// tear and origin lines every message the server writes ends with.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/address.h"
+#include "core/dosfs.h"
+#include "core/run.h"
+
+namespace zlx {
+
+constexpr std::size_t kHeaderSize = 190;
+constexpr std::size_t kNameWidth = 36;
+constexpr std::size_t kSubjectWidth = 72;
+constexpr std::size_t kDateWidth = 20;
+
+constexpr uint16_t kAttrPrivate = 0x0001;
+constexpr uint16_t kAttrKillSent = 0x0080;
+constexpr uint16_t kAttrLocal = 0x0100;
+constexpr uint16_t kAttrHold = 0x0200;
+constexpr uint16_t kAttrFileRequest = 0x0800;
+
+inline constexpr const char* kVersion = "1.10";
+inline constexpr const char* kServerFromName = "Zanderlox V1.10";
+inline constexpr const char* kProductId = "ZLOX 1.10";
+
+struct MessageHeader {
+  std::string FromName;  // raw field bytes; may hold NULs
+  std::string ToName;
+  std::string Subject;
+  std::string Date;
+  uint16_t TimesRead = 0, DestNode = 0, OrigNode = 0, Cost = 0, OrigNet = 0, DestNet = 0,
+           DestZone = 0, OrigZone = 0, DestPoint = 0, OrigPoint = 0, ReplyTo = 0, Attribute = 0,
+           NextReply = 0;
+};
+
+// The 190 header bytes: texts NUL-padded or cut to their width, words low byte first.
+std::string EncodeHeader(const MessageHeader& header);
+// Reads a header from at least kHeaderSize bytes.
+MessageHeader DecodeHeader(std::string_view bytes);
+// A name or subject field's text: the bytes before its first NUL.
+std::string FieldText(std::string_view field);
+// A text padded with NULs (or cut) to the field width.
+std::string PadField(std::string_view text, std::size_t width);
+// The 20-byte date field: "dd Mon yy  hh:mm:ss" and a NUL.
+std::string DateField(const DosDateTime& now);
+
+// Path of message n: the netmail directory, one "\", n, ".msg".
+std::string MessagePath(const std::string& netmailPath, int number);
+
+// Reads the text of a message line by line. CR ends a line; LF and soft
+// returns (0x8D) are dropped; NUL, Ctrl-Z or the end of the file end the text.
+class MessageTextReader {
+ public:
+  explicit MessageTextReader(InFile& in) : in_(in) {}
+  // The next line (at most 253 characters, trailing blanks removed); returns
+  // the end flag: true when the text has ended after this line.
+  bool ReadMessageLine(std::string& line);
+
+ private:
+  int Next();
+  void SkipDropped();
+  InFile& in_;
+  bool ended_ = false;
+};
+
+// Writes one new message under a temporary name in the netmail directory and
+// renames it to n.msg only when it is complete, so a mailer never sees half a
+// message. An unfinished message is removed.
+class MessageWriter {
+ public:
+  MessageWriter(Run& run, int16_t number, const MessageHeader& header);
+  ~MessageWriter();
+  MessageWriter(const MessageWriter&) = delete;
+  MessageWriter& operator=(const MessageWriter&) = delete;
+
+  // A kludge line: 0x01, the text, CR LF.
+  void Kludge(std::string_view text) {
+    out_->Put('\x01');
+    out_->Line(text);
+  }
+  void Line(std::string_view text) { out_->Line(text); }
+  void Write(std::string_view text) { out_->Write(text); }
+  void Put(char c) { out_->Put(c); }
+  // The tear line, the origin line naming origin, the closing NUL and CR LF;
+  // then the file is closed and put in place.
+  void WriteClosingLines(const NodeAddress& origin);
+  int16_t Number() const { return number_; }
+
+ private:
+  Run& run_;
+  int16_t number_;
+  std::string temp_, final_;
+  std::unique_ptr<OutFile> out_;
+  bool done_ = false;
+};
+
+// The kludge lines every message begins with: INTL (no points), TOPT when
+// topt > 0, PID.
+void WriteKludges(MessageWriter& msg, const NodeAddress& dest, const NodeAddress& orig, int topt);
+
+}  // namespace zlx

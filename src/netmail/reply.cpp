@@ -1,0 +1,102 @@
+// The reply writer: message headers with their attribute bits, the reply's
+// continuation over several messages, and the other messages' headers.
+#include "netmail/reply.h"
+
+#include "core/log.h"
+#include "netmail/route.h"
+
+namespace zlx {
+
+std::string ServerAddressForZone(const std::vector<NodeAddress>& akas, const NodeAddress& main,
+                                 int16_t zone) {
+  if (main.Zone == zone) return AddressText(main);
+  for (const NodeAddress& a : akas)
+    if (a.Zone == zone) return AddressText(a);
+  return AddressText(main);
+}
+
+NodeAddress OriginFor(const Run& run, const NodeAddress& dest) {
+  return ParseAddress(ServerAddressForZone(run.config.AkaList, run.config.SystemAddress, dest.Zone));
+}
+
+MessageDescriptor SysopDescriptor(const Run& run, std::string subject, const NodeAddress& dest) {
+  return MessageDescriptor{"Sysop", kServerFromName, std::move(subject), dest, OriginFor(run, dest)};
+}
+
+namespace {
+
+MessageHeader BaseHeader(Run& run, const NodeAddress& dest, const NodeAddress& orig) {
+  MessageHeader h;
+  h.Date = DateField(run.Now());
+  h.DestNode = static_cast<uint16_t>(dest.Node);
+  h.DestNet = static_cast<uint16_t>(dest.Net);
+  h.DestZone = static_cast<uint16_t>(dest.Zone);
+  h.OrigNode = static_cast<uint16_t>(orig.Node);
+  h.OrigNet = static_cast<uint16_t>(orig.Net);
+  h.OrigZone = static_cast<uint16_t>(orig.Zone);
+  h.Attribute = (run.config.KillSent ? kAttrKillSent : 0) | RouteAttribute(RouteLookup(run, dest));
+  return h;
+}
+
+}  // namespace
+
+std::unique_ptr<MessageWriter> WriteMessageHeader(Run& run, const MessageDescriptor& d, int16_t number) {
+  MessageHeader h = BaseHeader(run, d.Dest, d.Orig);
+  h.FromName = d.FromName;
+  h.ToName = d.ToName;
+  h.Subject = d.Subject;
+  auto msg = std::make_unique<MessageWriter>(run, number, h);
+  WriteKludges(*msg, d.Dest, d.Orig, 0);
+  return msg;
+}
+
+ReplyWriter::ReplyWriter(Run& run, const InboundRequest& request) : run_(run), request_(request) {
+  StartReply();
+}
+
+void ReplyWriter::StartReply() {
+  const NodeAddress& to = request_.OrigAddress;
+  const NodeAddress& from = request_.DestAddress;
+  int16_t number = run_.NextMessageNumber();
+  MessageHeader h = BaseHeader(run_, to, from);
+  h.FromName = kServerFromName;
+  h.ToName = request_.FromName;
+  h.Subject = "Inquiry results.";
+  if (request_.Private) h.Attribute |= kAttrPrivate;
+  msg_ = std::make_unique<MessageWriter>(run_, number, h);
+  WriteKludges(*msg_, to, from, to.Point);
+  LineBudget = 0;
+}
+
+void ReplyWriter::ContinueReply() {
+  msg_->Line("");
+  msg_->Line("CONTINUED...");
+  msg_->Line("");
+  msg_->WriteClosingLines(request_.DestAddress);
+  StartReply();
+}
+
+void ReplyWriter::ApplyContinuationRule() {
+  if (LineBudget > kLineBudgetLimit) {
+    LineBudget = 0;
+    ContinueReply();
+  }
+}
+
+void ReplyWriter::CopyIntoReply(const std::string& path, bool counted) {
+  InFile in(run_.disk, path);
+  for (int c = in.Get(); c >= 0 && c != 26; c = in.Get()) {
+    msg_->Put(static_cast<char>(c));
+    if (counted && c == '\r') {
+      ++LineBudget;
+      ApplyContinuationRule();
+    }
+  }
+}
+
+void ReplyWriter::Finish() {
+  msg_->Line("");
+  msg_->WriteClosingLines(request_.DestAddress);
+}
+
+}  // namespace zlx

@@ -1,0 +1,73 @@
+// Writing the server's messages: replies to requests (continued over several
+// messages when long) and the messages it sends on its own to a node's sysop.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/address.h"
+#include "core/run.h"
+#include "netmail/message.h"
+#include "netmail/request.h"
+
+namespace zlx {
+
+// A reply is continued in a new message once this many lines are in it.
+constexpr int kLineBudgetLimit = 200;
+
+struct MessageDescriptor {
+  std::string ToName;
+  std::string FromName;
+  std::string Subject;
+  NodeAddress Dest;
+  NodeAddress Orig;
+};
+
+// The address of main (or of one of akas, walked in order) that is in zone,
+// else main, as text. The server uses it with its own addresses; the search
+// uses it with a node's list addresses.
+std::string ServerAddressForZone(const std::vector<NodeAddress>& akas, const NodeAddress& main,
+                                 int16_t zone);
+// The server's own origin towards a node: ServerAddressForZone of the node's zone.
+NodeAddress OriginFor(const Run& run, const NodeAddress& dest);
+// "Sysop" from "Zanderlox V1.10" with the given subject, from the server's
+// address in the node's zone.
+MessageDescriptor SysopDescriptor(const Run& run, std::string subject, const NodeAddress& dest);
+
+// Creates message number for the descriptor: header (attribute from KillSent
+// and the route code of Dest) and the INTL and PID kludges.
+std::unique_ptr<MessageWriter> WriteMessageHeader(Run& run, const MessageDescriptor& d, int16_t number);
+
+// The reply to one request, open from its first message to its closing lines.
+class ReplyWriter {
+ public:
+  // Starts the reply under the next message number.
+  ReplyWriter(Run& run, const InboundRequest& request);
+
+  void Line(std::string_view text) { msg_->Line(text); }
+  void Write(std::string_view text) { msg_->Write(text); }
+  void Count(int lines) { LineBudget += lines; }
+  // When more than kLineBudgetLimit lines are in this message, closes it with
+  // "CONTINUED..." and goes on in a new one.
+  void ApplyContinuationRule();
+  // Copies a text file byte for byte up to its end or a Ctrl-Z. When counted,
+  // every CR counts a line and the continuation rule is applied after it.
+  void CopyIntoReply(const std::string& path, bool counted);
+  // An empty line and the closing lines: the reply is complete.
+  void Finish();
+  int16_t Number() const { return msg_->Number(); }
+
+  int LineBudget = 0;
+
+ private:
+  void StartReply();
+  void ContinueReply();
+  Run& run_;
+  const InboundRequest& request_;
+  std::unique_ptr<MessageWriter> msg_;
+};
+
+}  // namespace zlx

@@ -1,0 +1,119 @@
+// Parsing a request message: header addresses, the MSGID/INTL/FMPT kludges
+// that correct them, and one command per text line.
+#include "netmail/request.h"
+
+#include "core/text.h"
+#include "netmail/message.h"
+#include "netmail/redirect.h"
+
+namespace zlx {
+
+namespace {
+
+struct SearchWord {
+  const char* Word;
+  SearchKind Kind;
+};
+const SearchWord kSearchWords[] = {{"PROG", kProg}, {"WHAT", kWhat}, {"KEY", kKey}, {"KEYWORD", kKeyword}};
+
+struct CommandWord {
+  const char* Word;
+  CommandCode Code;
+  bool WholeLine;  // the line must be the word alone
+};
+// In the order the lines are tested.
+const CommandWord kCommandWords[] = {
+    {"HELP", kHelp, true},          {"ZONES", kZones, true},
+    {"LISTNODES", kListNodes, true}, {"LISTMAGIC", kListMagic, false},
+    {"LISTSECTIONS", kListSections, false}, {"REGINFO", kRegInfo, true},
+    {"REGISTER", kRegister, false},  {"LISTAKA", kListAka, false}};
+
+// A MSGID origin: second word, cut before "@" and, when cutPoint, before ".".
+std::string MsgidAddress(const std::string& line, bool cutPoint) {
+  std::string word = ExtractWord(line, 2);
+  word = word.substr(0, word.find('@'));
+  if (cutPoint) word = word.substr(0, word.find('.'));
+  return word;
+}
+
+void ApplyKludge(const std::string& line, bool& intlSeen, InboundRequest& r) {
+  std::string_view body = std::string_view(line).substr(1);
+  if (!intlSeen) {
+    if (body.substr(0, 6) == "MSGID:") {
+      std::string word = MsgidAddress(line, true);
+      if (ValidAddressText(word)) {
+        NodeAddress orig = ParseAddress(word);
+        orig.Point = 0;
+        r.OrigAddress = orig;
+        r.DestAddress.Zone = orig.Zone;
+      }
+    } else if (body.substr(0, 4) == "INTL") {
+      intlSeen = true;
+      std::string dest = ExtractWord(line, 2), orig = ExtractWord(line, 3);
+      if (ValidAddressText(dest) && ValidAddressText(orig)) {
+        r.DestAddress = ParseAddress(dest);
+        r.OrigAddress = ParseAddress(orig);
+      }
+    }
+  }
+  if (UpperCase(body.substr(0, 4)) == "FMPT") r.OrigAddress.Point = TextToInt(ExtractWord(line, 2));
+}
+
+}  // namespace
+
+bool ParseCommandLine(const std::string& upper, InboundRequest& r) {
+  std::string first = ExtractWord(upper, 1);
+  for (const SearchWord& s : kSearchWords) {
+    if (first == s.Word) {
+      r.SearchList.push_back({s.Kind, ExtractWord(upper, 2)});
+      return true;
+    }
+  }
+  for (const CommandWord& c : kCommandWords) {
+    if (c.WholeLine ? upper == c.Word : first == c.Word) {
+      r.CommandList.push_back({c.Code, c.WholeLine ? std::string() : ExtractWord(upper, 2)});
+      return true;
+    }
+  }
+  return false;
+}
+
+InboundRequest ParseRequest(Run& run, const std::string& path) {
+  InboundRequest r;
+  InFile in(run.disk, path);
+  std::string header = in.ReadBytes(kHeaderSize);
+  header.resize(kHeaderSize, '\0');
+  MessageHeader h = DecodeHeader(header);
+  r.FromName = h.FromName;
+  r.Subject = h.Subject;
+  r.Private = UpperCase(r.Subject).find("PVT") != std::string::npos;
+  r.DestAddress = NodeAddress{static_cast<int16_t>(h.DestZone), static_cast<int16_t>(h.DestNet),
+                              static_cast<int16_t>(h.DestNode), 0};
+  r.OrigAddress = NodeAddress{static_cast<int16_t>(h.OrigZone), static_cast<int16_t>(h.OrigNet),
+                              static_cast<int16_t>(h.OrigNode), 0};
+
+  MessageTextReader text(in);
+  bool intlSeen = false;
+  std::string line;
+  for (bool end = false; !end;) {
+    end = text.ReadMessageLine(line);
+    bool kludge = !line.empty() && line[0] == '\x01';
+    if (kludge) {
+      ApplyKludge(line, intlSeen, r);
+      continue;
+    }
+    if (line.rfind("---", 0) == 0 || line.rfind(" * Origin:", 0) == 0) continue;
+    if (line.empty()) continue;
+    std::string upper = UpperCase(line);
+    if (ParseCommandLine(upper, r)) {
+      run.Log("Command: " + upper);
+    } else {
+      r.CommandList.push_back({kUnknown, upper});
+    }
+  }
+  ApplyRedirection(run, r.DestAddress, r.OrigAddress);
+  run.Log("Processed message from " + FieldText(r.FromName) + " at " + AddressText(r.OrigAddress) + ".");
+  return r;
+}
+
+}  // namespace zlx

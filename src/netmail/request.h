@@ -1,0 +1,57 @@
+// A request message turned into commands: who sent it, to which of the
+// server's addresses, and its search and other command lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/address.h"
+#include "core/run.h"
+
+namespace zlx {
+
+enum SearchKind : int16_t { kProg = 1, kWhat = 2, kKey = 3, kKeyword = 4 };
+
+enum CommandCode : int16_t {
+  kHelp = 1,
+  kUnknown = 2,
+  kListNodes = 3,
+  kZones = 4,
+  kRegInfo = 5,
+  kRegister = 6,
+  kListMagic = 7,
+  kListSections = 8,
+  kListAka = 9,
+};
+
+struct SearchEntry {
+  SearchKind Kind;
+  std::string Term;  // upper-cased second word, empty when none
+};
+
+struct CommandEntry {
+  CommandCode Code;
+  std::string Argument;
+};
+
+struct InboundRequest {
+  std::string FromName;  // all 36 bytes of the From field
+  std::string Subject;   // all 72 bytes of the Subject field
+  NodeAddress DestAddress;
+  NodeAddress OrigAddress;
+  // Both lists hold their entries in message order; the dispatcher answers
+  // the other commands newest first by walking CommandList backwards.
+  std::vector<SearchEntry> SearchList;
+  std::vector<CommandEntry> CommandList;
+  bool Private = false;
+};
+
+// Recognises one upper-cased text line; false when it is no command.
+bool ParseCommandLine(const std::string& upper, InboundRequest& request);
+
+// Reads the message at path into a request. The message stays on disk: the
+// driver deletes it once the reply has been written.
+InboundRequest ParseRequest(Run& run, const std::string& path);
+
+}  // namespace zlx

@@ -1,0 +1,99 @@
+// The route file: a first-match list of policy lines, each a command word and
+// address patterns (ALL, zone:net/node, net/node, node, with "*" node ranges).
+#include "netmail/route.h"
+
+#include "core/text.h"
+#include "netmail/message.h"
+
+namespace zlx {
+
+namespace {
+
+struct Command {
+  const char* Word;
+  RouteCode Code;
+};
+const Command kCommands[] = {{"NORM", kNorm},     {"MAILHOLD", kMailHold},
+                             {"REQHOLD", kReqHold}, {"NOTIFY", kNotify},
+                             {"NOTIFYMAILHOLD", kNotifyMailHold}, {"BAR", kBar},
+                             {"HOLD", kHold}};
+
+bool PatternMatches(std::string word, const NodeAddress& address, int16_t& zone, int16_t& net) {
+  if (UpperCase(word) == "ALL") return true;
+  int stars = 0;
+  std::size_t star = word.find('*');
+  std::size_t slash = word.find('/');
+  if (star != std::string::npos && (slash == std::string::npos || star > slash)) {
+    for (char& c : word)
+      if (c == '*') {
+        c = '0';
+        ++stars;
+      }
+  }
+  if (word.find('/') == std::string::npos) word = IntText(net) + "/" + word;
+  if (word.find(':') == std::string::npos) word = IntText(zone) + ":" + word;
+  if (!ValidAddressText(word)) return false;
+  NodeAddress pattern = ParseAddress(word);
+  zone = pattern.Zone;
+  net = pattern.Net;
+  if (stars == 0) return word == AddressText(address);
+  long span = 1;
+  for (int i = 0; i < stars; ++i) span *= 10;
+  return address.Zone == pattern.Zone && address.Net == pattern.Net &&
+         address.Node >= pattern.Node && address.Node <= pattern.Node + span - 1;
+}
+
+}  // namespace
+
+bool RouteMatches(const std::string& line, const NodeAddress& address, int16_t zone, int16_t net) {
+  for (int n = 2;; ++n) {
+    std::string word = ExtractWord(line, n);
+    if (word.empty()) return false;
+    if (PatternMatches(word, address, zone, net)) return true;
+  }
+}
+
+RouteCode RouteLookup(Run& run, const NodeAddress& address) {
+  if (FileMissing(run.disk, kRouteFileName)) {
+    run.Say("Creating route file...");
+    OutFile out(run.disk, kRouteFileName);
+    out.Line("NORM ALL");
+    out.Close();
+    return kNorm;
+  }
+  TextReader reader(run.disk, kRouteFileName);
+  std::string line;
+  while (reader.ReadLine(line)) {
+    StripComment(line);
+    if (line.empty()) continue;
+    std::string word = UpperCase(ExtractWord(line, 1));
+    const Command* command = nullptr;
+    for (const Command& c : kCommands)
+      if (word == c.Word) command = &c;
+    if (!command) {
+      run.Say("Bad command in route file - " + word + ".");
+      continue;
+    }
+    const NodeAddress& system = run.config.SystemAddress;
+    if (RouteMatches(line, address, system.Zone, system.Net)) return command->Code;
+  }
+  return kUnlisted;
+}
+
+uint16_t RouteAttribute(RouteCode code) {
+  switch (code) {
+    case kNorm:
+    case kReqHold:
+    case kNotify:
+    case kBar:
+      return kAttrLocal;
+    case kMailHold:
+    case kNotifyMailHold:
+    case kHold:
+      return kAttrHold;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace zlx

@@ -1,0 +1,35 @@
+// The route file zandrlox.rte: the sysop's per-node policy (hold mail, hold
+// file requests, never file-request, refuse requests), looked up by address.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/address.h"
+#include "core/run.h"
+
+namespace zlx {
+
+enum RouteCode : int16_t {
+  kUnlisted = 1,
+  kNorm = 2,
+  kMailHold = 3,
+  kReqHold = 4,
+  kNotify = 5,
+  kNotifyMailHold = 6,
+  kBar = 7,
+  kHold = 8,
+};
+
+inline constexpr const char* kRouteFileName = "zandrlox.rte";
+
+// The code of the first line whose patterns match the address; creates the
+// file with "NORM ALL" when it is missing.
+RouteCode RouteLookup(Run& run, const NodeAddress& address);
+// True when one of the patterns after the command word matches the address;
+// zone and net complete partial patterns and follow each valid one.
+bool RouteMatches(const std::string& line, const NodeAddress& address, int16_t zone, int16_t net);
+// The attribute bit a message to a node with this code gets (Local, Hold or none).
+uint16_t RouteAttribute(RouteCode code);
+
+}  // namespace zlx

@@ -1,0 +1,79 @@
+// Node addresses: form test, parsing, text forms, completion and hex names.
+#include "core/address.h"
+
+#include <gtest/gtest.h>
+
+namespace zlx {
+namespace {
+
+TEST(ValidAddressText, PositionsAndLengths) {
+  struct Case {
+    const char* text;
+    bool valid;
+  } cases[] = {
+      {"1:2/3", true},          {"2:2500/100.5", true},  {"123:1234/12345", false},
+      {":2/3", true},           {"1:12345/1", false},    {"1:2/", false},
+      {"1/2:3", false},         {"a:b/c", true},         {"ALL", false},
+      {"*", false},             {"396/1", false},        {"5", false},
+      {"1:2/3.4", true},        {"1234:1/1", false},     {"", false},
+      {"1:/3", false},          {"\xc6:2/3", true},      {"1:2/123456", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ValidAddressText(c.text), c.valid) << c.text;
+}
+
+TEST(ParseAddress, FourParts) {
+  struct Case {
+    const char* text;
+    NodeAddress address;
+  } cases[] = {
+      {"1:2/3", {1, 2, 3, 0}},      {"2:2500/100.5", {2, 2500, 100, 5}},
+      {":2/3", {0, 2, 3, 0}},       {"a:b/c", {0, 0, 0, 0}},
+      {"396/1", {0, 396, 1, 0}},    {"7", {0, 0, 7, 0}},
+      {"1:2/3.x", {1, 2, 3, 0}},    {"$10:$20/$30", {16, 32, 48, 0}},
+      {"-1:-2/-3", {-1, -2, -3, 0}}, {"5.2", {0, 0, 5, 2}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseAddress(c.text), c.address) << c.text;
+}
+
+TEST(AddressText, PointOnlyWhenSet) {
+  EXPECT_EQ(AddressText({2, 250, 10, 0}), "2:250/10");
+  EXPECT_EQ(AddressText({2, 250, 10, 3}), "2:250/10.3");
+  NodeAddress cleared;
+  ClearAddress(cleared);
+  EXPECT_EQ(AddressText(cleared), "-1:-1/-1");
+  EXPECT_TRUE(SameNode({1, 2, 3, 4}, {1, 2, 3, 0}));
+  EXPECT_FALSE(SameNode({1, 2, 3, 0}, {2, 2, 3, 0}));
+}
+
+TEST(CompleteAddressText, PartialAddresses) {
+  EXPECT_EQ(CompleteAddressText("5", 1, 234), "1:234/5");
+  EXPECT_EQ(CompleteAddressText("123/4", 1, 234), "1:123/4");
+  EXPECT_EQ(CompleteAddressText("2:3/4", 1, 234), "2:3/4");
+  EXPECT_EQ(CompleteAddressText("", 1, 234), "");
+  EXPECT_EQ(CompleteAddressText("HOST", 1, 234), "1:234/HOST");
+  EXPECT_EQ(CompleteAddressText("123456", 1, 234), "");
+}
+
+TEST(HexField, Widths) {
+  struct Case {
+    int value, width;
+    const char* text;
+  } cases[] = {
+      {234, 3, "0EA"}, {9555, 3, "ZZZ"}, {9556, 4, "   "}, {9556, 2, "  "}, {0, 2, "00"},
+      {16, 1, "G"},    {255, 2, "FF"},   {4096, 3, "G00"}, {1, 4, "0001"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HexField(c.value, c.width), c.text) << c.value << "/" << c.width;
+}
+
+TEST(FileNames, ListAndOutboundNames) {
+  EXPECT_EQ(MakeListName({1, 234, 5, 0}), "010EA005");
+  EXPECT_EQ(OutboundName({1, 234, 5, 0}), "00EA0005");
+  EXPECT_EQ(MakeListName({1, 396, 17, 0}), "0118C011");
+  EXPECT_EQ(MakeListName({1, 105, 42, 7}), "0106902A");  // points share their node's list
+  EXPECT_TRUE(PlainNode({1, 2, 3, 0}));
+  EXPECT_FALSE(PlainNode({1, -2, 3, 0}));
+  EXPECT_FALSE(PlainNode({-1, 2, 3, 0}));
+}
+
+}  // namespace
+}  // namespace zlx

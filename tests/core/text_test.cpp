@@ -1,0 +1,86 @@
+// Text and date helpers: number reading, words, comments, day numbers.
+#include "core/text.h"
+
+#include <gtest/gtest.h>
+
+namespace zlx {
+namespace {
+
+TEST(TextToInt, ReadsLikeTheDosRuntime) {
+  struct Case {
+    const char* text;
+    int16_t value;
+  } cases[] = {
+      {"12", 12},     {" 7", 7},        {"$1F", 31},     {"$1f", 31},      {"12a", 0},
+      {"", 0},        {"   ", 0},       {"70000", 4464}, {"-5", -5},       {"+5", 5},
+      {"32768", -32768}, {"65535", -1}, {"-32769", 32767}, {"2147483647", -1},
+      {"2147483648", 0}, {"-2147483648", 0}, {"7 ", 0},  {"$", 0},         {"-", 0},
+      {"0", 0},       {"$FFFF", -1},    {"$7FFFFFFF", -1}, {"$80000000", 0}, {"1 2", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TextToInt(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(UpperCase, OnlyAsciiLetters) {
+  EXPECT_EQ(UpperCase("Zone 2: \xe9" "a"), "ZONE 2: \xe9" "A");
+  EXPECT_EQ(UpCaseChar('{'), '{');
+  EXPECT_EQ(UpCaseChar('`'), '`');
+}
+
+TEST(ExtractWord, BlankSeparatedWords) {
+  struct Case {
+    const char* text;
+    int n;
+    const char* word;
+  } cases[] = {
+      {"  NODE 1:2/3", 1, "NODE"}, {"  NODE 1:2/3", 2, "1:2/3"}, {"  NODE 1:2/3", 3, ""},
+      {"A  B", 2, "B"},            {"", 1, ""},                   {"ONE", 1, "ONE"},
+      {"ONE", 2, ""},              {"a\tb c", 1, "a\tb"},         {"A B ", 3, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExtractWord(c.text, c.n), c.word) << c.text << " " << c.n;
+}
+
+TEST(TextFromWord, RestOfTheLine) {
+  struct Case {
+    const char* text;
+    int n;
+    const char* rest;
+  } cases[] = {
+      {"ZONE 2 Europe and Africa", 3, "Europe and Africa"},
+      {"ZONE 2 Europe and Africa", 1, "ZONE 2 Europe and Africa"},
+      {"ORIGIN", 2, ""},
+      {" ORIGIN My BBS", 2, "ORIGIN My BBS"},
+      {"A   B  C", 2, "B  C"},
+      {"A   ", 2, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TextFromWord(c.text, c.n), c.rest) << c.text << " " << c.n;
+}
+
+TEST(StripComment, RemovesFromTheSemicolon) {
+  std::string line = "LOG ; remark";
+  StripComment(line);
+  EXPECT_EQ(line, "LOG ");
+  std::string plain = "NODE 1:2/3";
+  StripComment(plain);
+  EXPECT_EQ(plain, "NODE 1:2/3");
+}
+
+TEST(DayNumber, DaysSince1970) {
+  EXPECT_EQ(DayNumber(70, 1, 1), 0);
+  EXPECT_EQ(DayNumber(93, 3, 1), 8460);
+  EXPECT_EQ(DayNumber(100, 3, 1), 11017);
+  EXPECT_EQ(DayNumber(99, 12, 31), 10956);
+  // Past 2059 the count goes on instead of wrapping at 16 bits.
+  EXPECT_EQ(DayNumber(160, 1, 1) - DayNumber(159, 12, 31), 1);
+  EXPECT_GT(DayNumber(179, 12, 31), 32767);
+}
+
+TEST(WindowedYear, TwoDigitYears) {
+  EXPECT_EQ(WindowedYear(0), 100);
+  EXPECT_EQ(WindowedYear(26), 126);
+  EXPECT_EQ(WindowedYear(79), 179);
+  EXPECT_EQ(WindowedYear(80), 80);
+  EXPECT_EQ(WindowedYear(99), 99);
+}
+
+}  // namespace
+}  // namespace zlx
