@@ -1,8 +1,13 @@
 // Help, registration-information and message-of-the-day texts.
 #include "service/texts.h"
 
+#include "service/registry.h"
+
 namespace zlx {
 
-bool CheckStartupFiles(Run&) { return true; }
+void HelpBlock(Run&, ReplyWriter&) {}
+void InfoBlock(Run&, ReplyWriter&) {}
+void MotdBlock(Run&, ReplyWriter&) {}
+bool CheckStartupFiles(Run& run) { return CheckRegistryFile(run); }
 
 }  // namespace zlx
