@@ -9,6 +9,8 @@
 #include <random>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 namespace fs = std::filesystem;
 
 namespace zlx::test {
@@ -187,6 +189,33 @@ std::vector<ListLine> SampleList(const std::string& address, const std::string& 
   return {{1, "A"},          {2, "ZanList file list"}, {3, address},        {4, name},
           {5, "555-123-4567"}, {11, "FILES"},          {12, "All files here"}, {6, "Utilities"},
           {7, "PKZ204G.EXE"}, {8, "202574"},           {9, "930201"},        {10, "PKZIP archiver version 2.04g"}};
+}
+
+StoredMessage LoadMessage(const TempDir& dir, const std::string& name) {
+  std::string bytes = dir.Read(name);
+  StoredMessage m;
+  if (bytes.size() < kHeaderSize) {
+    ADD_FAILURE() << name << " is " << bytes.size() << " bytes, shorter than a header";
+    return m;
+  }
+  m.Header = DecodeHeader(bytes);
+  m.Text = bytes.substr(kHeaderSize);
+  return m;
+}
+
+std::vector<std::string> BodyLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
 }
 
 void WriteStation(const TempDir& dir, const std::string& extraConfig) {

@@ -111,6 +111,20 @@ std::string EncodeList(const std::vector<ListLine>& lines);
 // A small well-formed list for a node.
 std::vector<ListLine> SampleList(const std::string& address, const std::string& name = "Test_BBS");
 
+// A stored message read back: its header and its text (the bytes after the
+// header, up to and including the closing NUL and what follows it).
+struct StoredMessage {
+  MessageHeader Header;
+  std::string Text;
+  std::string From() const { return FieldText(Header.FromName); }
+  std::string To() const { return FieldText(Header.ToName); }
+  std::string Subject() const { return FieldText(Header.Subject); }
+};
+// Reads a message file; fails the test when it is shorter than a header.
+StoredMessage LoadMessage(const TempDir& dir, const std::string& name);
+// The text lines of a message body split at CR LF (kludge lines keep their 0x01).
+std::vector<std::string> BodyLines(const std::string& text);
+
 // A minimal station: config, help and info texts, registry, directories.
 void WriteStation(const TempDir& dir, const std::string& extraConfig = "");
 
