@@ -1,12 +1,311 @@
-// The listing commands.
+// The listing commands: which nodes, zones, magic filenames, sections and
+// AKAs the server holds lists for, each written as one block of the reply.
 #include "service/listings.h"
+
+#include <optional>
+#include <vector>
+
+#include "core/text.h"
+#include "filelists/aka.h"
+#include "filelists/format.h"
 
 namespace zlx {
 
-void ListNodesBlock(Run&, ReplyWriter&, const InboundRequest&, const FileListCatalogue&) {}
-void ZonesBlock(Run&, ReplyWriter&, const FileListCatalogue&) {}
-void ListMagicBlock(Run&, ReplyWriter&, const InboundRequest&, const std::string&) {}
-void ListSectionsBlock(Run&, ReplyWriter&, const InboundRequest&, const std::string&) {}
-void ListAkaBlock(Run&, ReplyWriter&, const InboundRequest&, const FileListCatalogue&, const std::string&) {}
+namespace {
+
+constexpr const char* kUnresolvable = "Unresolvable node address - ";
+
+// Blanks that bring a text of length used up to width; none when it is wider.
+std::string Pad(std::size_t used, std::size_t width) {
+  return used < width ? std::string(width - used, ' ') : std::string();
+}
+
+// Characters from..from+n of text, as many as there are.
+std::string Piece(const std::string& text, std::size_t from, std::size_t n) {
+  return from < text.size() ? text.substr(from, n) : std::string();
+}
+
+// A yymmdd file date as yy/mm/dd; a shorter text gives shorter pieces.
+std::string DateWithSlashes(const std::string& yymmdd) {
+  return Piece(yymmdd, 0, 2) + "/" + Piece(yymmdd, 2, 2) + "/" + Piece(yymmdd, 4, 2);
+}
+
+std::string ListPath(const Run& run, const std::string& listName, const char* extension) {
+  return JoinPath(run.config.FileListPath, listName + extension);
+}
+
+// A partial address typed by a user (net/node or node) filled in from the
+// requester's own zone and net; kept as typed when it cannot be completed.
+std::string CompleteArgument(const InboundRequest& request, const std::string& argument) {
+  std::string full = CompleteAddressText(argument, request.OrigAddress.Zone, request.OrigAddress.Net);
+  return full.empty() ? argument : full;
+}
+
+// Where a node's list is, if the server has one for it.
+struct LocatedList {
+  enum Outcome { kFound, kNoList, kUnresolvable } Result;
+  std::string Path;
+  NodeAddress Primary;  // the node itself, or the main address its AKA belongs to
+};
+
+// Finds the list of node, under its own name or, when it is an AKA of
+// another system, under that system's main address (looked up as akaText).
+// An address with a negative part never names a file: its hex field would
+// hold characters such as "/" and ".".
+LocatedList LocateList(Run& run, const NodeAddress& node, const std::string& akaText, const char* extension) {
+  if (!PlainNode(node)) return {LocatedList::kUnresolvable, {}, node};
+  std::string path = ListPath(run, MakeListName(node), extension);
+  if (!FileMissing(run.disk, path)) return {LocatedList::kFound, path, node};
+  std::optional<NodeAddress> primary = FindAkaPrimary(run, akaText);
+  if (!primary) return {LocatedList::kNoList, {}, node};
+  if (!PlainNode(*primary)) return {LocatedList::kUnresolvable, {}, *primary};
+  path = ListPath(run, MakeListName(*primary), extension);
+  if (!FileMissing(run.disk, path)) return {LocatedList::kFound, path, *primary};
+  return {LocatedList::kNoList, {}, node};
+}
+
+// Reads single bytes up to and including the first one equal to code; false
+// when the list ends first.
+bool SkipToCode(ListReader& list, int code) {
+  for (int c = list.ReadCode(); c != kEndOfList; c = list.ReadCode())
+    if (c == code) return true;
+  return false;
+}
+
+void SkipLine(ListReader& list) {
+  list.ReadCode();
+  list.NextLine();
+}
+
+// Collects the LineAka lines that follow, each put in front, so the last AKA
+// line of the list comes first. code is that of the line at hand; afterwards
+// the code of the first line that is no AKA has been read.
+void ReadAkaLines(ListReader& list, int code, std::vector<NodeAddress>& akas) {
+  while (code == LineAka) {
+    akas.insert(akas.begin(), ParseAddress(list.ReadRest()));
+    code = list.ReadCode();
+  }
+}
+
+// LISTNODES: one line per list on hand.
+void WriteNodeLine(Run& run, ReplyWriter& reply, const std::string& listName, int16_t requesterZone) {
+  const std::string path = ListPath(run, listName, ".asf");
+  const std::string date = FileDateText(run.disk, path);
+  ListReader list(run.disk, path);
+  int code = list.ReadCode();
+  while (code != LineAka && code != LineName && code != kEndOfList) {
+    list.NextLine();
+    code = list.ReadCode();
+  }
+  std::vector<NodeAddress> akas;
+  ReadAkaLines(list, code, akas);
+  const std::string name = list.ReadRest();  // the LineName line, underscores kept
+  const std::string address = ServerAddressForZone(akas, ListNameToAddress(listName), requesterZone);
+  reply.Line(address + Pad(address.size(), 16) + name.substr(0, 40) + Pad(name.size(), 41) +
+             DateWithSlashes(date) + "  AKAs: " + IntText(static_cast<long>(akas.size())));
+  reply.Count(1);
+}
+
+// ZONES: every zone that reads as zone gets one more node; an unknown zone is
+// added to the list for the rest of the run.
+void CountZoneNode(ZoneList& zones, int16_t zone) {
+  auto count = [&] {
+    bool any = false;
+    for (ZoneEntry& e : zones)
+      if (TextToInt(e.ZoneText) == zone) {
+        e.NodeCount = static_cast<int16_t>(e.NodeCount + 1);
+        any = true;
+      }
+    return any;
+  };
+  if (count()) return;
+  AddZoneEntry(zones, IntText(zone), "Unknown");
+  count();
+}
+
+void CountListZones(Run& run, const std::string& listName) {
+  ListReader list(run.disk, ListPath(run, listName, ".asf"));
+  CountZoneNode(run.zones, ListNameToAddress(listName).Zone);
+  if (!SkipToCode(list, LineAddress)) return;
+  list.ReadRest();
+  while (list.ReadCode() == LineAka) CountZoneNode(run.zones, ParseAddress(list.ReadRest()).Zone);
+}
+
+std::string ZoneLine(const ZoneEntry& e) {
+  const std::string count = IntText(e.NodeCount);
+  return Pad(e.ZoneText.size(), 4) + e.ZoneText + "  " + e.Description + Pad(e.Description.size(), 21) +
+         Pad(count.size(), 5) + count;
+}
+
+// LISTMAGIC: the node heading and the magic filenames of one list.
+void WriteMagicNames(Run& run, ReplyWriter& reply, const std::string& path) {
+  ListReader list(run.disk, path);
+  for (int i = 0; i < 3; ++i) SkipLine(list);  // system, header, main address
+  std::vector<NodeAddress> akas;
+  ReadAkaLines(list, list.ReadCode(), akas);
+  const std::string name = list.ReadRest();
+  list.ReadCode();
+  const std::string phone = list.ReadRest();
+  reply.Line(name + ", " + phone);
+  reply.Count(1);
+  bool any = false;
+  while (list.ReadCode() == LineMagicName) {
+    const std::string magic = UpperCase(list.ReadRest());
+    list.ReadCode();  // the description's code is not looked at
+    const std::string description = list.ReadRest();
+    reply.Line(magic + Pad(magic.size(), 11) + description);
+    reply.Count(1);
+    any = true;
+  }
+  if (!any) reply.Line("No Magic Filenames at this node");
+}
+
+// LISTSECTIONS: the node heading and the section names of one list.
+void WriteSectionNames(Run& run, ReplyWriter& reply, const std::string& path) {
+  ListReader list(run.disk, path);
+  std::string name;
+  if (SkipToCode(list, LineName)) name = list.ReadRest();
+  list.ReadCode();
+  const std::string phone = list.ReadRest();
+  reply.Line(name + ", " + phone);
+  reply.Count(1);
+  bool any = false;
+  for (int code = list.ReadCode(); code != kEndOfList; code = list.ReadCode()) {
+    const std::string text = list.ReadRest();
+    if (code != LineSection) continue;
+    reply.Line("     " + text);
+    reply.Count(1);
+    any = true;
+  }
+  if (!any) reply.Line("No File Sections at this node");
+}
+
+// The body of LISTMAGIC and LISTSECTIONS for the address asked: the list's
+// contents through write, or why there are none.
+void WriteOneNodeListing(Run& run, ReplyWriter& reply, const std::string& asked, const std::string& akaText,
+                         void (*write)(Run&, ReplyWriter&, const std::string&)) {
+  LocatedList found{LocatedList::kUnresolvable, {}, {}};
+  if (ValidAddressText(asked)) found = LocateList(run, ParseAddress(asked), akaText, ".asf");
+  if (found.Result == LocatedList::kUnresolvable)
+    reply.Line(kUnresolvable + asked);
+  else if (found.Result == LocatedList::kNoList)
+    reply.Line("No file lists for " + asked + " at this site.");
+  else
+    write(run, reply, found.Path);
+}
+
+// LISTAKA: name, main address and AKAs of a node whose list was found.
+void WriteNodeAkaList(Run& run, ReplyWriter& reply, const LocatedList& found) {
+  ListReader list(run.disk, found.Path);
+  std::vector<NodeAddress> akas;
+  if (SkipToCode(list, LineAddress)) {
+    list.ReadRest();
+    ReadAkaLines(list, list.ReadCode(), akas);
+  }
+  const std::string name = list.ReadRest();
+  reply.Line(name);
+  reply.Line("Primary Address: " + AddressText(found.Primary));
+  std::string line = "AKAs: ";
+  if (akas.empty()) line += "none";
+  for (std::size_t i = 0; i < akas.size(); ++i) line += (i > 0 ? ", " : "") + AddressText(akas[i]);
+  reply.Line(line + ".");
+}
+
+void WriteAkaUnresolvable(ReplyWriter& reply, const std::string& addressText) {
+  reply.Line(kUnresolvable + addressText);
+  reply.Line("");
+}
+
+// The per-node part of LISTAKA for a node that was looked up without fault.
+void WriteAkaLookup(Run& run, ReplyWriter& reply, const LocatedList& found) {
+  if (found.Result == LocatedList::kFound) {
+    WriteNodeAkaList(run, reply, found);
+  } else {
+    reply.Line("Node does not have file list here.");
+    reply.Line("");
+  }
+}
+
+}  // namespace
+
+void ListNodesBlock(Run& run, ReplyWriter& reply, const InboundRequest& request,
+                    const FileListCatalogue& catalogue) {
+  reply.Line(">>> Nodes with file lists at this location:");
+  reply.Count(1);
+  for (const std::string& listName : catalogue) WriteNodeLine(run, reply, listName, request.OrigAddress.Zone);
+  reply.Line("");
+  reply.Count(1);
+}
+
+void ZonesBlock(Run& run, ReplyWriter& reply, const FileListCatalogue& catalogue) {
+  reply.Line(">>> List of zones with file listings at this location:");
+  reply.Line("ZONE  ZONE DESCRIPTION     NODES");
+  reply.Count(2);
+  for (ZoneEntry& e : run.zones) e.NodeCount = 0;
+  for (const std::string& listName : catalogue) CountListZones(run, listName);
+  for (const ZoneEntry& e : run.zones) {
+    reply.Line(ZoneLine(e));
+    reply.Count(1);
+  }
+  reply.Line("");
+}
+
+void ListMagicBlock(Run& run, ReplyWriter& reply, const InboundRequest& request, const std::string& argument) {
+  const std::string asked = CompleteArgument(request, argument);
+  reply.Line(">>> List of Magic Filenames at " + asked + ":");
+  reply.Line("");
+  // The AKA file is searched for the address as it reads, point included.
+  WriteOneNodeListing(run, reply, asked, AddressText(ParseAddress(asked)), WriteMagicNames);
+  reply.Line("");
+  reply.Line("");
+}
+
+void ListSectionsBlock(Run& run, ReplyWriter& reply, const InboundRequest& request,
+                       const std::string& argument) {
+  const std::string asked = CompleteArgument(request, argument);
+  reply.Line(">>> List of File Sections at " + asked + ":");
+  reply.Line("");
+  reply.Count(2);
+  // The AKA file is searched for the address text as the requester gave it.
+  WriteOneNodeListing(run, reply, asked, asked, WriteSectionNames);
+  reply.Line("");
+  reply.Line("");
+  reply.Count(2);
+}
+
+void ListAkaBlock(Run& run, ReplyWriter& reply, const InboundRequest& request,
+                  const FileListCatalogue& catalogue, const std::string& argument) {
+  if (argument.empty()) {
+    reply.Line(">>> AKA list for all nodes:");
+    reply.Line("");
+    reply.Count(2);
+    for (const std::string& listName : catalogue) {
+      const NodeAddress node = ListNameToAddress(listName);
+      LocatedList found = LocateList(run, node, AddressText(node), ".ASF");
+      if (found.Result == LocatedList::kUnresolvable)
+        WriteAkaUnresolvable(reply, AddressText(node));
+      else
+        WriteAkaLookup(run, reply, found);
+      reply.Line("");
+      reply.Count(4);
+    }
+    return;
+  }
+  const std::string asked = CompleteArgument(request, argument);
+  reply.Line(">>> AKA list for: " + asked);
+  reply.Line("");
+  reply.Count(2);
+  const NodeAddress node = ParseAddress(asked);
+  LocatedList found{LocatedList::kUnresolvable, {}, node};
+  if (ValidAddressText(asked)) found = LocateList(run, node, AddressText(node), ".ASF");
+  if (found.Result == LocatedList::kUnresolvable) {
+    WriteAkaUnresolvable(reply, AddressText(node));
+    reply.Count(2);
+  } else {
+    WriteAkaLookup(run, reply, found);
+  }
+  reply.Line("");
+  reply.Count(4);
+}
 
 }  // namespace zlx
