@@ -2,19 +2,18 @@
 // node's AKAs are exactly those of its newest list.
 #include "filelists/aka.h"
 
+#include <unordered_set>
+
 #include "core/text.h"
 
 namespace zlx {
 
 void UpdateAkaFile(Run& run, const std::vector<NodeAddress>& akas, const NodeAddress& node) {
   const std::string nodeText = AddressText(node);
-  std::vector<std::string> dropped{nodeText};
-  for (const NodeAddress& a : akas) dropped.push_back(AddressText(a));
-  auto mentioned = [&](const std::string& word) {
-    for (const std::string& d : dropped)
-      if (word == d) return true;
-    return false;
-  };
+  // A set, since a list may name many AKAs and the file may hold many lines.
+  std::unordered_set<std::string> dropped{nodeText};
+  for (const NodeAddress& a : akas) dropped.insert(AddressText(a));
+  auto mentioned = [&](const std::string& word) { return dropped.count(word) != 0; };
   bool missing = FileMissing(run.disk, kAkaFileName);
   if (missing) run.Say(std::string("Creating ") + kAkaFileName);
   AsideFile aside(run.disk, kAkaFileName, kAkaTempName);

@@ -44,7 +44,9 @@ class ListReader {
     NextLine();
     return value;
   }
-  bool AtEnd() const { return ended_; }
+  // True once nothing but the end of the list is ahead: right after the last
+  // line's CR LF, before any code has been read at the end.
+  bool AtEnd() { return Peek() == kEndOfList; }
 
  private:
   int Peek();

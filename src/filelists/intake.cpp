@@ -1,8 +1,128 @@
-// File-list intake.
+// File-list intake: every list waiting in the netfiles directory is validated,
+// its AKAs recorded, and it is filed or set aside; its sender hears of any
+// error or warning by a "File List Response." netmail.
 #include "filelists/intake.h"
+
+#include "core/address.h"
+#include "core/text.h"
+#include "filelists/aka.h"
+#include "filelists/validate.h"
+#include "netmail/reply.h"
+#include "service/catalogue.h"
 
 namespace zlx {
 
-void TakeInFileLists(Run&) {}
+namespace {
+
+const char kResponseSubject[] = "File List Response.";
+
+// A NUL byte ends the text of a stored message, so one echoed from a list
+// would cut the response short; it is shown as "?" instead.
+std::string WithoutNul(std::string text) {
+  for (char& c : text)
+    if (c == '\0') c = '?';
+  return text;
+}
+
+void WriteResponse(Run& run, const NodeAddress& node, const ValidationResult& result) {
+  MessageDescriptor d = SysopDescriptor(run, kResponseSubject, node);
+  auto msg = WriteMessageHeader(run, d, run.NextMessageNumber());
+  msg->Line("The following errors and/or warnings are a result of your file list"
+            " which was recently received:");
+  msg->Line("");
+  for (const std::string& line : result.Messages) msg->Line(WithoutNul(line));
+  msg->Line("");
+  msg->Line(std::string("File List Status: ") +
+            (result.Unusable ? "Unusable - please resubmit as soon as possible."
+                             : "Usable - will be used until new file list arrives."));
+  msg->Line("");
+  msg->Line("Please correct the errors and resubmit your file list.  If you "
+            "require assistance, please do not hesitate to contact the System "
+            "Operator of this system.");
+  msg->Line("");
+  msg->Line("Your cooperation is appreciated.");
+  msg->Line("");
+  msg->Line("This message was automatically created by Zanderlox.");
+  msg->Line("");
+  msg->WriteClosingLines(d.Orig);
+}
+
+// A directory setting in one spelling: upper case, "\" separators, no "." or
+// trailing separator.
+std::string DirectoryKey(std::string dir) {
+  for (char& c : dir) c = c == '/' ? '\\' : UpCaseChar(c);
+  while (dir.size() >= 2 && dir.compare(0, 2, ".\\") == 0) dir.erase(0, 2);
+  while (!dir.empty() && dir.back() == '\\') dir.pop_back();
+  return dir;
+}
+
+// Files a usable list: copied beside the list it replaces and renamed over
+// it, so the file-list directory always holds a whole list; the copy keeps
+// the list's date. The arrival is removed only once the list is filed. When
+// both settings name one directory the list is where it belongs already, and
+// removing the "arrival" would remove the list itself.
+void FileList(Run& run, const std::string& listName) {
+  if (DirectoryKey(run.config.NetfilesPath) == DirectoryKey(run.config.FileListPath)) return;
+  const std::string source = JoinPath(run.config.NetfilesPath, listName + ".asf");
+  const std::string target = JoinPath(run.config.FileListPath, listName + ".asf");
+  const std::string temp = JoinPath(run.config.FileListPath, listName + ".$$$");
+  try {
+    CopyFile(run.disk, source, temp);
+    run.disk.Rename(temp, target);
+  } catch (const DosError&) {
+    if (!FileMissing(run.disk, temp)) {
+      try {
+        run.disk.Remove(temp);
+      } catch (const DosError&) {
+        // The first failure is the one reported.
+      }
+    }
+    throw;
+  }
+  run.disk.Remove(source);
+}
+
+// Sets an unusable list aside as ListName.bad, replacing an older one in one step.
+void SetAside(Run& run, const std::string& listName) {
+  run.disk.Rename(JoinPath(run.config.NetfilesPath, listName + ".asf"),
+                  JoinPath(run.config.NetfilesPath, listName + ".bad"));
+}
+
+void TakeInList(Run& run, const std::string& listName) {
+  if (FileMissing(run.disk, JoinPath(run.config.NetfilesPath, listName + ".asf"))) {
+    run.Say("File list " + listName + ".asf not found in " + run.config.NetfilesPath + "; skipped.");
+    return;
+  }
+  const NodeAddress node = ListNameToAddress(listName);
+  if (!PlainNode(node)) {
+    // No AKA line, response or file may be named from such an address.
+    SetAside(run, listName);
+    run.Say("File list " + listName + ".asf does not name a node; renamed to " + listName + ".bad.");
+    return;
+  }
+  const std::string nodeText = AddressText(node);
+  ValidationResult result = ValidateFileList(run, listName);
+  UpdateAkaFile(run, result.Akas, node);
+  if (!result.Unusable) {
+    FileList(run, listName);
+    run.Log("Moved " + listName + ".asf from " + nodeText + ".");
+    run.Say("Moved " + listName + ".asf");
+  }
+  if (!result.Messages.empty()) {
+    WriteResponse(run, node, result);
+    run.Log("Warned " + nodeText + " of errors in file list.");
+  }
+  if (result.Unusable) {
+    SetAside(run, listName);
+    run.Log("Renamed file list to bad filelist.");
+  }
+}
+
+}  // namespace
+
+void TakeInFileLists(Run& run) {
+  for (const std::string& listName : BuildFileListCatalogue(run.disk, run.config.NetfilesPath))
+    TakeInList(run, listName);
+}
 
 }  // namespace zlx

@@ -1,11 +1,178 @@
-// File-list validation.
+// File-list validation: one pass over a newly arrived list that reports every
+// breach of the list format by line number and decides whether it is usable.
 #include "filelists/validate.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "core/text.h"
+#include "filelists/format.h"
 
 namespace zlx {
 
-ValidationResult ValidateFileList(Run&, const std::string&) { return {}; }
-bool IsValidPhone(const ServerConfig&, const std::string&) { return true; }
-bool IsValidFileDate(const std::string&) { return true; }
-bool IsValidFileLength(const std::string&) { return true; }
+namespace {
+
+bool HasBlank(const std::string& text) { return text.find(' ') != std::string::npos; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The state of one pass: the reader, the number of the line whose code was
+// read last, that code, and the results gathered so far.
+struct ListCheck {
+  ListReader& in;
+  ValidationResult& result;
+  long line = 0;
+  int code = 0;
+
+  void Add(const std::string& text) {
+    if (result.Messages.size() < kMaxListMessages) result.Messages.push_back(Cut(text));
+  }
+  std::string At() const { return " in line " + IntText(line) + "."; }
+  void NextCode() {
+    code = in.ReadCode();
+    ++line;
+  }
+  void Expect(std::initializer_list<int> codes) {
+    if (std::find(codes.begin(), codes.end(), code) != codes.end()) return;
+    Add("Bad control code" + At());
+    result.Unusable = true;
+  }
+};
+
+void CheckHeader(ListCheck& c, const ServerConfig& config, std::vector<NodeAddress>& akas) {
+  c.NextCode();
+  c.Expect({LineOs});
+  std::string os = c.in.ReadRest();
+  if (os.size() != 1 || os[0] < 'A' || os[0] > 'Z') c.Add("Bad operating system code" + c.At());
+
+  c.NextCode();
+  c.Expect({LineHeader});
+  c.in.ReadRest();
+
+  c.NextCode();
+  c.Expect({LineAddress});
+  if (!ValidAddressText(c.in.ReadRest())) {
+    c.Add("Bad system address" + c.At());
+    c.result.Unusable = true;
+  }
+
+  c.NextCode();
+  c.Expect({LineName, LineAka});
+  while (c.code == LineAka) {
+    std::string aka = c.in.ReadRest();
+    if (ValidAddressText(aka)) akas.push_back(ParseAddress(aka));
+    else c.Add("Bad AKA address " + aka + c.At());
+    c.NextCode();
+  }
+  c.Expect({LineName});
+  c.in.ReadRest();
+
+  c.NextCode();
+  c.Expect({LinePhone});
+  if (!IsValidPhone(config, c.in.ReadRest())) {
+    c.Add("Bad telephone number" + c.At());
+    c.result.Unusable = true;
+  }
+}
+
+void CheckMagicNames(ListCheck& c) {
+  c.NextCode();
+  c.Expect({LineSection, LineMagicName});
+  while (c.code == LineMagicName) {
+    if (HasBlank(c.in.ReadRest())) c.Add("Bad magic filename" + c.At());
+    c.NextCode();
+    c.Expect({LineMagicDescription});
+    c.in.ReadRest();
+    c.NextCode();
+    c.Expect({LineMagicName, LineSection});
+  }
+}
+
+// One file entry, starting at the line taken as its file name; ends with the
+// code of the line after the entry read (or the end noticed).
+void CheckFileEntry(ListCheck& c) {
+  const std::string name = c.in.ReadRest();
+  if (HasBlank(name)) c.Add("Bad filename \"" + name + "\"" + c.At());
+
+  c.NextCode();
+  c.Expect({LineFileLength});
+  if (!IsValidFileLength(c.in.ReadRest())) c.Add("Bad file length for " + name + c.At());
+
+  c.NextCode();
+  c.Expect({LineFileDate});
+  if (!IsValidFileDate(c.in.ReadRest())) c.Add("Bad file date for " + name + c.At());
+
+  c.NextCode();
+  c.Expect({LineDescription});
+  c.in.ReadRest();
+
+  c.code = c.in.AtEnd() ? kEndOfList : c.in.ReadCode();
+  ++c.line;
+  if (c.code != LineFileName && c.code != LineSection && !c.in.AtEnd()) {
+    c.Add("Bad control code" + c.At());
+    c.result.Unusable = true;
+  }
+}
+
+// Sections from the current line (taken as a section line) to the end. A line
+// with an unexpected code inside a section is read as a file-name line, so the
+// count of lines stays true to the file after any error.
+void CheckSections(ListCheck& c) {
+  for (;;) {
+    c.in.ReadRest();
+    c.NextCode();
+    while (c.code == LineSection) {
+      c.in.ReadRest();
+      c.NextCode();
+    }
+    if (c.in.AtEnd()) return;
+    c.Expect({LineFileName});
+    do {
+      CheckFileEntry(c);
+    } while (c.code != LineSection && !c.in.AtEnd());
+    if (c.in.AtEnd()) return;
+  }
+}
+
+}  // namespace
+
+ValidationResult ValidateFileList(Run& run, const std::string& listName) {
+  ValidationResult result;
+  ListReader in(run.disk, JoinPath(run.config.NetfilesPath, listName + ".asf"));
+  ListCheck check{in, result};
+  std::vector<NodeAddress> akas;  // in file order
+  CheckHeader(check, run.config, akas);
+  CheckMagicNames(check);
+  CheckSections(check);
+  result.Akas.assign(akas.rbegin(), akas.rend());
+  return result;
+}
+
+bool IsValidPhone(const ServerConfig& config, const std::string& number) {
+  if (!config.ForcePhone)
+    return std::all_of(number.begin(), number.end(), [](char c) { return IsDigit(c) || c == '-'; });
+  const std::string& format = config.PhoneFormat;
+  if (number.size() != format.size()) return false;
+  for (std::size_t i = 0; i < number.size(); ++i) {
+    bool ok = format[i] == '-' ? number[i] == '-' : IsDigit(number[i]);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// Any two-digit year is accepted: lists written from 2000 on carry 00 to 79.
+bool IsValidFileDate(const std::string& date) {
+  if (date.size() != 6 || !IsDigit(date[0]) || !IsDigit(date[1])) return false;
+  int month = TextToInt(date.substr(2, 2));
+  int day = TextToInt(date.substr(4, 2));
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+// A length reads as a number that is not zero, or is exactly "0". A plain
+// decimal length whose low 16 bits are zero (65536, 131072, ...) is a real
+// file size too, not a faulty text.
+bool IsValidFileLength(const std::string& length) {
+  if (length == "0" || TextToInt(length) != 0) return true;
+  return !length.empty() && length[0] != '0' && std::all_of(length.begin(), length.end(), IsDigit);
+}
 
 }  // namespace zlx
