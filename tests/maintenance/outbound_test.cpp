@@ -135,6 +135,27 @@ TEST(RequestFileList, CreatesAMissingOutboundDirectory) {
   EXPECT_EQ(s.dir.Read("outbound/00ea0005.req"), "010EA005.asf\r\n");
 }
 
+TEST(RequestFileList, OutboundPathSettings) {
+  {
+    Station s;
+    s.run().config.OutboundPath = "outbound\\";
+    RequestFileList(s.run(), NodeAddress{2, 280, 100, 0}, NodeAddress{2, 280, 100, 0});
+    EXPECT_EQ(s.dir.Read("outbound.002/01180064.req"), "02118064.asf\r\n");
+  }
+  {
+    // Without an outbound directory the sysop is told, and the node still
+    // gets its message.
+    Station s;
+    s.run().config.OutboundPath.clear();
+    RequestFileList(s.run(), kNode, kNode);
+    EXPECT_TRUE(s.dir.List("outbound").empty());
+    EXPECT_FALSE(s.dir.Exists("00ea0005.req"));
+    EXPECT_EQ(s.Console(), std::vector<std::string>{
+                               "Outbound path undefined - no request file for 010EA005.asf from 1:234/5."});
+    EXPECT_EQ(s.Messages(), std::vector<std::string>{"1.msg"});
+  }
+}
+
 TEST(RequestFileList, TwoRequestsToOneNodeShareItsFiles) {
   Station s;
   const NodeAddress hub{1, 105, 0, 0};
