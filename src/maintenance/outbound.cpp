@@ -1,9 +1,115 @@
-// Outbound file requests.
+// Outbound file requests. A Unix mailer of the binkd kind writes and expects
+// its outbound names in lower case, so flow and request files and the zone
+// directory extension are formed in lower case; a file left by a DOS-era tool
+// in upper case is found by the platform layer's case-blind names and reused.
 #include "maintenance/outbound.h"
+
+#include "core/text.h"
+#include "netmail/message.h"
+#include "netmail/reply.h"
+#include "netmail/route.h"
 
 namespace zlx {
 
-void RequestFileList(Run&, const NodeAddress&, const NodeAddress&) {}
-void WriteFileRequestMessage(Run&, const NodeAddress&, const NodeAddress&, int16_t) {}
+namespace {
+
+std::string LowerCase(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return text;
+}
+
+std::string WithoutTrailingSeparator(std::string path) {
+  while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+  return path;
+}
+
+// Day number of the list file's date, 0 when the list cannot be opened.
+int ListDayNumber(Run& run, const std::string& path) {
+  try {
+    run.disk.OpenRead(path);
+  } catch (const DosError&) {
+    return 0;
+  }
+  std::string date = FileDateText(run.disk, path);
+  return date.size() == 6 ? FileDateDayNumber(date) : 0;
+}
+
+// The flow file (created empty, left alone when present) and one request
+// line naming the list.
+void WriteOutboundFiles(Run& run, const std::string& listFile, const NodeAddress& b) {
+  std::string dir = OutboundDirectory(run, b);
+  if (!run.disk.IsDirectory(dir)) run.disk.MakeDirectory(dir);
+  std::string base = JoinPath(dir, LowerCase(OutboundName(b)));
+  std::string flow = base + ".flo";
+  if (FileMissing(run.disk, flow)) OutFile(run.disk, flow).Close();
+  std::string req = base + ".req";
+  OutFile out(run.disk, req, !FileMissing(run.disk, req));
+  out.Line(listFile);
+  out.Close();
+}
+
+}  // namespace
+
+int FileDateDayNumber(const std::string& d) {
+  return DayNumber(WindowedYear(TextToInt(d.substr(0, 2))), TextToInt(d.substr(2, 2)),
+                   TextToInt(d.substr(4, 2)));
+}
+
+std::string OutboundDirectory(const Run& run, const NodeAddress& b) {
+  std::string dir = WithoutTrailingSeparator(run.config.OutboundPath);
+  if (b.Zone != run.config.SystemAddress.Zone) dir += "." + LowerCase(HexField(b.Zone, 3));
+  return dir;
+}
+
+void RequestFileList(Run& run, const NodeAddress& a, const NodeAddress& b) {
+  if (!PlainNode(a) || !PlainNode(b)) {
+    run.Say("No file request of the list of " + AddressText(a) + " from " + AddressText(b) +
+            " - bad address.");
+    return;
+  }
+  std::string listFile = MakeListName(a) + ".asf";
+  int listDay = ListDayNumber(run, JoinPath(run.config.FileListPath, listFile));
+  if (TodayNumber(run.Now()) - listDay <= kFreshListDays) return;
+
+  if (run.config.Mailer != kFrontDoor) {
+    if (run.config.OutboundPath.empty())
+      run.Say("Outbound path undefined - no request file for " + listFile + " from " +
+              AddressText(b) + ".");
+    else
+      WriteOutboundFiles(run, listFile, b);
+  }
+  WriteFileRequestMessage(run, a, b, run.NextMessageNumber());
+  run.Log("Requested " + listFile + " from " + AddressText(b));
+}
+
+void WriteFileRequestMessage(Run& run, const NodeAddress& a, const NodeAddress& b, int16_t number) {
+  const bool frontDoor = run.config.Mailer == kFrontDoor;
+  NodeAddress orig = OriginFor(run, b);
+  MessageHeader h;
+  h.FromName = kServerFromName;
+  h.ToName = "Sysop";
+  h.Subject = frontDoor ? MakeListName(a) + ".asf" : "File Request.";
+  h.Date = DateField(run.Now());
+  h.DestNode = static_cast<uint16_t>(b.Node);
+  h.DestNet = static_cast<uint16_t>(b.Net);
+  h.DestZone = static_cast<uint16_t>(b.Zone);
+  h.OrigNode = static_cast<uint16_t>(orig.Node);
+  h.OrigNet = static_cast<uint16_t>(orig.Net);
+  h.OrigZone = static_cast<uint16_t>(orig.Zone);
+  if (run.config.KillSent) h.Attribute |= kAttrKillSent;
+  RouteCode route = RouteLookup(run, b);
+  if (route == kReqHold || route == kHold) h.Attribute |= kAttrHold;
+  if (frontDoor) h.Attribute |= kAttrLocal | kAttrFileRequest;
+
+  MessageWriter msg(run, number, h);
+  WriteKludges(msg, b, orig, 0);
+  msg.Line("This is a request for the ZanList file list of " + AddressText(a) + ".");
+  msg.Line("Ensure that it is available for file request.");
+  msg.Line("");
+  msg.Line("If this file request fails, you can send the file directly to the server's address.");
+  msg.Line("");
+  msg.WriteClosingLines(orig);
+}
 
 }  // namespace zlx

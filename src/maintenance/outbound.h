@@ -4,14 +4,25 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/address.h"
 #include "core/run.h"
 
 namespace zlx {
 
+// A list at most this many days old is not requested again.
+constexpr int kFreshListDays = 15;
+
 // Requests the list of node a from node b, unless a list of a at most 15 days old is on hand.
 void RequestFileList(Run& run, const NodeAddress& a, const NodeAddress& b);
 void WriteFileRequestMessage(Run& run, const NodeAddress& a, const NodeAddress& b, int16_t number);
+
+// Day number of a file date text yymmdd, two-digit years 00-79 read as 2000-2079.
+int FileDateDayNumber(const std::string& dateText);
+// The outbound directory the mailer looks in for node b: OutboundPath itself
+// for the server's own zone, else OutboundPath with the zone as a three-digit
+// lower-case hex extension.
+std::string OutboundDirectory(const Run& run, const NodeAddress& b);
 
 }  // namespace zlx
