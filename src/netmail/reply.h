@@ -46,6 +46,8 @@ class ReplyWriter {
  public:
   // Starts the reply under the next message number.
   ReplyWriter(Run& run, const InboundRequest& request);
+  // The writer keeps the request for every continuation: it must outlive it.
+  ReplyWriter(Run& run, InboundRequest&& request) = delete;
 
   void Line(std::string_view text) { msg_->Line(text); }
   void Write(std::string_view text) { msg_->Write(text); }

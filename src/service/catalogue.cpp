@@ -9,7 +9,13 @@ namespace zlx {
 
 FileListCatalogue BuildFileListCatalogue(Disk& disk, const std::string& dir) {
   FileListCatalogue catalogue;
-  for (const std::string& name : disk.ListFiles(dir, "asf")) catalogue.push_back(name.substr(0, name.find('.')));
+  for (const std::string& name : disk.ListFiles(dir, "asf")) {
+    // A list is served as ListName + ".asf"; a name with a second dot (which
+    // a DOS name cannot have) would name another file, so it is left out.
+    std::size_t dot = name.find('.');
+    if (dot + 4 != name.size()) continue;
+    catalogue.push_back(name.substr(0, dot));
+  }
   std::sort(catalogue.begin(), catalogue.end());
   return catalogue;
 }
@@ -17,7 +23,7 @@ FileListCatalogue BuildFileListCatalogue(Disk& disk, const std::string& dir) {
 int HexTextValue(std::string_view text) {
   int16_t value = 0;
   for (char c : text) {
-    int digit = UpCaseChar(c) - '0';
+    int digit = static_cast<unsigned char>(UpCaseChar(c)) - '0';
     if (digit > 9) digit -= 7;
     value = static_cast<int16_t>(value * 16 + digit);
   }

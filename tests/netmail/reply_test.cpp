@@ -1,0 +1,246 @@
+// Tests of the reply writer: header bytes and attribute bits, kludges,
+// numbering, continuation at the line budget, and the other messages' headers.
+#include "netmail/reply.h"
+
+#include <gtest/gtest.h>
+
+#include "support/serve_support.h"
+
+namespace zlx::test {
+namespace {
+
+std::string Word(uint16_t w) { return {static_cast<char>(w & 0xFF), static_cast<char>(w >> 8)}; }
+
+std::string Field(const std::string& text, std::size_t width) {
+  return text + std::string(width - text.size(), '\0');
+}
+
+InboundRequest Request(const std::string& orig = "1:100/5", const std::string& dest = "1:396/1") {
+  InboundRequest r;
+  r.FromName = Field("Joe User", 36);
+  r.Subject = Field("request", 72);
+  r.OrigAddress = ParseAddress(orig);
+  r.DestAddress = ParseAddress(dest);
+  return r;
+}
+
+TEST(ReplyWriter, WritesTheReplyHeaderKludgesAndClosingByteForByte) {
+  StationRun s;
+  s.run().counter = 41;
+  InboundRequest r = Request();
+  // The To field is the request's From field as it stood, bytes after the NUL included.
+  r.FromName = std::string("Joe User\0xyz", 12) + std::string(24, 'Q');
+  ReplyWriter reply(s.run(), r);
+  reply.Finish();
+
+  std::string expected = Field("Zanderlox V1.10", 36) + r.FromName + Field("Inquiry results.", 72) +
+                         "22 Dec 26  10:30:00" + std::string(1, '\0') +
+                         Word(0) + Word(5) + Word(1) + Word(0) + Word(396) + Word(100) + Word(1) +
+                         Word(1) + Word(0) + Word(0) + Word(0) + Word(0x0180) + Word(0) +
+                         "\x01INTL 1:100/5 1:396/1\r\n\x01PID: ZLOX 1.10\r\n\r\n" + ClosingLines();
+  EXPECT_EQ(s.dir.Read("netmail/42.msg"), expected);
+  EXPECT_EQ(s.run().counter, 42);
+  EXPECT_EQ(s.dir.List("netmail"), std::vector<std::string>{"42.msg"});
+}
+
+TEST(ReplyWriter, AReplyToAPointGoesToItsNodeWithATopt) {
+  StationRun s;
+  InboundRequest r = Request("1:396/1.5", "1:396/1");
+  ReplyWriter reply(s.run(), r);
+  reply.Finish();
+  StoredMessage m = LoadMessage(s.dir, "netmail/1.msg");
+  EXPECT_EQ(m.Header.DestNode, 1);
+  EXPECT_EQ(m.Header.DestPoint, 0);
+  EXPECT_EQ(BodyLines(m.Text)[0], "\x01INTL 1:396/1 1:396/1");
+  EXPECT_EQ(BodyLines(m.Text)[1], "\x01TOPT 5");
+  EXPECT_EQ(BodyLines(m.Text)[2], "\x01PID: ZLOX 1.10");
+}
+
+TEST(ReplyWriter, TheOriginIsTheAddressTheRequestWentTo) {
+  StationRun s("AKA 2:250/5\r\n");
+  InboundRequest r = Request("2:250/9", "2:250/5");
+  ReplyWriter reply(s.run(), r);
+  reply.Finish();
+  std::string text = LoadMessage(s.dir, "netmail/1.msg").Text;
+  EXPECT_EQ(text.substr(0, 23), "\x01INTL 2:250/9 2:250/5\r\n");
+  EXPECT_EQ(ReplyContent(text, nullptr, "2:250/5"), "\r\n");
+}
+
+struct AttributeCase {
+  bool KillSent;
+  bool Private;
+  const char* RouteFile;
+  uint16_t Expected;
+};
+
+TEST(ReplyWriter, AttributeWordFromKillSentPrivacyAndRouteCode) {
+  const AttributeCase cases[] = {
+      {true, true, "NORM ALL\r\n", 0x0181},     {true, false, "NORM ALL\r\n", 0x0180},
+      {false, false, "NORM ALL\r\n", 0x0100},   {true, false, "HOLD ALL\r\n", 0x0280},
+      {false, true, "MAILHOLD ALL\r\n", 0x0201}, {false, false, "NOTIFYMAILHOLD ALL\r\n", 0x0200},
+      {false, false, "REQHOLD ALL\r\n", 0x0100}, {false, false, "BAR ALL\r\n", 0x0100},
+      {true, false, "", 0x0080},                 {false, false, "HOLD 1:5/5\r\n", 0x0000},
+  };
+  for (const AttributeCase& c : cases) {
+    StationRun s;
+    s.dir.Write("zandrlox.rte", c.RouteFile);
+    s.run().config.KillSent = c.KillSent;
+    InboundRequest r = Request();
+    r.Private = c.Private;
+    ReplyWriter reply(s.run(), r);
+    reply.Finish();
+    EXPECT_EQ(LoadMessage(s.dir, "netmail/1.msg").Header.Attribute, c.Expected)
+        << c.RouteFile << " killsent " << c.KillSent << " private " << c.Private;
+  }
+}
+
+TEST(ReplyWriter, AMissingRouteFileIsCreatedForTheHeader) {
+  StationRun s;
+  std::remove((s.dir / "zandrlox.rte").c_str());
+  InboundRequest r = Request();
+  ReplyWriter reply(s.run(), r);
+  reply.Finish();
+  EXPECT_EQ(s.dir.Read("zandrlox.rte"), "NORM ALL\r\n");
+  EXPECT_EQ(s.t.Lines(), std::vector<std::string>{"Creating route file..."});
+  EXPECT_EQ(LoadMessage(s.dir, "netmail/1.msg").Header.Attribute, 0x0180);
+}
+
+std::string NumberedLines(int from, int to) {
+  std::string text;
+  for (int i = from; i <= to; ++i) text += "line " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+TEST(ReplyWriter, CountedCopyContinuesAfterThe201stLine) {
+  StationRun s;
+  s.run().counter = 7;
+  s.dir.Write("long.txt", NumberedLines(1, 250));
+  InboundRequest r = Request();
+  ReplyWriter reply(s.run(), r);
+  reply.CopyIntoReply("long.txt", true);
+  reply.Finish();
+
+  bool continued = false;
+  std::string first = ReplyContent(LoadMessage(s.dir, "netmail/8.msg").Text, &continued);
+  EXPECT_TRUE(continued);
+  // The first part ends at the CR of the 201st line ...
+  EXPECT_EQ(first, NumberedLines(1, 201).substr(0, NumberedLines(1, 201).size() - 1));
+  // ... and its LF opens the next message's text after the kludge lines.
+  StoredMessage second = LoadMessage(s.dir, "netmail/9.msg");
+  EXPECT_EQ(second.Text.substr(0, 41), "\x01INTL 1:100/5 1:396/1\r\n\x01PID: ZLOX 1.10\r\n\n");
+  EXPECT_EQ(ReplyContent(second.Text, &continued), "\n" + NumberedLines(202, 250) + "\r\n");
+  EXPECT_FALSE(continued);
+  EXPECT_EQ(EncodeHeader(second.Header), EncodeHeader(LoadMessage(s.dir, "netmail/8.msg").Header));
+  EXPECT_EQ(s.run().counter, 9);
+}
+
+TEST(ReplyWriter, UncountedCopyStaysInOneMessageAndStopsAtCtrlZ) {
+  StationRun s;
+  s.dir.Write("motd.txt", NumberedLines(1, 300) + "\x1A" + "after");
+  InboundRequest r = Request();
+  ReplyWriter reply(s.run(), r);
+  reply.CopyIntoReply("motd.txt", false);
+  EXPECT_EQ(reply.LineBudget, 0);
+  reply.Finish();
+  EXPECT_EQ(ReplyContent(LoadMessage(s.dir, "netmail/1.msg").Text), NumberedLines(1, 300) + "\r\n");
+  EXPECT_FALSE(s.dir.Exists("netmail/2.msg"));
+}
+
+TEST(ReplyWriter, ContinuationRuleFiresOnlyAbove200) {
+  StationRun s;
+  InboundRequest r = Request();
+  ReplyWriter reply(s.run(), r);
+  reply.Count(200);
+  reply.ApplyContinuationRule();
+  EXPECT_EQ(reply.Number(), 1);
+  reply.Count(1);
+  reply.ApplyContinuationRule();
+  EXPECT_EQ(reply.Number(), 2);
+  EXPECT_EQ(reply.LineBudget, 0);
+  reply.Finish();
+  bool continued = false;
+  EXPECT_EQ(ReplyContent(LoadMessage(s.dir, "netmail/1.msg").Text, &continued), "");
+  EXPECT_TRUE(continued);
+}
+
+TEST(ReplyWriter, AMessageIsOnlyVisibleOnceComplete) {
+  StationRun s;
+  InboundRequest r = Request();
+  {
+    ReplyWriter reply(s.run(), r);
+    reply.Line("partial");
+    EXPECT_FALSE(s.dir.Exists("netmail/1.msg"));
+    EXPECT_TRUE(s.dir.Exists("netmail/1.tmp"));
+    reply.Finish();
+  }
+  EXPECT_EQ(s.dir.List("netmail"), std::vector<std::string>{"1.msg"});
+  // A reply abandoned half-way (the run failed) leaves nothing behind.
+  {
+    ReplyWriter reply(s.run(), r);
+    reply.Line("partial");
+  }
+  EXPECT_EQ(s.dir.List("netmail"), std::vector<std::string>{"1.msg"});
+}
+
+TEST(ReplyWriter, AFailedWriteEndsTheRunAndLeavesNoHalfMessage) {
+  FaultyStationRun s;
+  s.disk.FailOn(FaultyDisk::kWrite, "netmail", kDiskFull);
+  try {
+    InboundRequest r = Request();
+    ReplyWriter reply(s.run, r);
+    reply.Finish();
+    FAIL() << "no error";
+  } catch (const DosError& e) {
+    EXPECT_EQ(e.Code, kDiskFull);
+  }
+  EXPECT_TRUE(s.dir.List("netmail").empty());
+}
+
+TEST(ReplyWriter, NumbersStopAt32767) {
+  StationRun s;
+  s.run().counter = 32767;
+  InboundRequest first = Request();
+  EXPECT_THROW(ReplyWriter(s.run(), first), NetmailFull);
+  EXPECT_TRUE(s.dir.List("netmail").empty());
+
+  // A continuation that would pass the last number stops there: the part
+  // already written stays complete, nothing is left half-written.
+  s.run().counter = 32766;
+  InboundRequest r = Request();
+  ReplyWriter reply(s.run(), r);
+  reply.Count(201);
+  EXPECT_THROW(reply.ApplyContinuationRule(), NetmailFull);
+  EXPECT_EQ(s.dir.List("netmail"), std::vector<std::string>{"32767.msg"});
+  EXPECT_EQ(s.run().counter, 32767);
+}
+
+TEST(WriteMessageHeader, DescriptorMessagesHaveNoToptAndTheRouteBitOfDest) {
+  StationRun s("AKA 2:250/5\r\n");
+  s.dir.Write("zandrlox.rte", "MAILHOLD 2:250/9\r\nNORM ALL\r\n");
+  MessageDescriptor d = SysopDescriptor(s.run(), "File List Response.", ParseAddress("2:250/9.4"));
+  EXPECT_EQ(AddressText(d.Orig), "2:250/5");
+  auto msg = WriteMessageHeader(s.run(), d, 12);
+  msg->WriteClosingLines(d.Orig);
+  StoredMessage m = LoadMessage(s.dir, "netmail/12.msg");
+  EXPECT_EQ(m.From(), "Zanderlox V1.10");
+  EXPECT_EQ(m.To(), "Sysop");
+  EXPECT_EQ(m.Subject(), "File List Response.");
+  // The point 2:250/9.4 is not the node 2:250/9: NORM ALL is its line.
+  EXPECT_EQ(m.Header.Attribute, 0x0180);
+  EXPECT_EQ(m.Header.DestZone, 2);
+  EXPECT_EQ(m.Header.DestPoint, 0);
+  EXPECT_EQ(m.Text, "\x01INTL 2:250/9 2:250/5\r\n\x01PID: ZLOX 1.10\r\n" + ClosingLines("2:250/5"));
+}
+
+TEST(ServerAddressForZone, OwnZoneThenFirstAkaInZoneThenMain) {
+  const std::vector<NodeAddress> akas = {ParseAddress("2:250/5"), ParseAddress("2:250/6"),
+                                         ParseAddress("3:1/1.2")};
+  const NodeAddress main = ParseAddress("1:396/1");
+  const std::pair<int16_t, const char*> cases[] = {
+      {1, "1:396/1"}, {2, "2:250/5"}, {3, "3:1/1.2"}, {4, "1:396/1"}};
+  for (auto [zone, expected] : cases) EXPECT_EQ(ServerAddressForZone(akas, main, zone), expected) << zone;
+  EXPECT_EQ(ServerAddressForZone({}, main, 2), "1:396/1");
+}
+
+}  // namespace
+}  // namespace zlx::test

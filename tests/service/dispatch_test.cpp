@@ -1,0 +1,207 @@
+// Tests of the dispatcher: what a reply holds and in which order, the barred
+// sender, continuation while copying results and before commands.
+#include "service/dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include "filelists/format.h"
+#include "service/search.h"
+#include "support/serve_support.h"
+
+namespace zlx::test {
+namespace {
+
+InboundRequest Request(std::vector<SearchEntry> searches, std::vector<CommandEntry> commands) {
+  InboundRequest r;
+  r.FromName = std::string("Joe User") + std::string(28, '\0');
+  r.Subject = std::string("req") + std::string(69, '\0');
+  r.OrigAddress = ParseAddress("1:100/5");
+  r.DestAddress = ParseAddress("1:396/1");
+  r.SearchList = std::move(searches);
+  r.CommandList = std::move(commands);
+  return r;
+}
+
+// A list whose files are named FILEn.ZIP, n from 1 to count.
+std::string ListOf(int count) {
+  std::vector<ListLine> lines = {{LineOs, "A"},   {LineHeader, "h"}, {LineAddress, "1:396/17"},
+                                 {LineName, "Lst"}, {LinePhone, "5"},  {LineSection, "S"}};
+  for (int i = 1; i <= count; ++i) {
+    lines.push_back({LineFileName, "FILE" + std::to_string(i) + ".ZIP"});
+    lines.push_back({LineFileLength, "1"});
+    lines.push_back({LineFileDate, "930101"});
+    lines.push_back({LineDescription, "d"});
+  }
+  return EncodeList(lines);
+}
+
+// The result of PROG with no term over ListOf(count).
+std::string AllFilesResult(int count) {
+  std::string text = ">>> Search result for: PROG \r\n\r\n*** Lst, 1:396/17, 5\r\n\r\n-+- File Section: S\r\n";
+  for (int i = 1; i <= count; ++i) {
+    std::string name = "FILE" + std::to_string(i) + ".ZIP";
+    text += name + std::string(30 - name.size(), ' ') + "93/01/01         1\r\n     d\r\n";
+  }
+  return text;
+}
+
+std::string Unknown(const std::string& argument) { return ">>> Unknown Command: " + argument + "\r\n\r\n"; }
+
+bool NoResultFileLeft(const TempDir& dir) {
+  for (const std::string& name : dir.List())
+    if (name.rfind("tmp", 0) == 0) return false;
+  return true;
+}
+
+TEST(ServeRequest, ARequestWithoutCommandsGetsOnlyTheClosing) {
+  StationRun s;
+  s.run().counter = 10;
+  InboundRequest r = Request({}, {});
+  ServeRequest(s.run(), r, {});
+  bool continued = true;
+  EXPECT_EQ(ReplyContent(LoadMessage(s.dir, "netmail/11.msg").Text, &continued), "\r\n");
+  EXPECT_FALSE(continued);
+  EXPECT_EQ(s.run().counter, 11);
+  EXPECT_EQ(s.dir.List("netmail"), std::vector<std::string>{"11.msg"});
+}
+
+TEST(ServeRequest, SearchesInMessageOrderThenCommandsNewestFirst) {
+  StationRun s;
+  s.dir.Write("filelists/0118C011.asf", ListOf(2));
+  // Message lines: Hello there, PROG FILE1, second, WHAT NOTHING.
+  InboundRequest r = Request({{kProg, "FILE1"}, {kWhat, "NOTHING"}},
+                             {{kUnknown, "HELLO THERE"}, {kUnknown, "SECOND"}});
+  ServeRequest(s.run(), r, BuildFileListCatalogue(s.run().disk, "filelists"));
+  std::string prog = ">>> Search result for: PROG FILE1\r\n\r\n*** Lst, 1:396/17, 5\r\n\r\n-+- File Section: S\r\n"
+                     "FILE1.ZIP                     93/01/01         1\r\n     d\r\n";
+  EXPECT_EQ(ReplyContent(LoadMessage(s.dir, "netmail/1.msg").Text),
+            prog + "\r\n\r\n" + NoMatchFile(">>> Search result for: WHAT NOTHING") + "\r\n\r\n" +
+                Unknown("SECOND") + Unknown("HELLO THERE") + "\r\n");
+  EXPECT_TRUE(NoResultFileLeft(s.dir));
+  EXPECT_EQ(s.t.Lines(), std::vector<std::string>{"Scanning filelists\\0118C011.asf"});
+}
+
+TEST(ServeRequest, ABarredSenderGetsOnlyTheRefusal) {
+  StationRun s;
+  s.dir.Write("zandrlox.rte", "BAR 1:100/5\r\nNORM ALL\r\n");
+  s.dir.Write("filelists/0118C011.asf", ListOf(2));
+  InboundRequest r = Request({{kProg, "FILE"}}, {{kUnknown, "HELLO"}, {kListNodes, ""}});
+  ServeRequest(s.run(), r, BuildFileListCatalogue(s.run().disk, "filelists"));
+  StoredMessage m = LoadMessage(s.dir, "netmail/1.msg");
+  EXPECT_EQ(ReplyContent(m.Text),
+            "This server has been configured not to process any requests from your node.\r\n\r\n\r\n");
+  EXPECT_EQ(m.Header.Attribute, 0x0180);  // BAR is delivered like NORM
+  EXPECT_TRUE(r.SearchList.empty());
+  EXPECT_TRUE(r.CommandList.empty());
+  EXPECT_TRUE(s.t.Lines().empty());  // no list scanned
+  EXPECT_TRUE(NoResultFileLeft(s.dir));
+}
+
+TEST(ServeRequest, EmptyCatalogueGivesNoMatchesForEverySearch) {
+  StationRun s;
+  InboundRequest r = Request({{kProg, "A"}, {kKeyword, "B"}, {kKey, "C"}}, {});
+  ServeRequest(s.run(), r, {});
+  EXPECT_EQ(ReplyContent(LoadMessage(s.dir, "netmail/1.msg").Text),
+            NoMatchFile(">>> Search result for: PROG A") + "\r\n\r\n" +
+                NoMatchFile(">>> Search result for: KEYWORD B") + "\r\n\r\n" +
+                NoMatchFile(">>> Search result for: KEY C") + "\r\n\r\n\r\n");
+  EXPECT_TRUE(NoResultFileLeft(s.dir));
+}
+
+TEST(ServeRequest, LongResultsContinueAfterThe201stCopiedLine) {
+  StationRun s;
+  s.run().counter = 50;
+  s.dir.Write("filelists/0118C011.asf", ListOf(123));  // 5 + 246 = 251 result lines
+  InboundRequest r = Request({{kProg, ""}}, {{kUnknown, "AFTER"}});
+  ServeRequest(s.run(), r, BuildFileListCatalogue(s.run().disk, "filelists"));
+
+  const std::string result = AllFilesResult(123);
+  std::size_t cr201 = 0;
+  for (int i = 0; i < 201; ++i) cr201 = result.find('\r', i == 0 ? 0 : cr201 + 1);
+  bool continued = false;
+  EXPECT_EQ(ReplyContent(LoadMessage(s.dir, "netmail/51.msg").Text, &continued), result.substr(0, cr201 + 1));
+  EXPECT_TRUE(continued);
+  StoredMessage second = LoadMessage(s.dir, "netmail/52.msg");
+  EXPECT_EQ(second.Text.substr(0, 41), "\x01INTL 1:100/5 1:396/1\r\n\x01PID: ZLOX 1.10\r\n\n");
+  EXPECT_EQ(ReplyContent(second.Text, &continued), result.substr(cr201 + 1) + "\r\n\r\n" + Unknown("AFTER") + "\r\n");
+  EXPECT_FALSE(continued);
+  EXPECT_EQ(second.Subject(), "Inquiry results.");
+  EXPECT_EQ(s.run().counter, 52);
+  EXPECT_TRUE(NoResultFileLeft(s.dir));
+}
+
+TEST(ServeRequest, CommandsContinueTheReplyOnceTheBudgetIsPassed) {
+  StationRun s;
+  std::vector<CommandEntry> commands;
+  for (int i = 1; i <= 150; ++i) commands.push_back({kUnknown, "LINE " + std::to_string(i)});
+  InboundRequest r = Request({}, commands);
+  ServeRequest(s.run(), r, {});
+  // Newest first; every block counts 2, so 101 blocks pass 200 and the 102nd
+  // starts the next message.
+  std::string first, second;
+  for (int i = 150; i >= 50; --i) first += Unknown("LINE " + std::to_string(i));
+  for (int i = 49; i >= 1; --i) second += Unknown("LINE " + std::to_string(i));
+  bool continued = false;
+  EXPECT_EQ(ReplyContent(LoadMessage(s.dir, "netmail/1.msg").Text, &continued), first);
+  EXPECT_TRUE(continued);
+  EXPECT_EQ(ReplyContent(LoadMessage(s.dir, "netmail/2.msg").Text, &continued), second + "\r\n");
+  EXPECT_FALSE(continued);
+  EXPECT_FALSE(s.dir.Exists("netmail/3.msg"));
+}
+
+TEST(ServeRequest, CountedResultLinesAndCommandBlocksShareTheBudget) {
+  StationRun s;
+  s.dir.Write("filelists/0118C011.asf", ListOf(97));  // 5 + 194 = 199 result lines
+  InboundRequest r = Request({{kProg, ""}}, {{kUnknown, "B"}, {kUnknown, "A"}});
+  ServeRequest(s.run(), r, BuildFileListCatalogue(s.run().disk, "filelists"));
+  // 199 after the results (the two empty lines after them are not counted),
+  // 201 after A, so B goes into the next message.
+  bool continued = false;
+  EXPECT_EQ(ReplyContent(LoadMessage(s.dir, "netmail/1.msg").Text, &continued),
+            AllFilesResult(97) + "\r\n\r\n" + Unknown("A"));
+  EXPECT_TRUE(continued);
+  EXPECT_EQ(ReplyContent(LoadMessage(s.dir, "netmail/2.msg").Text), Unknown("B") + "\r\n");
+}
+
+TEST(ServeRequest, ThousandsOfSearchesAreServedInOneReplyChain) {
+  StationRun s;
+  s.dir.Write("filelists/0118C011.asf", ListOf(3));
+  std::vector<SearchEntry> searches;
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    std::string term = "FILE" + std::to_string(i % 5);
+    searches.push_back({kProg, term});
+    bool hit = i % 5 >= 1 && i % 5 <= 3;
+    std::string name = "FILE" + std::to_string(i % 5) + ".ZIP";
+    expected += hit ? ">>> Search result for: PROG " + term + "\r\n\r\n*** Lst, 1:396/17, 5\r\n\r\n"
+                      "-+- File Section: S\r\n" + name + std::string(30 - name.size(), ' ') +
+                      "93/01/01         1\r\n     d\r\n"
+                    : NoMatchFile(">>> Search result for: PROG " + term);
+    expected += "\r\n\r\n";
+  }
+  InboundRequest r = Request(searches, {});
+  ServeRequest(s.run(), r, BuildFileListCatalogue(s.run().disk, "filelists"));
+  int count = 0;
+  EXPECT_EQ(JoinedReply(s.dir, "netmail", 1, &count), expected + "\r\n");
+  EXPECT_EQ(count, s.run().counter);
+  EXPECT_GT(count, 50);
+  EXPECT_TRUE(NoResultFileLeft(s.dir));
+  EXPECT_EQ(s.t.Lines().size(), 1u);  // the list is read once
+}
+
+TEST(ServeRequest, AFailureOnTheWayLeavesNoHalfWrittenReply) {
+  FaultyStationRun s;
+  s.dir.Write("filelists/0118C011.asf", ListOf(2));
+  InboundRequest r = Request({{kProg, "FILE"}, {kWhat, "X"}}, {});
+  s.disk.FailOn(FaultyDisk::kOpenWrite, "tmp1.$$$", kDiskFull);
+  try {
+    ServeRequest(s.run, r, BuildFileListCatalogue(s.disk, "filelists"));
+    FAIL() << "no error";
+  } catch (const DosError& e) {
+    EXPECT_EQ(e.Code, kDiskFull);
+  }
+  EXPECT_TRUE(s.dir.List("netmail").empty());
+}
+
+}  // namespace
+}  // namespace zlx::test
