@@ -25,7 +25,7 @@ std::string NormaliseLine(std::string line) {
 }
 
 // A LOGFILENAME value is usable when it names a file in the current directory
-// or in a directory that exists.
+// or in a directory that exists (an empty name names no file at all).
 bool LogNameUsable(Disk& disk, const std::string& name) {
   auto isSep = [](char c) { return c == '\\' || c == '/'; };
   bool hasSep = false;
@@ -64,7 +64,7 @@ void ApplyLine(Disk& disk, std::ostream& console, const std::string& line, Serve
   if (firstIs("BACKUPDIR")) ReadPath(disk, console, word2, c.BackupPath, "Bad path -" + Quoted(word2) + ".");
   if (wholeIs("LOG")) c.LogEnabled = true;
   if (firstIs("LOGFILENAME")) {
-    if (LogNameUsable(disk, word2)) c.LogFileName = word2;
+    if (!word2.empty() && LogNameUsable(disk, word2)) c.LogFileName = word2;
     else Say(console, "Bad path - " + word2 + ".");
   }
   if (firstIs("FILELISTS")) ReadPath(disk, console, word2, c.FileListPath, badPath);

@@ -58,41 +58,11 @@ std::string FindCaseBlind(const std::string& dir, const std::string& name) {
   return found;
 }
 
-// DOS error number for a failed open or probe of path.
-int OpenErrorCode(int err, const std::string& hostPath) {
-  switch (err) {
-    case ENOENT:
-      return IsHostDirectory(ParentOf(hostPath)) ? kFileNotFound : kPathNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return kPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return kTooManyOpenFiles;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return kDiskFull;
-    case EIO:
-      return kReadFault;
-    default:  // EACCES, EPERM, EROFS, EISDIR, ETXTBSY and the like
-      return kAccessDenied;
-  }
-}
-
-int WriteErrorCode(int err) {
-  switch (err) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return kAccessDenied;
-    case EMFILE:
-    case ENFILE:
-      return kTooManyOpenFiles;
-    default:  // ENOSPC, EDQUOT, EFBIG, EIO
-      return kDiskFull;
-  }
+// DOS error number of a failed operation on path: a missing name is "file not
+// found" when its directory exists and "path not found" when it does not.
+int FailureCode(int err, const std::string& hostPath, bool writing) {
+  if (err == ENOENT && !IsHostDirectory(ParentOf(hostPath))) return kPathNotFound;
+  return DosErrorCode(err, writing);
 }
 
 class PosixReadHandle : public ReadHandle {
@@ -104,7 +74,7 @@ class PosixReadHandle : public ReadHandle {
       ssize_t got = ::read(fd_, buffer, n);
       if (got >= 0) return static_cast<std::size_t>(got);
       if (errno == EINTR) continue;
-      throw DosError(errno == EISDIR ? kAccessDenied : kReadFault, path_);
+      throw DosError(DosErrorCode(errno, false), path_);
     }
   }
 
@@ -124,7 +94,7 @@ class PosixWriteHandle : public WriteHandle {
       ssize_t put = ::write(fd_, data, n);
       if (put < 0) {
         if (errno == EINTR) continue;
-        throw DosError(WriteErrorCode(errno), path_);
+        throw DosError(DosErrorCode(errno, true), path_);
       }
       data += put;
       n -= static_cast<std::size_t>(put);
@@ -133,7 +103,7 @@ class PosixWriteHandle : public WriteHandle {
   void Close() override {
     int fd = fd_;
     fd_ = -1;
-    if (fd >= 0 && ::close(fd) != 0) throw DosError(WriteErrorCode(errno), path_);
+    if (fd >= 0 && ::close(fd) != 0) throw DosError(DosErrorCode(errno, true), path_);
   }
 
  private:
@@ -148,6 +118,28 @@ DosError::DosError(int code, std::string path)
                          (path.empty() ? "" : " at " + path)),
       Code(code),
       Path(std::move(path)) {}
+
+int DosErrorCode(int err, bool writing) {
+  switch (err) {
+    case ENOENT:
+      return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDiskFull;
+    case EIO:
+      return writing ? kDiskFull : kReadFault;
+    default:  // EACCES, EPERM, EROFS, EISDIR, ETXTBSY and the like
+      return kAccessDenied;
+  }
+}
 
 RealDisk::RealDisk(std::string root) : root_(std::move(root)) {}
 
@@ -194,7 +186,7 @@ int RealDisk::Probe(const std::string& path) {
   std::string host = HostPath(path);
   struct stat st;
   if (stat(host.c_str(), &st) == 0) return 0;
-  int code = OpenErrorCode(errno, host);
+  int code = FailureCode(errno, host, false);
   return code == kFileNotFound || code == kPathNotFound ? code : kAccessDenied;
 }
 
@@ -205,7 +197,7 @@ bool RealDisk::IsDirectory(const std::string& path) {
 std::unique_ptr<ReadHandle> RealDisk::OpenRead(const std::string& path) {
   std::string host = HostPath(path);
   int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw DosError(OpenErrorCode(errno, host), path);
+  if (fd < 0) throw DosError(FailureCode(errno, host, false), path);
   if (IsHostDirectory(host)) {
     ::close(fd);
     throw DosError(kAccessDenied, path);
@@ -217,13 +209,13 @@ std::unique_ptr<WriteHandle> RealDisk::OpenWrite(const std::string& path, bool a
   std::string host = HostPath(path);
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
   int fd = ::open(host.c_str(), flags, 0666);
-  if (fd < 0) throw DosError(OpenErrorCode(errno, host), path);
+  if (fd < 0) throw DosError(FailureCode(errno, host, true), path);
   return std::make_unique<PosixWriteHandle>(fd, path);
 }
 
 void RealDisk::Remove(const std::string& path) {
   std::string host = HostPath(path);
-  if (::unlink(host.c_str()) != 0) throw DosError(OpenErrorCode(errno, host), path);
+  if (::unlink(host.c_str()) != 0) throw DosError(FailureCode(errno, host, true), path);
 }
 
 void RealDisk::Rename(const std::string& from, const std::string& to) {
@@ -231,14 +223,16 @@ void RealDisk::Rename(const std::string& from, const std::string& to) {
   std::string dst = HostPath(to);
   if (::rename(src.c_str(), dst.c_str()) != 0) {
     int err = errno;
-    throw DosError(OpenErrorCode(err, Exists(src) ? dst : src), from);
+    throw DosError(FailureCode(err, Exists(src) ? dst : src, true), from);
   }
 }
 
 void RealDisk::MakeDirectory(const std::string& path) {
   std::string host = HostPath(path);
-  if (::mkdir(host.c_str(), 0777) != 0 && !(errno == EEXIST && IsHostDirectory(host)))
-    throw DosError(OpenErrorCode(errno, host), path);
+  if (::mkdir(host.c_str(), 0777) == 0) return;
+  int err = errno;
+  if (err == EEXIST && IsHostDirectory(host)) return;
+  throw DosError(FailureCode(err, host, true), path);
 }
 
 std::vector<std::string> RealDisk::ListFiles(const std::string& dir, const std::string& ext) {

@@ -30,6 +30,10 @@ struct DosError : std::runtime_error {
   std::string Path;
 };
 
+// The DOS error number for a failed POSIX call (errno); writing tells a failed
+// write (EIO is then a disk-full error) from a failed read.
+int DosErrorCode(int err, bool writing);
+
 // A date and time of day, local time, four-digit year.
 struct DosDateTime {
   int Year = 1980, Month = 1, Day = 1, Hour = 0, Minute = 0, Second = 0;

@@ -44,7 +44,11 @@ std::string EncodeHeader(const MessageHeader& h) {
   return out;
 }
 
-MessageHeader DecodeHeader(std::string_view b) {
+MessageHeader DecodeHeader(std::string_view bytes) {
+  // A short header reads as if padded with zero bytes.
+  std::string padded(bytes.substr(0, kHeaderSize));
+  padded.resize(kHeaderSize, '\0');
+  std::string_view b = padded;
   MessageHeader h;
   h.FromName = std::string(b.substr(0, 36));
   h.ToName = std::string(b.substr(36, 36));

@@ -41,7 +41,7 @@ struct MessageHeader {
 
 // The 190 header bytes: texts NUL-padded or cut to their width, words low byte first.
 std::string EncodeHeader(const MessageHeader& header);
-// Reads a header from at least kHeaderSize bytes.
+// Reads a header from its kHeaderSize bytes (missing ones read as 0).
 MessageHeader DecodeHeader(std::string_view bytes);
 // A name or subject field's text: the bytes before its first NUL.
 std::string FieldText(std::string_view field);

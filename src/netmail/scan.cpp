@@ -8,8 +8,13 @@
 namespace zlx {
 
 int MessageNumberOf(const std::string& fileName) {
-  std::string base = fileName.substr(0, fileName.find('.'));
-  if (base.empty() || base.size() > 5 || base.find_first_not_of("0123456789") != std::string::npos)
+  // Only the name n.msg itself counts: 12.old.msg or 012.msg are no message
+  // 12, and counting them would report a message that is not there.
+  std::size_t dot = fileName.find('.');
+  if (dot == std::string::npos || UpperCase(fileName.substr(dot)) != ".MSG") return 0;
+  std::string base = fileName.substr(0, dot);
+  if (base.empty() || base[0] == '0' || base.size() > 5 ||
+      base.find_first_not_of("0123456789") != std::string::npos)
     return 0;
   int n = std::stoi(base);
   return n >= 1 && n <= 32767 ? n : 0;

@@ -17,7 +17,8 @@ struct NumberRange {
 };
 
 // The lowest and highest message numbers among the n.msg files of dir (0 and
-// 0 when none). Only names that are a decimal number from 1 to 32767 count.
+// 0 when none). Only names n.msg with n a decimal number from 1 to 32767
+// (no sign, no leading zero) count.
 NumberRange ScanNetmail(Disk& disk, const std::string& dir);
 // The message number a file name stands for, or 0 when it is none.
 int MessageNumberOf(const std::string& fileName);

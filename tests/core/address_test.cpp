@@ -17,6 +17,10 @@ TEST(ValidAddressText, PositionsAndLengths) {
       {"*", false},             {"396/1", false},        {"5", false},
       {"1:2/3.4", true},        {"1234:1/1", false},     {"", false},
       {"1:/3", false},          {"\xc6:2/3", true},      {"1:2/123456", false},
+      // No byte of the parts is refused, the values 198 to 207 included.
+      {"1:\xcf/3", true},       {"1:2/3\xc9", true},     {"\xc6\xcf:\xca/\xcb", true},
+      {"123:1234/1234", true},  {"1:2:3/4", true},       {"1:2/3/4", true},
+      {"1:23456/7", false},     {"1:2", false},          {"12345:1/1", false},
   };
   for (const Case& c : cases) EXPECT_EQ(ValidAddressText(c.text), c.valid) << c.text;
 }
@@ -31,6 +35,9 @@ TEST(ParseAddress, FourParts) {
       {"396/1", {0, 396, 1, 0}},    {"7", {0, 0, 7, 0}},
       {"1:2/3.x", {1, 2, 3, 0}},    {"$10:$20/$30", {16, 32, 48, 0}},
       {"-1:-2/-3", {-1, -2, -3, 0}}, {"5.2", {0, 0, 5, 2}},
+      {"1:2", {1, 0, 0, 0}},        {"2:3/4.5.6", {2, 3, 4, 0}},
+      {" 1: 2/ 3. 4", {1, 2, 3, 4}}, {"1:70000/3", {1, 4464, 3, 0}},
+      {"", {0, 0, 0, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseAddress(c.text), c.address) << c.text;
 }

@@ -16,6 +16,10 @@ TEST(TextToInt, ReadsLikeTheDosRuntime) {
       {"32768", -32768}, {"65535", -1}, {"-32769", 32767}, {"2147483647", -1},
       {"2147483648", 0}, {"-2147483648", 0}, {"7 ", 0},  {"$", 0},         {"-", 0},
       {"0", 0},       {"$FFFF", -1},    {"$7FFFFFFF", -1}, {"$80000000", 0}, {"1 2", 0},
+      // Beyond the 32-bit range the whole result is 0, not the low 16 bits.
+      {"2147483649", 0}, {"-2147483649", 0}, {"4294967297", 0}, {"-2147483647", 1},
+      {"-$10", -16},  {"+$10", 16},     {"$-10", 0},      {"- 5", 0},       {"\t5", 0},
+      {"  -12", -12}, {"00012", 12},    {"$g", 0},        {"99999999999999999999", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(TextToInt(c.text), c.value) << '"' << c.text << '"';
 }
@@ -35,6 +39,8 @@ TEST(ExtractWord, BlankSeparatedWords) {
       {"  NODE 1:2/3", 1, "NODE"}, {"  NODE 1:2/3", 2, "1:2/3"}, {"  NODE 1:2/3", 3, ""},
       {"A  B", 2, "B"},            {"", 1, ""},                   {"ONE", 1, "ONE"},
       {"ONE", 2, ""},              {"a\tb c", 1, "a\tb"},         {"A B ", 3, ""},
+      {"   ", 1, ""},              {"A B C", 3, "C"},            {"A B C", 4, ""},
+      {"A B", 0, "A"},
   };
   for (const Case& c : cases) EXPECT_EQ(ExtractWord(c.text, c.n), c.word) << c.text << " " << c.n;
 }
@@ -51,6 +57,13 @@ TEST(TextFromWord, RestOfTheLine) {
       {" ORIGIN My BBS", 2, "ORIGIN My BBS"},
       {"A   B  C", 2, "B  C"},
       {"A   ", 2, ""},
+      {"", 1, ""},
+      {"", 2, ""},
+      {"  A B", 2, "A B"},
+      {"  A B", 3, "B"},
+      {"A B  ", 2, "B  "},
+      {"A B C", 3, "C"},
+      {"A B C", 4, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(TextFromWord(c.text, c.n), c.rest) << c.text << " " << c.n;
 }
@@ -65,10 +78,18 @@ TEST(StripComment, RemovesFromTheSemicolon) {
 }
 
 TEST(DayNumber, DaysSince1970) {
-  EXPECT_EQ(DayNumber(70, 1, 1), 0);
-  EXPECT_EQ(DayNumber(93, 3, 1), 8460);
-  EXPECT_EQ(DayNumber(100, 3, 1), 11017);
-  EXPECT_EQ(DayNumber(99, 12, 31), 10956);
+  struct Case {
+    int year, month, day, number;
+  } cases[] = {
+      {70, 1, 1, 0},        {70, 1, 2, 1},        {70, 2, 1, 31},       {70, 12, 31, 364},
+      {71, 1, 1, 365},      {72, 3, 1, 365 + 365 + 31 + 29},           {72, 2, 29, 365 + 365 + 31 + 28},
+      {93, 3, 1, 8460},     {100, 3, 1, 11017},   {99, 12, 31, 10956},  {100, 1, 1, 10957},
+      {100, 2, 29, 10957 + 59}, {126, 12, 21, 20808}, {159, 9, 18, 32767},
+      // Below 1970 the year loop adds nothing.
+      {60, 3, 1, 31 + 28 + 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DayNumber(c.year, c.month, c.day), c.number) << c.year << "-" << c.month << "-" << c.day;
   // Past 2059 the count goes on instead of wrapping at 16 bits.
   EXPECT_EQ(DayNumber(160, 1, 1) - DayNumber(159, 12, 31), 1);
   EXPECT_GT(DayNumber(179, 12, 31), 32767);

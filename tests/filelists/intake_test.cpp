@@ -325,7 +325,7 @@ TEST(TakeInFileLists, NameThatIsNoListNameIsLeftAloneAndTheRunGoesOn) {
   in.Go();
   EXPECT_EQ(dir.List("netfiles"), std::vector<std::string>{"0118C010.v2.asf"});
   EXPECT_EQ(dir.List("filelists"), std::vector<std::string>{"0118C011.asf"});
-  EXPECT_EQ(in.t.Lines()[0], "File list 0118C010.asf not found in netfiles; skipped.");
+  for (const std::string& line : in.t.Lines()) EXPECT_EQ(line.find("0118C010"), std::string::npos) << line;
 }
 
 TEST(TakeInFileLists, OneDirectoryForArrivalsAndListsKeepsTheList) {

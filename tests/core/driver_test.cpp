@@ -1,0 +1,231 @@
+// The run sequence in-process: the command line, the start-up check, the
+// message loop with its backups, and what a failed file operation leaves.
+#include "core/driver.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "support/foundation_support.h"
+
+namespace zlx {
+namespace {
+
+using test::FaultyDisk;
+using test::TempDir;
+using test::TestMessage;
+using test::TestRun;
+using Lines = std::vector<std::string>;
+
+TEST(ParseCommandLine, DashCNamesTheConfiguration) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* name;
+    Lines console;
+  } cases[] = {
+      {{}, "zandrlox.cfg", {}},
+      {{"-cone.cfg"}, "one.cfg", {}},
+      {{"-c"}, "zandrlox.cfg", {"Error opening  as configuration file."}},
+      {{"-Cone.cfg"}, "zandrlox.cfg", {}},
+      {{"-c one.cfg"}, "zandrlox.cfg", {"Error opening  one.cfg as configuration file."}},
+      {{"-cmissing.cfg"}, "zandrlox.cfg", {"Error opening missing.cfg as configuration file."}},
+      {{"-cone.cfg", "-ctwo.cfg"}, "two.cfg", {}},
+      {{"-cone.cfg", "-cmissing.cfg"}, "one.cfg", {"Error opening missing.cfg as configuration file."}},
+      {{"x", "-c", "/c", "c", "--", "-cONE.CFG"}, "ONE.CFG", {"Error opening  as configuration file."}},
+  };
+  TempDir dir;
+  dir.Write("one.cfg", "");
+  dir.Write("two.cfg", "");
+  for (const Case& c : cases) {
+    TestRun t(dir.Path());
+    ParseCommandLine(t.run, c.args);
+    EXPECT_EQ(t.run.config.ConfigFileName, c.name) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(t.Lines(), c.console) << ::testing::PrintToString(c.args);
+  }
+}
+
+struct Result {
+  int code;
+  Lines console;
+};
+
+Result Main(TempDir& dir, Disk* disk = nullptr, std::vector<std::string> args = {}) {
+  RealDisk real(dir.Path());
+  FixedClock clock({2026, 12, 22, 10, 30, 0});
+  std::ostringstream console;
+  int code = ProgramMain(args, disk ? *disk : real, clock, console);
+  TestRun lines(dir.Path());
+  lines.console << console.str();
+  return {code, lines.Lines()};
+}
+
+TestMessage Request(const std::string& from, std::vector<std::string> lines = {"HELP"}) {
+  TestMessage m;
+  m.From = from;
+  m.Lines = std::move(lines);
+  return m;
+}
+
+TEST(ProgramMain, BannerAndExitLine) {
+  TempDir dir;
+  test::WriteStation(dir);
+  dir.Write("zandrlox.ctl", "12\r\n22\r\n");  // maintenance done today already
+  Result r = Main(dir);
+  EXPECT_EQ(r.code, 0);
+  ASSERT_EQ(r.console.size(), 4u);
+  EXPECT_EQ(r.console[0].rfind("Zanderlox - Archive Server Processor V1.10         ", 0), 0u) << r.console[0];
+  EXPECT_NE(r.console[0][51], ' ');  // nine blanks, then the credit
+  EXPECT_FALSE(r.console[1].empty());
+  EXPECT_EQ(r.console[2], "No inbound netmail.");
+  EXPECT_EQ(r.console[3], "Exiting with errorlevel 0");
+}
+
+TEST(ProgramMain, StartupFailureShowsEveryProblemAndTouchesNothing) {
+  TempDir dir;
+  test::WriteStation(dir);
+  dir.Write("zandrlox.cfg", "NETMAIL netmail\r\nNETFILES netfiles\r\nFILELISTS filelists\r\nLOG\r\nBACKUP\r\n");
+  std::filesystem::remove(dir / "zandrhlp.txt");
+  dir.Write("netmail/1.msg", Request("Joe").Encode());
+  Result r = Main(dir);
+  EXPECT_EQ(r.code, 3);
+  EXPECT_EQ(Lines(r.console.begin() + 2, r.console.end()),
+            (Lines{"System Address undefined.", "Message backup directory undefined.",
+                   "Help file ZANDRHLP.TXT is missing.", "Exiting with errorlevel 3"}));
+  EXPECT_FALSE(dir.Exists("zandrlox.log"));
+  EXPECT_EQ(dir.List("netmail"), (Lines{"1.msg"}));
+}
+
+TEST(ProgramMain, MissingConfigurationFile) {
+  TempDir dir;
+  Result r = Main(dir, nullptr, {"-cother.cfg"});
+  EXPECT_EQ(r.code, 3);
+  EXPECT_EQ(r.console[2], "Error opening other.cfg as configuration file.");
+  EXPECT_EQ(r.console[3], "Could not open zandrlox.cfg");
+  EXPECT_EQ(r.console.back(), "Exiting with errorlevel 3");
+}
+
+TEST(ProgramMain, LogCreatedThenAppended) {
+  TempDir dir;
+  test::WriteStation(dir, "LOG\r\n");
+  EXPECT_EQ(Main(dir).code, 0);
+  EXPECT_EQ(dir.Read("zandrlox.log"), "22 Dec 26 10:30:00  Successful completion.\r\n");
+  dir.Write("netmail/4.msg", Request("Sysop").Encode());
+  dir.Write("netmail/5.msg", [] {
+    TestMessage m = Request("Someone");
+    m.To = "Sysop";
+    return m.Encode();
+  }());
+  EXPECT_EQ(Main(dir).code, 2);
+  Lines log = test::LogTexts(dir);
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log.front(), "Successful completion.");
+  EXPECT_EQ(log.back(), "Successful completion.");
+  EXPECT_NE(std::find(log.begin(), log.end(), "Processed message from Sysop at 1:100/5."), log.end());
+}
+
+TEST(ProgramMain, MessagesInOrderWithNumberedBackups) {
+  TempDir dir;
+  test::WriteStation(dir, "BACKUP\r\nBACKUPDIR backup\r\n");
+  for (int n = 1; n <= 9; ++n) dir.Write("backup/" + std::to_string(n) + ".msg", "old");
+  std::string third = Request("Alice").Encode(), seventh = Request("Bob").Encode();
+  TestMessage other = Request("Carol");
+  other.To = "Sysop";
+  dir.Write("netmail/3.msg", third);
+  dir.Write("netmail/5.msg", other.Encode());
+  dir.Write("netmail/7.msg", seventh);
+  Result r = Main(dir);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.console.back(), "Exiting with errorlevel 2");
+  EXPECT_EQ(dir.Read("backup/10.msg"), third);
+  EXPECT_EQ(dir.Read("backup/11.msg"), seventh);
+  EXPECT_FALSE(dir.Exists("backup/12.msg"));
+  // The requests are gone, the other message stays, replies follow the highest number.
+  EXPECT_EQ(dir.List("netmail"), (Lines{"5.msg", "8.msg", "9.msg"}));
+  EXPECT_EQ(dir.Read("netmail/5.msg"), other.Encode());
+  EXPECT_EQ(test::LoadMessage(dir, "netmail/8.msg").To(), "Alice");
+  EXPECT_EQ(test::LoadMessage(dir, "netmail/9.msg").To(), "Bob");
+}
+
+TEST(ProgramMain, AllForOthersIsErrorlevel1) {
+  TempDir dir;
+  test::WriteStation(dir, "BACKUP\r\nBACKUPDIR backup\r\n");
+  TestMessage m = Request("Joe");
+  m.To = "Sysop";
+  dir.Write("netmail/2.msg", m.Encode());
+  Result r = Main(dir);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.console.back(), "Exiting with errorlevel 1");
+  EXPECT_EQ(dir.List("netmail"), (Lines{"2.msg"}));
+  EXPECT_TRUE(dir.List("backup").empty());
+}
+
+TEST(ProgramMain, ReplyWrittenThisRunIsNotServed) {
+  TempDir dir;
+  test::WriteStation(dir, "BACKUP\r\nBACKUPDIR backup\r\n");
+  TestMessage m = Request("Zanderlox Fan");  // its reply goes to a server name at a server address
+  m.Orig = {1, 396, 1, 0};
+  dir.Write("netmail/1.msg", m.Encode());
+  EXPECT_EQ(Main(dir).code, 2);
+  EXPECT_EQ(dir.List("backup"), (Lines{"1.msg"}));
+  EXPECT_EQ(dir.List("netmail"), (Lines{"2.msg"}));
+  EXPECT_EQ(test::LoadMessage(dir, "netmail/2.msg").To(), "Zanderlox Fan");
+}
+
+TEST(ProgramMain, ShortMessageIsSkippedAndTheNextServed) {
+  TempDir dir;
+  test::WriteStation(dir);
+  dir.Write("netmail/1.msg", "truncated");
+  dir.Write("netmail/2.msg", Request("Joe").Encode());
+  Result r = Main(dir);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(dir.Read("netmail/1.msg"), "truncated");
+  EXPECT_EQ(std::count_if(r.console.begin(), r.console.end(),
+                          [](const std::string& l) { return l.find("netmail\\1.msg") != std::string::npos; }),
+            1);
+  EXPECT_EQ(dir.List("netmail"), (Lines{"1.msg", "3.msg"}));
+}
+
+TEST(ProgramMain, FailedFileOperationLeavesTheRequest) {
+  struct Case {
+    const char* what;
+    FaultyDisk::Op op;
+    const char* part;
+    int code;
+    const char* line;
+    Lines netmail;
+  } cases[] = {
+      {"backup copy", FaultyDisk::kOpenWrite, "backup", 5, "Runtime error 5 at backup\\1.msg", {"1.msg"}},
+      {"reading the request", FaultyDisk::kRead, "1.msg", 100, "Runtime error 100 at netmail\\1.msg",
+       {"1.msg"}},
+      {"creating the reply", FaultyDisk::kOpenWrite, "2.tmp", 101, "Runtime error 101 at netmail\\2.tmp",
+       {"1.msg"}},
+      {"writing the reply", FaultyDisk::kWrite, "2.tmp", 101, "Runtime error 101 at netmail\\2.tmp", {"1.msg"}},
+      {"putting the reply in place", FaultyDisk::kRename, "2.tmp", 5, "Runtime error 5 at netmail\\2.tmp",
+       {"1.msg"}},
+      // The reply is out; the request is served once more on the next run.
+      {"deleting the request", FaultyDisk::kRemove, "1.msg", 5, "Runtime error 5 at netmail\\1.msg",
+       {"1.msg", "2.msg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    test::WriteStation(dir, "BACKUP\r\nBACKUPDIR backup\r\nLOG\r\n");
+    std::string request = Request("Joe").Encode();
+    dir.Write("netmail/1.msg", request);
+    RealDisk real(dir.Path());
+    FaultyDisk faulty(real);
+    faulty.FailOn(c.op, c.part, c.code);
+    Result r = Main(dir, &faulty);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.console.back(), c.line);
+    for (const std::string& l : r.console) EXPECT_EQ(l.find("Exiting with errorlevel"), std::string::npos);
+    EXPECT_EQ(dir.List("netmail"), c.netmail);
+    EXPECT_EQ(dir.Read("netmail/1.msg"), request);
+    Lines log = test::LogTexts(dir);
+    EXPECT_EQ(std::find(log.begin(), log.end(), "Successful completion."), log.end());
+  }
+}
+
+}  // namespace
+}  // namespace zlx
