@@ -24,11 +24,10 @@ std::string Hex2(unsigned char c) {
   return buf;
 }
 
-// Escape, with the blanks at the end of a line written as \x20 so that an
-// editor that trims lines cannot change an expected result unnoticed.
-std::string EscapeLine(std::string_view bytes) {
+// Escape, with the blanks at the end of a line written as \x20 when marked.
+std::string EscapeLine(std::string_view bytes, bool markBlanks = true) {
   std::size_t keep = bytes.size();
-  while (keep > 0 && bytes[keep - 1] == ' ') --keep;
+  while (markBlanks && keep > 0 && bytes[keep - 1] == ' ') --keep;
   std::string out = Escape(bytes.substr(0, keep));
   for (std::size_t i = keep; i < bytes.size(); ++i) out += "\\x20";
   return out;
@@ -96,11 +95,11 @@ std::vector<TextLine> SplitText(std::string_view text) {
 }
 
 // One output line per text line, marked by its line end.
-std::string RenderLines(const std::vector<TextLine>& lines, std::size_t from) {
+std::string RenderLines(const std::vector<TextLine>& lines, std::size_t from, bool markBlanks = true) {
   std::string out;
   for (std::size_t i = from; i < lines.size(); ++i) {
     const char* mark = lines[i].Ending == TextLine::kCrLf ? "|" : lines[i].Ending == TextLine::kCr ? ":" : "!";
-    std::string shown = EscapeLine(lines[i].Bytes);
+    std::string shown = EscapeLine(lines[i].Bytes, markBlanks);
     out += std::string(mark) + (shown.empty() ? "" : " " + shown) + "\n";
   }
   return out;
@@ -275,10 +274,10 @@ std::optional<std::string> RenderMessage(std::string_view bytes, const ShowOptio
     std::string end = lines[i].Ending == TextLine::kCrLf ? ""
                       : lines[i].Ending == TextLine::kCr ? " [CR]"
                                                           : " [no line end]";
-    put("Kludge", EscapeLine(lines[i].Bytes.substr(1)) + end);
+    put("Kludge", EscapeLine(lines[i].Bytes.substr(1), options.MarkTrailingBlanks) + end);
   }
   out += "Text:\n";
-  out += RenderLines(lines, kludges);
+  out += RenderLines(lines, kludges, options.MarkTrailingBlanks);
   if (nul == std::string_view::npos) put("End", "end of file without NUL");
   else if (nul + 1 == body.size()) put("End", "NUL");
   else put("End", "NUL, then " + Quoted(body.substr(nul + 1)));

@@ -15,6 +15,9 @@ namespace zlx::tools {
 struct ShowOptions {
   bool Raw = false;       // also every header field as it is stored
   bool MaskDate = false;  // the date field shown as <masked>
+  // Blanks at the end of a line shown as \x20, so that an editor that trims
+  // lines cannot change an expected result unnoticed.
+  bool MarkTrailingBlanks = false;
 };
 
 // A stored message shown for a person: names with their addresses (from the

@@ -173,7 +173,7 @@ std::string Lowered(std::string s) {
 std::string Decoded(const std::string& path, const std::string& bytes) {
   std::string lower = Lowered(path);
   if (EndsWith(lower, ".msg")) {
-    auto shown = tools::RenderMessage(bytes, {.Raw = true, .MaskDate = true});
+    auto shown = tools::RenderMessage(bytes, {.Raw = true, .MaskDate = true, .MarkTrailingBlanks = true});
     if (shown) return *shown;
     return "(" + std::to_string(bytes.size()) + " bytes, shorter than a message header)\n";
   }

@@ -157,7 +157,7 @@ TEST(MsgTextTest, RenderMessageMarksLineEndsAndUnshowableBytes) {
   h.DestZone = 0, h.DestNet = 100, h.DestNode = 5;
   std::string bytes = EncodeHeader(h) + "\x01INTL 1:100/5 1:396/1\r\n\x01TOPT 3\r\n" +
                       "\nfirst\r\nlone CR\rtear  \r\nno end" + '\0' + "\r\n";
-  auto shown = tools::RenderMessage(bytes, {.Raw = true, .MaskDate = true});
+  auto shown = tools::RenderMessage(bytes, {.Raw = true, .MaskDate = true, .MarkTrailingBlanks = true});
   ASSERT_TRUE(shown);
   EXPECT_EQ(*shown,
             "From:       Zanderlox V1.10, 1:396/1\n"
@@ -180,6 +180,7 @@ TEST(MsgTextTest, RenderMessageMarksLineEndsAndUnshowableBytes) {
             "| tear\\x20\\x20\n"
             "! no end\n"
             "End:        NUL, then \"\\x0D\\x0A\"\n");
+  EXPECT_NE(tools::RenderMessage(bytes, {})->find("\n| tear  \n"), std::string::npos);
   EXPECT_FALSE(tools::RenderMessage(bytes.substr(0, 189), {}));
 }
 
