@@ -43,19 +43,21 @@ std::string ParentOf(const std::string& hostPath) {
   return hostPath.substr(0, slash);
 }
 
-// A name in dir equal to name without regard to case; empty when none.
-std::string FindCaseBlind(const std::string& dir, const std::string& name) {
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return {};
-  std::string found;
-  while (dirent* e = readdir(d)) {
-    if (SameTextIgnoringCase(e->d_name, name)) {
-      found = e->d_name;
-      break;
-    }
-  }
-  closedir(d);
-  return found;
+std::string UpperName(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return upper;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+std::pair<std::string, std::string> SplitHostPath(const std::string& hostPath) {
+  auto slash = hostPath.find_last_of('/');
+  if (slash == std::string::npos) return {".", hostPath};
+  return {slash == 0 ? "/" : hostPath.substr(0, slash), hostPath.substr(slash + 1)};
 }
 
 // DOS error number of a failed operation on path: a missing name is "file not
@@ -143,6 +145,51 @@ int DosErrorCode(int err, bool writing) {
 
 RealDisk::RealDisk(std::string root) : root_(std::move(root)) {}
 
+// A name in dir equal to name without regard to case; empty when none.
+std::string RealDisk::FindCaseBlind(const std::string& dir, const std::string& name) const {
+  const std::string key = dir.empty() ? "." : dir;
+  struct stat st;
+  if (stat(key.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  DirectoryNames& names = names_[key];
+  if (!SameTime(names.Modified, st.st_mtim) || names.ByUpperName.empty()) {
+    names.ByUpperName.clear();
+    names.Modified = st.st_mtim;
+    if (DIR* d = opendir(key.c_str())) {
+      while (dirent* e = readdir(d)) names.ByUpperName.emplace(UpperName(e->d_name), e->d_name);
+      closedir(d);
+    }
+  }
+  auto it = names.ByUpperName.find(UpperName(name));
+  return it == names.ByUpperName.end() ? std::string() : it->second;
+}
+
+void RealDisk::NoteCreated(const std::string& hostPath) const {
+  auto [dir, name] = SplitHostPath(hostPath);
+  auto it = names_.find(dir);
+  if (it == names_.end()) return;
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0) {
+    names_.erase(it);
+    return;
+  }
+  it->second.ByUpperName.emplace(UpperName(name), name);
+  it->second.Modified = st.st_mtim;
+}
+
+void RealDisk::NoteRemoved(const std::string& hostPath) const {
+  auto [dir, name] = SplitHostPath(hostPath);
+  auto it = names_.find(dir);
+  if (it == names_.end()) return;
+  struct stat st;
+  auto entry = it->second.ByUpperName.find(UpperName(name));
+  if (stat(dir.c_str(), &st) != 0 || (entry != it->second.ByUpperName.end() && entry->second != name)) {
+    names_.erase(it);  // another spelling may remain: look again next time
+    return;
+  }
+  if (entry != it->second.ByUpperName.end()) it->second.ByUpperName.erase(entry);
+  it->second.Modified = st.st_mtim;
+}
+
 std::string RealDisk::HostPath(const std::string& path) const {
   std::string p = path;
   for (char& c : p)
@@ -210,12 +257,14 @@ std::unique_ptr<WriteHandle> RealDisk::OpenWrite(const std::string& path, bool a
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
   int fd = ::open(host.c_str(), flags, 0666);
   if (fd < 0) throw DosError(FailureCode(errno, host, true), path);
+  NoteCreated(host);
   return std::make_unique<PosixWriteHandle>(fd, path);
 }
 
 void RealDisk::Remove(const std::string& path) {
   std::string host = HostPath(path);
   if (::unlink(host.c_str()) != 0) throw DosError(FailureCode(errno, host, true), path);
+  NoteRemoved(host);
 }
 
 void RealDisk::Rename(const std::string& from, const std::string& to) {
@@ -225,11 +274,16 @@ void RealDisk::Rename(const std::string& from, const std::string& to) {
     int err = errno;
     throw DosError(FailureCode(err, Exists(src) ? dst : src, true), from);
   }
+  NoteRemoved(src);
+  NoteCreated(dst);
 }
 
 void RealDisk::MakeDirectory(const std::string& path) {
   std::string host = HostPath(path);
-  if (::mkdir(host.c_str(), 0777) == 0) return;
+  if (::mkdir(host.c_str(), 0777) == 0) {
+    NoteCreated(host);
+    return;
+  }
   int err = errno;
   if (err == EEXIST && IsHostDirectory(host)) return;
   throw DosError(FailureCode(err, host, true), path);

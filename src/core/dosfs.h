@@ -9,7 +9,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace zlx {
 
@@ -96,7 +99,20 @@ class RealDisk : public Disk {
   std::string HostPath(const std::string& path) const;
 
  private:
+  // The names of one directory by their upper-case form, so that resolving a
+  // name that does not exist as written costs no directory scan each time
+  // (a request with thousands of searches creates thousands of files). Valid
+  // while the directory's modification time is the one recorded; the
+  // server's own changes are entered as it makes them.
+  struct DirectoryNames {
+    struct timespec Modified {};
+    std::unordered_map<std::string, std::string> ByUpperName;
+  };
+  std::string FindCaseBlind(const std::string& dir, const std::string& name) const;
+  void NoteCreated(const std::string& hostPath) const;
+  void NoteRemoved(const std::string& hostPath) const;
   std::string root_;
+  mutable std::unordered_map<std::string, DirectoryNames> names_;
 };
 
 // Joins a directory setting and a file name with exactly one "\".

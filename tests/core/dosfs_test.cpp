@@ -2,6 +2,7 @@
 // byte-exact copies, DOS text lines and files replaced in one step.
 #include "core/dosfs.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -189,6 +190,30 @@ TEST(RealDisk, CreatingReplacesATwinInAnotherCase) {
   EXPECT_EQ(dir.Read("mail/OLD.MSG"), "replacement");
   disk.Remove("MAIL\\OLD.msg");
   EXPECT_TRUE(dir.List("mail").empty());
+}
+
+// Names are looked up case-blind from a remembered listing of each directory;
+// the listing follows the server's own changes and is read again whenever the
+// directory has changed behind its back.
+TEST(RealDisk, RememberedNamesFollowEveryChange) {
+  TempDir dir;
+  dir.Write("netmail/A.MSG", "a");
+  RealDisk disk(dir.Path());
+  EXPECT_EQ(disk.Probe("netmail\\a.msg"), 0);
+
+  dir.Write("netmail/B.MSG", "b");  // another program, a moment later
+  struct timespec later[2] = {{0, UTIME_OMIT}, {1700000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "netmail").c_str(), later, 0), 0);
+  EXPECT_EQ(disk.Probe("netmail\\b.msg"), 0);
+
+  for (int n = 1; n <= 50; ++n) OutFile(disk, "netmail\\tmp" + std::to_string(n) + ".$$$").Close();
+  EXPECT_EQ(disk.Probe("NETMAIL\\TMP50.$$$"), 0);
+  disk.Remove("NETMAIL\\TMP50.$$$");
+  EXPECT_EQ(disk.Probe("netmail\\tmp50.$$$"), kFileNotFound);
+  disk.Rename("netmail\\tmp49.$$$", "netmail\\Moved.Msg");
+  EXPECT_EQ(disk.Probe("NETMAIL\\MOVED.MSG"), 0);
+  EXPECT_EQ(disk.Probe("netmail\\TMP49.$$$"), kFileNotFound);
+  EXPECT_TRUE(dir.Exists("netmail/Moved.Msg"));
 }
 
 TEST(RealDisk, ListFilesTakesOrdinaryFilesOfTheExtension) {
