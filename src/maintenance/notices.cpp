@@ -3,6 +3,7 @@
 #include "maintenance/notices.h"
 
 #include "netmail/reply.h"
+#include "service/search.h"
 
 namespace zlx {
 
@@ -21,12 +22,6 @@ void WriteNotice(Run& run, const NodeAddress& dest, const char* subject, const s
   msg->Line("");
   msg->Line("This message was automatically created by Zanderlox.");
   msg->WriteClosingLines(d.Orig);
-}
-
-// yymmdd shown as yy/mm/dd.
-std::string ListDateText(const std::string& d) {
-  if (d.size() < 6) return d;
-  return d.substr(0, 2) + "/" + d.substr(2, 2) + "/" + d.substr(4, 2);
 }
 
 }  // namespace

@@ -86,17 +86,10 @@ void RequestFileList(Run& run, const NodeAddress& a, const NodeAddress& b) {
 void WriteFileRequestMessage(Run& run, const NodeAddress& a, const NodeAddress& b, int16_t number) {
   const bool frontDoor = run.config.Mailer == kFrontDoor;
   NodeAddress orig = OriginFor(run, b);
-  MessageHeader h;
+  MessageHeader h = AddressedHeader(run.Now(), b, orig);
   h.FromName = kServerFromName;
   h.ToName = "Sysop";
   h.Subject = frontDoor ? MakeListName(a) + ".asf" : "File Request.";
-  h.Date = DateField(run.Now());
-  h.DestNode = static_cast<uint16_t>(b.Node);
-  h.DestNet = static_cast<uint16_t>(b.Net);
-  h.DestZone = static_cast<uint16_t>(b.Zone);
-  h.OrigNode = static_cast<uint16_t>(orig.Node);
-  h.OrigNet = static_cast<uint16_t>(orig.Net);
-  h.OrigZone = static_cast<uint16_t>(orig.Zone);
   if (run.config.KillSent) h.Attribute |= kAttrKillSent;
   RouteCode route = RouteLookup(run, b);
   if (route == kReqHold || route == kHold) h.Attribute |= kAttrHold;

@@ -65,6 +65,18 @@ MessageHeader DecodeHeader(std::string_view bytes) {
   return h;
 }
 
+MessageHeader AddressedHeader(const DosDateTime& now, const NodeAddress& dest, const NodeAddress& orig) {
+  MessageHeader h;
+  h.Date = DateField(now);
+  h.DestNode = static_cast<uint16_t>(dest.Node);
+  h.DestNet = static_cast<uint16_t>(dest.Net);
+  h.DestZone = static_cast<uint16_t>(dest.Zone);
+  h.OrigNode = static_cast<uint16_t>(orig.Node);
+  h.OrigNet = static_cast<uint16_t>(orig.Net);
+  h.OrigZone = static_cast<uint16_t>(orig.Zone);
+  return h;
+}
+
 std::string MessagePath(const std::string& netmailPath, int number) {
   return JoinPath(netmailPath, IntText(number) + ".msg");
 }

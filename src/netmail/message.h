@@ -50,6 +50,9 @@ std::string PadField(std::string_view text, std::size_t width);
 // The 20-byte date field: "dd Mon yy  hh:mm:ss" and a NUL.
 std::string DateField(const DosDateTime& now);
 
+// A header dated now, from orig to dest; points travel in kludge lines.
+MessageHeader AddressedHeader(const DosDateTime& now, const NodeAddress& dest, const NodeAddress& orig);
+
 // Path of message n: the netmail directory, one "\", n, ".msg".
 std::string MessagePath(const std::string& netmailPath, int number);
 

@@ -26,14 +26,7 @@ MessageDescriptor SysopDescriptor(const Run& run, std::string subject, const Nod
 namespace {
 
 MessageHeader BaseHeader(Run& run, const NodeAddress& dest, const NodeAddress& orig) {
-  MessageHeader h;
-  h.Date = DateField(run.Now());
-  h.DestNode = static_cast<uint16_t>(dest.Node);
-  h.DestNet = static_cast<uint16_t>(dest.Net);
-  h.DestZone = static_cast<uint16_t>(dest.Zone);
-  h.OrigNode = static_cast<uint16_t>(orig.Node);
-  h.OrigNet = static_cast<uint16_t>(orig.Net);
-  h.OrigZone = static_cast<uint16_t>(orig.Zone);
+  MessageHeader h = AddressedHeader(run.Now(), dest, orig);
   h.Attribute = (run.config.KillSent ? kAttrKillSent : 0) | RouteAttribute(RouteLookup(run, dest));
   return h;
 }

@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "filelists/aka.h"
 #include "filelists/format.h"
+#include "service/search.h"
 
 namespace zlx {
 
@@ -18,16 +19,6 @@ constexpr const char* kUnresolvable = "Unresolvable node address - ";
 // Blanks that bring a text of length used up to width; none when it is wider.
 std::string Pad(std::size_t used, std::size_t width) {
   return used < width ? std::string(width - used, ' ') : std::string();
-}
-
-// Characters from..from+n of text, as many as there are.
-std::string Piece(const std::string& text, std::size_t from, std::size_t n) {
-  return from < text.size() ? text.substr(from, n) : std::string();
-}
-
-// A yymmdd file date as yy/mm/dd; a shorter text gives shorter pieces.
-std::string DateWithSlashes(const std::string& yymmdd) {
-  return Piece(yymmdd, 0, 2) + "/" + Piece(yymmdd, 2, 2) + "/" + Piece(yymmdd, 4, 2);
 }
 
 std::string ListPath(const Run& run, const std::string& listName, const char* extension) {
@@ -102,7 +93,7 @@ void WriteNodeLine(Run& run, ReplyWriter& reply, const std::string& listName, in
   const std::string name = list.ReadRest();  // the LineName line, underscores kept
   const std::string address = ServerAddressForZone(akas, ListNameToAddress(listName), requesterZone);
   reply.Line(address + Pad(address.size(), 16) + name.substr(0, 40) + Pad(name.size(), 41) +
-             DateWithSlashes(date) + "  AKAs: " + IntText(static_cast<long>(akas.size())));
+             ListDateText(date) + "  AKAs: " + IntText(static_cast<long>(akas.size())));
   reply.Count(1);
 }
 
