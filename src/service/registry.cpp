@@ -55,7 +55,11 @@ void AppendRegistryLine(Run& run, const std::string& line) {
   file.Commit();
 }
 
-bool RefusesFileRequests(RouteCode code) { return code == kNotify || code == kNotifyMailHold; }
+// A barred node is refused only as the node a list would be requested from:
+// a barred sender never gets this far.
+bool RefusesFileRequests(RouteCode code, bool forwarding) {
+  return code == kNotify || code == kNotifyMailHold || (forwarding && code == kBar);
+}
 
 }  // namespace
 
@@ -104,9 +108,8 @@ void RegisterBlock(Run& run, ReplyWriter& reply, const InboundRequest& request, 
   }
   const NodeAddress from = argument.empty() ? sender : ParseAddress(argument);
   const std::string fromText = argument.empty() ? senderText : argument;
-  RouteCode fromRoute = RouteLookup(run, from);
-  bool refused = (!argument.empty() && (RefusesFileRequests(fromRoute) || fromRoute == kBar)) ||
-                 RefusesFileRequests(RouteLookup(run, sender));
+  bool refused = (!argument.empty() && RefusesFileRequests(RouteLookup(run, from), true)) ||
+                 RefusesFileRequests(RouteLookup(run, sender), false);
   if (refused) {
     reply.Line("This server has been configured not to make any file requests from " + fromText + ".");
     reply.Line("Please choose another node to route your file list to.");
@@ -121,7 +124,7 @@ void RegisterBlock(Run& run, ReplyWriter& reply, const InboundRequest& request, 
   reply.Line("File lists will be requested from " + fromText + ".");
   reply.Line("");
   reply.Count(4);
-  if (fromRoute == kReqHold) {
+  if (RouteLookup(run, from) == kReqHold) {
     reply.Line("This server has been configured to put all file requests to " + fromText +
                " on hold.  Please be sure to have this system polled once a month.");
     reply.Line("");

@@ -176,6 +176,24 @@ TEST(RegisterBlock, FreshListOnHandIsNotRequestedAgain) {
   EXPECT_EQ(s.Messages(), std::vector<std::string>{"1.msg"});
 }
 
+TEST(RegisterBlock, EveryRouteLookupReadsTheRouteFileAgain) {
+  // A bad route line is reported at every lookup that reads it: the reply's
+  // header, the forwarding node and the sender, the file request's header,
+  // and the hold test of the node the list is requested from.
+  struct Case {
+    const char* argument;
+    std::size_t lookups;
+  } cases[] = {{"", 4}, {"1:105/0", 5}};
+  for (const Case& c : cases) {
+    Station s;
+    s.dir.Write("zandrlox.rte", "FOO ALL\r\nNORM ALL\r\n");
+    Answer a = Register(s, kSender, {c.argument});
+    EXPECT_EQ(a.Budget, 4) << c.argument;
+    EXPECT_EQ(s.Console(), std::vector<std::string>(c.lookups, "Bad command in route file - FOO."))
+        << c.argument;
+  }
+}
+
 TEST(RegisterBlock, LogsTheRegistration) {
   Station s("LOG\r\n");
   s.run().log.Open(s.run().disk, "zandrlox.log");

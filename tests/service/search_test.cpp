@@ -356,6 +356,25 @@ TEST(SearchPass, LongValuesAreCutAndCodeBytesAreNeverTakenForLineEnds) {
   EXPECT_EQ(lines[8], "     zip");
 }
 
+TEST(SearchPass, NulBytesOfAListAreNotCopiedIntoTheResults) {
+  // A NUL byte ends the text of a stored message: one copied from a list
+  // would hide the rest of the reply, closing lines included, from the
+  // requester. The list is still searched as written.
+  ListSpec l;
+  l.Name = std::string("Nul\0BBS", 7);
+  l.Magic = {{std::string("ARJ\0", 4), std::string("by\0Jung", 7)}};
+  l.Sections = {{std::string("Ut\0ls", 5), {{"ARJ.EXE", "1", "930101", std::string("arj\0x", 5)}}}};
+  SearchRun r({{"0118C011", Encode(l)}}, {{kProg, "ARJ"}});
+  EXPECT_EQ(r.results[0],
+            ">>> Search result for: PROG ARJ\r\n"
+            "\r\n*** Nul?BBS, 1:396/17, 555-123-4567\r\n"
+            "\r\n-+- File Section: \"Magic\" filenames\r\n"
+            "ARJ?           by?Jung\r\n"
+            "\r\n-+- File Section: Ut?ls\r\n"
+            "ARJ.EXE                       93/01/01         1\r\n"
+            "     arj?x\r\n");
+}
+
 TEST(SearchPass, AnUnreadableListEndsTheRun) {
   FaultyStationRun s;
   s.dir.Write("filelists/0118C011.asf", Encode(MixedList()));
