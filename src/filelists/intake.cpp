@@ -16,21 +16,13 @@ namespace {
 
 const char kResponseSubject[] = "File List Response.";
 
-// A NUL byte ends the text of a stored message, so one echoed from a list
-// would cut the response short; it is shown as "?" instead.
-std::string WithoutNul(std::string text) {
-  for (char& c : text)
-    if (c == '\0') c = '?';
-  return text;
-}
-
 void WriteResponse(Run& run, const NodeAddress& node, const ValidationResult& result) {
   MessageDescriptor d = SysopDescriptor(run, kResponseSubject, node);
   auto msg = WriteMessageHeader(run, d, run.NextMessageNumber());
   msg->Line("The following errors and/or warnings are a result of your file list"
             " which was recently received:");
   msg->Line("");
-  for (const std::string& line : result.Messages) msg->Line(WithoutNul(line));
+  for (const std::string& line : result.Messages) msg->Line(line);
   msg->Line("");
   msg->Line(std::string("File List Status: ") +
             (result.Unusable ? "Unusable - please resubmit as soon as possible."

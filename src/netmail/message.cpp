@@ -144,6 +144,14 @@ MessageWriter::~MessageWriter() {
   }
 }
 
+void MessageWriter::Write(std::string_view text) {
+  if (text.find('\0') == std::string_view::npos) {
+    out_->Write(text);
+    return;
+  }
+  for (char c : text) Put(c);
+}
+
 void MessageWriter::WriteClosingLines(const NodeAddress& origin) {
   out_->Line(std::string("--- Zanderlox V") + kVersion + "  ");
   out_->Write(" * Origin: " + run_.config.OriginLine + " (" + AddressText(origin) + ")");

@@ -87,9 +87,15 @@ class MessageWriter {
     out_->Put('\x01');
     out_->Line(text);
   }
-  void Line(std::string_view text) { out_->Line(text); }
-  void Write(std::string_view text) { out_->Write(text); }
-  void Put(char c) { out_->Put(c); }
+  // A NUL byte ends a stored message's text, so one that comes from outside
+  // (a list value, a sysop's text file) is written as "?"; otherwise it would
+  // hide the rest of the message from its reader.
+  void Line(std::string_view text) {
+    Write(text);
+    out_->Write("\r\n");
+  }
+  void Write(std::string_view text);
+  void Put(char c) { out_->Put(c == '\0' ? '?' : c); }
   // The tear line, the origin line naming origin, the closing NUL and CR LF;
   // then the file is closed and put in place.
   void WriteClosingLines(const NodeAddress& origin);

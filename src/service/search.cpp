@@ -196,9 +196,6 @@ class SearchPass {
       text += "\r\n" + sectionHeading_ + "\r\n";
     }
     text += lines;
-    // A NUL byte ends the text of a stored message: one copied from a list
-    // would hide the rest of the reply from the requester.
-    std::replace(text.begin(), text.end(), '\0', '?');
     Append(s, text);
   }
 

@@ -185,6 +185,18 @@ TEST(MessageWriter, ClosingLinesEndTheFile) {
   EXPECT_EQ(w.text, Bytes("--- Zanderlox V1.10  \r\n * Origin:  (2:250/5.3)\0\r\n"));
 }
 
+TEST(MessageWriter, NulFromOutsideIsWrittenAsQuestionMark) {
+  // Only the closing NUL may end the text: one inside a line from a list or
+  // a text file would hide the rest of the message.
+  Written w = WriteMessage({1, 396, 1, 0}, "O", [](MessageWriter& m) {
+    m.Line(std::string("a\0b", 3));
+    m.Write(std::string("\0c", 2));
+    m.Put('\0');
+    m.Line("");
+  });
+  EXPECT_EQ(w.text, Bytes("a?b\r\n?c?\r\n--- Zanderlox V1.10  \r\n * Origin: O (1:396/1)\0\r\n"));
+}
+
 TEST(MessageWriter, KludgeLinesFirstWithoutPoints) {
   Written w = WriteMessage({1, 396, 1, 0}, "O", [](MessageWriter& m) {
     WriteKludges(m, {1, 396, 1, 5}, {2, 250, 5, 7}, 5);

@@ -1,6 +1,7 @@
 // Tests of the search: the KEYWORD word test, the matching rules of each
 // kind, the layout of the result files and the reading of the lists.
 #include "service/search.h"
+#include "service/dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -356,7 +357,7 @@ TEST(SearchPass, LongValuesAreCutAndCodeBytesAreNeverTakenForLineEnds) {
   EXPECT_EQ(lines[8], "     zip");
 }
 
-TEST(SearchPass, NulBytesOfAListAreNotCopiedIntoTheResults) {
+TEST(ServeRequest, NulBytesOfAListDoNotCutTheReply) {
   // A NUL byte ends the text of a stored message: one copied from a list
   // would hide the rest of the reply, closing lines included, from the
   // requester. The list is still searched as written.
@@ -364,15 +365,25 @@ TEST(SearchPass, NulBytesOfAListAreNotCopiedIntoTheResults) {
   l.Name = std::string("Nul\0BBS", 7);
   l.Magic = {{std::string("ARJ\0", 4), std::string("by\0Jung", 7)}};
   l.Sections = {{std::string("Ut\0ls", 5), {{"ARJ.EXE", "1", "930101", std::string("arj\0x", 5)}}}};
-  SearchRun r({{"0118C011", Encode(l)}}, {{kProg, "ARJ"}});
-  EXPECT_EQ(r.results[0],
+  StationRun s;
+  s.dir.Write("filelists/0118C011.asf", Encode(l));
+  InboundRequest request;
+  request.OrigAddress = ParseAddress("1:100/5");
+  request.DestAddress = ParseAddress("1:396/1");
+  request.SearchList = {{kProg, "ARJ"}};
+  ServeRequest(s.run(), request, BuildFileListCatalogue(s.t.disk, "filelists"));
+  std::string text = LoadMessage(s.dir, "netmail/1.msg").Text;
+  EXPECT_EQ(ReplyContent(text),
             ">>> Search result for: PROG ARJ\r\n"
             "\r\n*** Nul?BBS, 1:396/17, 555-123-4567\r\n"
             "\r\n-+- File Section: \"Magic\" filenames\r\n"
             "ARJ?           by?Jung\r\n"
             "\r\n-+- File Section: Ut?ls\r\n"
             "ARJ.EXE                       93/01/01         1\r\n"
-            "     arj?x\r\n");
+            "     arj?x\r\n"
+            "\r\n\r\n"     // the two line ends after every result
+            "\r\n");         // the empty line before the closing lines
+  EXPECT_EQ(text.find('\0'), text.size() - 3);  // only the closing NUL
 }
 
 TEST(SearchPass, AnUnreadableListEndsTheRun) {
