@@ -37,6 +37,14 @@ int ListDayNumber(Run& run, const std::string& path) {
 
 // The flow file (created empty, left alone when present) and one request
 // line naming the list.
+// True when a request file's last line has no line end.
+bool LastLineIsOpen(Run& run, const std::string& path) {
+  InFile in(run.disk, path);
+  int last = -1;
+  for (int c = in.Get(); c >= 0; c = in.Get()) last = c;
+  return last >= 0 && last != '\n' && last != '\r';
+}
+
 void WriteOutboundFiles(Run& run, const std::string& listFile, const NodeAddress& b) {
   std::string dir = OutboundDirectory(run, b);
   if (!run.disk.IsDirectory(dir)) run.disk.MakeDirectory(dir);
@@ -44,7 +52,10 @@ void WriteOutboundFiles(Run& run, const std::string& listFile, const NodeAddress
   std::string flow = base + ".flo";
   if (FileMissing(run.disk, flow)) OutFile(run.disk, flow).Close();
   std::string req = base + ".req";
-  OutFile out(run.disk, req, !FileMissing(run.disk, req));
+  bool exists = !FileMissing(run.disk, req);
+  bool lineOpen = exists && LastLineIsOpen(run, req);
+  OutFile out(run.disk, req, exists);
+  if (lineOpen) out.Write("\r\n");  // never glue a name onto another tool's last line
   out.Line(listFile);
   out.Close();
 }

@@ -177,6 +177,24 @@ TEST(RequestFileList, ReusesOutboundFilesInAnotherCase) {
   EXPECT_EQ(s.dir.Read("outbound/00EA0005.REQ"), "FILES\r\n010EA005.asf\r\n");
 }
 
+TEST(RequestFileList, NeverGluesOntoAnOpenLastLine) {
+  struct Case {
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"FILES", "FILES\r\n010EA005.asf\r\n"},
+      {"FILES\n", "FILES\n010EA005.asf\r\n"},
+      {"FILES\r", "FILES\r010EA005.asf\r\n"},
+      {"", "010EA005.asf\r\n"},
+  };
+  for (const Case& c : cases) {
+    Station s;
+    s.dir.Write("outbound/00ea0005.req", c.before);
+    RequestFileList(s.run(), kNode, kNode);
+    EXPECT_EQ(s.dir.Read("outbound/00ea0005.req"), c.after) << '"' << c.before << '"';
+  }
+}
+
 TEST(RequestFileList, FileRequestNetmailLeavesTheOutboundAlone) {
   Station s("MAILER FRONTDOOR\r\n");
   RequestFileList(s.run(), kNode, kNode);
