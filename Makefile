@@ -6,13 +6,20 @@ PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PKGS    := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
 
-.PHONY: all deps build test test-sanitize demo bench fuzz install clean
+.PHONY: all deps demo-deps install-packages build test test-sanitize demo bench fuzz install clean
 
 all: build
 
 # Install only what is absent; apt-get update once, and only when needed.
+# The demo also wants faketime, to play on the same day whatever today is.
 deps:
-	@missing=""; for p in $(PKGS); do \
+	@$(MAKE) --no-print-directory install-packages WANT="$(PKGS)"
+
+demo-deps:
+	@$(MAKE) --no-print-directory install-packages WANT="$(PKGS) faketime"
+
+install-packages:
+	@missing=""; for p in $(WANT); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -35,7 +42,7 @@ test-sanitize: deps
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-demo: build
+demo: demo-deps build
 	@sh examples/demo.sh $(BUILD)
 
 bench: deps

@@ -1,0 +1,27 @@
+#!/bin/sh
+# zanderlox-run.sh - runs the archive server over the station it lies in, after
+# the mailer has tossed its inbound mail, and acts on the exit code. From cron:
+#   */30 * * * *  /srv/fido/zanderlox/zanderlox-run.sh
+# Cron mails whatever this prints to the sysop, so it prints only trouble.
+# ZANDERLOX: the program (default: zanderlox on the PATH). PACK: a command that
+# packs the new netmail for the mailer (default: none).
+cd "$(dirname "$0")" || exit 1
+server=${ZANDERLOX:-zanderlox}
+log=zanderlox-console.log
+
+echo "--- $(date '+%Y-%m-%d %H:%M:%S')" >> "$log"
+"$server" > zanderlox-console.tmp
+level=$?
+tr -d '\r' < zanderlox-console.tmp >> "$log"
+rm -f zanderlox-console.tmp
+
+case $level in
+  0|1|2)  # 0 no netmail, 1 none for the server, 2 requests answered; notices,
+          # file requests and list responses may have been written in all three
+    [ -z "$PACK" ] || $PACK ;;
+  3) echo "zanderlox: start-up check failed, see $PWD/$log:"
+     sed -n '/^--- /h; /^--- /!H; ${x;p;}' "$log" ;;
+  9) echo "zanderlox: message numbers reached 32767: renumber $PWD/netmail" ;;
+  *) echo "zanderlox: stopped by a failed file operation ($(tail -n 1 "$log"))" ;;
+esac
+exit $level
