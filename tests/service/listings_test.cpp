@@ -295,6 +295,10 @@ TEST(ListMagic, FoundThroughAkaFile) {
   s.dir.Write("zandrlox.aka", "2:250/100 2:250/7\r\n");
   Block b = s.Magic("7");
   EXPECT_EQ(b.Lines, MagicBlock("2:250/7", {"Local_Board, 555-123-4567", "FILES      All files"}));
+  // The AKA file is searched for the address as it reads, so a leading zero
+  // typed in the node number still finds it; the heading keeps what was typed.
+  EXPECT_EQ(s.Magic("2:250/07").Lines,
+            MagicBlock("2:250/07", {"Local_Board, 555-123-4567", "FILES      All files"}));
 }
 
 // 1:105/42 with two sections, 1:396/17 without any (a list that ends after
@@ -317,6 +321,9 @@ TEST(ListSections, Cases) {
       // Through the AKA file: the heading keeps the address asked for.
       {"2:280/5", SectionBlock("2:280/5", sections), 7},
       {"280/5", SectionBlock("2:280/5", sections), 7},
+      // LISTSECTIONS searches the AKA file for the text as typed, which is
+      // not how the AKA is written there.
+      {"2:280/05", SectionBlock("2:280/05", {"No file lists for 2:280/05 at this site."}), 4},
       {"1:396/17", SectionBlock("1:396/17", {"Empty_Board, 555-123-4567", "No File Sections at this node"}), 5},
       {"1:999/9", SectionBlock("1:999/9", {"No file lists for 1:999/9 at this site."}), 4},
       {"", SectionBlock("", {"Unresolvable node address - "}), 4},
@@ -356,6 +363,8 @@ TEST(ListAka, OneNode) {
       // An AKA found through the AKA file shows its primary.
       {"2:280/5", block("2:280/5", akaBoard), 6},
       {"43", block("1:105/43", akaBoard), 6},
+      // Searched in the AKA file as the address reads, not as typed.
+      {"2:280/05", block("2:280/05", akaBoard), 6},
       {"1:396/17", block("1:396/17", {"Lone_Board", "Primary Address: 1:396/17", "AKAs: none."}), 6},
       {"1:999/9", block("1:999/9", {"Node does not have file list here.", ""}), 6},
       // The unresolvable line shows the address as it was read, not as typed.
@@ -381,6 +390,20 @@ TEST(Listings, NegativeAddressNamesNoFile) {
     EXPECT_FALSE(s.TouchedName(MakeListName({1, -5, 3, 0})));
     EXPECT_FALSE(s.TouchedName(MakeListName({1, 5, -3, 0})));
   }
+}
+
+// A list whose name decodes to a negative zone is listed by LISTAKA as
+// unresolvable: the name its address would give is never looked at, even
+// though here it happens to be the list's own name.
+TEST(ListAka, AllNodesWithANegativeListName) {
+  Station s;
+  s.AddListBytes("filelists/0-000001.asf", EncodeList(MakeList("1:105/42", "Odd_Board", {}, {}, {"Files"})));
+  s.AddList({1, 396, 17, 0}, MakeList("1:396/17", "Lone_Board", {}, {}, {"Files"}));
+  Block b = s.Akas("");
+  EXPECT_EQ(b.Lines, (Lines{">>> AKA list for all nodes:", "", "Unresolvable node address - -3:0/1", "", "",
+                            "Lone_Board", "Primary Address: 1:396/17", "AKAs: none.", ""}));
+  EXPECT_EQ(b.Budget, 10);
+  EXPECT_FALSE(s.TouchedName("0-000001.ASF"));
 }
 
 // Every block reads a list cut off anywhere to its end without fault, and
