@@ -26,6 +26,7 @@ TEST(BuildFileListCatalogue, TakesOnlyOrdinaryVisibleAsfFiles) {
   dir.Write("lists/.0118C014.asf", "x");       // hidden on this system
   dir.MakeDir("lists/0118C015.asf");           // a directory named like a list
   dir.Write("lists/0118C016.old.asf", "x");    // would be served as 0118C016.asf
+  dir.Write("lists/0118\\017.asf", "x");        // "\" would be read as a separator
   RealDisk disk(dir.Path());
   EXPECT_EQ(BuildFileListCatalogue(disk, "lists"), FileListCatalogue{"0118C011"});
 }
