@@ -37,6 +37,9 @@ namespace {
 void ServeMessage(Run& run, const std::string& path, int& backupNumber,
                   const FileListCatalogue& catalogue) {
   if (run.config.BackupEnabled) {
+    // A copy past 32767 would be no message the next scan counts, and the
+    // next run would number its copies over it.
+    if (backupNumber > 32767) throw NetmailFull("backup");
     CopyFile(run.disk, path, JoinPath(run.config.BackupPath, IntText(backupNumber) + ".msg"));
     ++backupNumber;
   }

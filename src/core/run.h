@@ -14,12 +14,12 @@
 
 namespace zlx {
 
-// Exit code of a run that stopped because the netmail directory has used up
-// the message numbers (stored messages are numbered up to 32767).
+// Exit code of a run that stopped because the netmail or the backup directory
+// has used up the message numbers (stored messages are numbered up to 32767).
 constexpr int kRenumberExitCode = 9;
 
 struct NetmailFull : std::runtime_error {
-  NetmailFull();
+  explicit NetmailFull(std::string_view directory = "netmail");
 };
 
 struct Run {

@@ -209,6 +209,11 @@ int Write(zlx::Disk& disk, const std::vector<std::string>& args) {
     out.Close();
     disk.Rename(temp, path);
   } catch (const zlx::DosError& e) {
+    // Leave no half-made message behind for the next write to trip over.
+    try {
+      if (!zlx::FileMissing(disk, temp)) disk.Remove(temp);
+    } catch (const zlx::DosError&) {
+    }
     Fail(kFileProblem, "cannot write " + path + ": " + DosReason(e.Code));
   }
   std::string shown = path;

@@ -195,6 +195,10 @@ TEST(ProgramMain, FailedFileOperationLeavesTheRequest) {
     const char* line;
     Lines netmail;
   } cases[] = {
+      {"reading the configuration", FaultyDisk::kRead, "zandrlox.cfg", 100, "Runtime error 100 at zandrlox.cfg",
+       {"1.msg"}},
+      {"creating the log", FaultyDisk::kOpenWrite, "zandrlox.log", 5, "Runtime error 5 at zandrlox.log",
+       {"1.msg"}},
       {"backup copy", FaultyDisk::kOpenWrite, "backup", 5, "Runtime error 5 at backup\\1.msg", {"1.msg"}},
       {"reading the request", FaultyDisk::kRead, "1.msg", 100, "Runtime error 100 at netmail\\1.msg",
        {"1.msg"}},
@@ -225,6 +229,41 @@ TEST(ProgramMain, FailedFileOperationLeavesTheRequest) {
     Lines log = test::LogTexts(dir);
     EXPECT_EQ(std::find(log.begin(), log.end(), "Successful completion."), log.end());
   }
+}
+
+TEST(ProgramMain, UnwritableLogEndsTheRunWithoutLosingTheRequest) {
+  TempDir dir;
+  test::WriteStation(dir, "LOG\r\n");
+  dir.Write("netmail/1.msg", Request("Joe").Encode());
+  RealDisk real(dir.Path());
+  FaultyDisk faulty(real);
+  faulty.FailOn(FaultyDisk::kWrite, "zandrlox.log", 101);
+  Result r = Main(dir, &faulty);
+  EXPECT_EQ(r.code, 101);
+  EXPECT_EQ(r.console.back(), "Runtime error 101 at zandrlox.log");
+  for (const std::string& l : r.console) EXPECT_EQ(l.find("Exiting with errorlevel"), std::string::npos);
+  // Either the request waits for the next run or its reply is out.
+  Lines netmail = dir.List("netmail");
+  EXPECT_TRUE(netmail == Lines{"1.msg"} || netmail == Lines{"2.msg"}) << ::testing::PrintToString(netmail);
+  if (netmail == Lines{"2.msg"}) {
+    EXPECT_EQ(test::LoadMessage(dir, "netmail/2.msg").To(), "Joe");
+  }
+}
+
+TEST(ProgramMain, BackupNumbersStopAt32767) {
+  TempDir dir;
+  test::WriteStation(dir, "BACKUP\r\nBACKUPDIR backup\r\n");
+  dir.Write("backup/32767.msg", "old");
+  std::string request = Request("Joe").Encode();
+  dir.Write("netmail/1.msg", request);
+  Result r = Main(dir);
+  EXPECT_EQ(r.code, kRenumberExitCode);
+  EXPECT_EQ(r.console.back(), "Message numbers have reached 32767: the backup directory must be renumbered.");
+  // No copy the next scan would not count and a later run would overwrite;
+  // the request is not served without its copy.
+  EXPECT_EQ(dir.List("backup"), Lines{"32767.msg"});
+  EXPECT_EQ(dir.List("netmail"), Lines{"1.msg"});
+  EXPECT_EQ(dir.Read("netmail/1.msg"), request);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/clock.h"
+
 namespace zlx {
 namespace {
 
@@ -93,6 +95,14 @@ TEST(DayNumber, DaysSince1970) {
   // Past 2059 the count goes on instead of wrapping at 16 bits.
   EXPECT_EQ(DayNumber(160, 1, 1) - DayNumber(159, 12, 31), 1);
   EXPECT_GT(DayNumber(179, 12, 31), 32767);
+}
+
+TEST(TodayNumber, DayNumberOfTheCalendarDate) {
+  // The system date carries the full year; the day count wants it from 1900.
+  EXPECT_EQ(TodayNumber({1999, 12, 31, 23, 59, 59}), 10956);
+  EXPECT_EQ(TodayNumber({1970, 1, 1, 0, 0, 0}), 0);
+  EXPECT_EQ(TodayNumber({2000, 3, 1, 0, 0, 0}), 11017);
+  EXPECT_EQ(TodayNumber({2026, 12, 21, 10, 30, 0}), 20808);
 }
 
 TEST(WindowedYear, TwoDigitYears) {

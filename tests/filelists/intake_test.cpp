@@ -504,5 +504,36 @@ TEST(WholeRun, TakesInListsAsAProgram) {
                                  "Exiting with errorlevel 0"});
 }
 
+// A list that arrives is filed, its AKAs recorded and its sender answered
+// before the requests of the same run are served, so they find it.
+TEST(WholeRun, AListTakenInIsServedInTheSameRun) {
+  TempDir dir;
+  WriteStation(dir);
+  dir.Write("netfiles/0118C011.asf", WarnedList("1:396/17"));
+  test::TestMessage request;
+  request.Lines = {"PROG pkz204g.exe", "LISTAKA 2:250/5"};
+  dir.Write("netmail/1.msg", request.Encode());
+  RealDisk disk(dir.Path());
+  FixedClock clock({2026, 12, 22, 10, 30, 0});
+  std::ostringstream console;
+  EXPECT_EQ(ProgramMain({}, disk, clock, console), kRequestsServed);
+  EXPECT_TRUE(dir.List("netfiles").empty());
+  EXPECT_EQ(dir.List("filelists"), std::vector<std::string>{"0118C011.asf"});
+  // The response takes the first number after the request, the reply the next.
+  EXPECT_EQ(dir.List("netmail"), (std::vector<std::string>{"2.msg", "3.msg"}));
+  EXPECT_EQ(LoadMessage(dir, "netmail/2.msg").Subject(), "File List Response.");
+  StoredMessage reply = LoadMessage(dir, "netmail/3.msg");
+  EXPECT_EQ(reply.Subject(), "Inquiry results.");
+  EXPECT_EQ(BodyLines(reply.Text),
+            (std::vector<std::string>{
+                "\x01INTL 1:100/5 1:396/1", "\x01PID: ZLOX 1.10",
+                ">>> Search result for: PROG PKZ204G.EXE", "", "*** Test BBS, 1:396/17, 555-123-4567", "",
+                "-+- File Section: Utilities", "PKZ204G.EXE                   25/13/99    202574",
+                "     PKZIP archiver", "", "",
+                // Found through the AKA the list has just recorded.
+                ">>> AKA list for: 2:250/5", "", "Test_BBS", "Primary Address: 1:396/17", "AKAs: 2:250/6, 2:250/5.",
+                "", "", "--- Zanderlox V1.10  ", std::string(" * Origin: Test Archive Server (1:396/1)") + '\0'}));
+}
+
 }  // namespace
 }  // namespace zlx

@@ -63,6 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"HOLD 2:250/1 300/4 9\r\n", "2:300/9", kHold},
         // A leading zero makes a text that no address has.
         RouteCase{"HOLD 1:396/05\r\n", "1:396/5", kUnlisted},
+        // A pattern that is no number never matches, but its zone and net
+        // (read as 0) are the current ones for the words after it.
+        RouteCase{"HOLD a:b/c\r\n", "0:0/0", kUnlisted},
+        RouteCase{"HOLD a:b/c 5\r\n", "0:0/5", kHold},
+        RouteCase{"HOLD a:b/c 5\r\n", "1:396/5", kUnlisted},
         // Invalid patterns are skipped; the words after them still count.
         RouteCase{"HOLD 1:12345/1 1:396/8\r\n", "1:396/8", kHold},
         // Comments, empty lines, comment-only lines and lines without patterns.

@@ -117,6 +117,15 @@ TEST(MsgToolTest, RefusesBadInputWithAReasonAndNoFileWritten) {
   }
 }
 
+TEST(MsgToolWriteTest, AFailedWriteLeavesNoTemporaryFile) {
+  TempDir dir;
+  dir.MakeDir("netmail/1.msg");  // in the way of the next message
+  ToolResult r = RunIn(dir.Path(), kMsg + " write netmail --from-addr 1:100/5 --to-addr 1:396/1 </dev/null");
+  EXPECT_EQ(r.Exit, 1) << r.Output;
+  EXPECT_NE(r.Output.find("zanderlox-msg: cannot write netmail\\1.msg"), std::string::npos) << r.Output;
+  EXPECT_EQ(dir.List("netmail"), std::vector<std::string>{"1.msg"});
+}
+
 TEST(MsgToolShowTest, ShowsEveryFileAndGoesOnPastABadOne) {
   TempDir dir;
   TestMessage t;
