@@ -21,7 +21,7 @@ case $level in
     [ -z "$PACK" ] || $PACK ;;
   3) echo "zanderlox: start-up check failed, see $PWD/$log:"
      sed -n '/^--- /h; /^--- /!H; ${x;p;}' "$log" ;;
-  9) echo "zanderlox: message numbers reached 32767: renumber $PWD/netmail" ;;
+  9) echo "zanderlox: message numbers reached 32767: renumber the netmail or backup directory, see $PWD/$log" ;;
   *) echo "zanderlox: stopped by a failed file operation ($(tail -n 1 "$log"))" ;;
 esac
 exit $level
