@@ -2,6 +2,8 @@
 // netmail scan, maintenance, list intake, catalogue, then every request.
 #include "core/driver.h"
 
+#include <new>
+
 #include "core/text.h"
 #include "filelists/intake.h"
 #include "maintenance/control.h"
@@ -99,6 +101,11 @@ int ProgramMain(const std::vector<std::string>& args, Disk& disk, const Clock& c
     Say(console, e.what());
     console.flush();
     return kRenumberExitCode;
+  } catch (const std::bad_alloc&) {
+    // The DOS run-time's own number for a heap that ran out.
+    Say(console, "Runtime error 203 (out of memory)");
+    console.flush();
+    return 203;
   }
   Say(console, "Exiting with errorlevel " + IntText(errorlevel));
   console.flush();

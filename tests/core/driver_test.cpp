@@ -266,5 +266,27 @@ TEST(ProgramMain, BackupNumbersStopAt32767) {
   EXPECT_EQ(dir.Read("netmail/1.msg"), request);
 }
 
+// A disk whose reads of the request run the heap dry.
+class HungryDisk : public RealDisk {
+ public:
+  using RealDisk::RealDisk;
+  std::unique_ptr<ReadHandle> OpenRead(const std::string& path) override {
+    if (path.find("1.msg") != std::string::npos) throw std::bad_alloc();
+    return RealDisk::OpenRead(path);
+  }
+};
+
+TEST(ProgramMain, RunningOutOfMemoryEndsTheRunWithItsOwnNumber) {
+  TempDir dir;
+  test::WriteStation(dir);
+  dir.Write("netmail/1.msg", Request("Joe").Encode());
+  HungryDisk disk(dir.Path());
+  Result r = Main(dir, &disk);
+  EXPECT_EQ(r.code, 203);
+  ASSERT_FALSE(r.console.empty());
+  EXPECT_EQ(r.console.back(), "Runtime error 203 (out of memory)");
+  EXPECT_TRUE(dir.Exists("netmail/1.msg"));
+}
+
 }  // namespace
 }  // namespace zlx
