@@ -69,16 +69,16 @@ struct ListSpec {
   std::vector<Section> Sections;
 };
 
-std::string Encode(const ListSpec& spec) {
-  std::vector<ListLine> lines = {{LineOs, "A"}, {LineHeader, "ZanList file list"}, {LineAddress, spec.Address}};
-  for (const std::string& aka : spec.Akas) lines.push_back({LineAka, aka});
-  lines.push_back({LineName, spec.Name});
-  lines.push_back({LinePhone, spec.Phone});
-  for (auto& [name, description] : spec.Magic) {
+std::string Encode(const ListSpec& list) {
+  std::vector<ListLine> lines = {{LineOs, "A"}, {LineHeader, "ZanList file list"}, {LineAddress, list.Address}};
+  for (const std::string& aka : list.Akas) lines.push_back({LineAka, aka});
+  lines.push_back({LineName, list.Name});
+  lines.push_back({LinePhone, list.Phone});
+  for (auto& [name, description] : list.Magic) {
     lines.push_back({LineMagicName, name});
     lines.push_back({LineMagicDescription, description});
   }
-  for (const Section& s : spec.Sections) {
+  for (const Section& s : list.Sections) {
     lines.push_back({LineSection, s.Name});
     for (const FileItem& f : s.Files) {
       lines.push_back({LineFileName, f.Name});
