@@ -125,11 +125,10 @@ void WriteControlFile(Run& run, const DosDateTime& today) {
 }
 
 int ListAge(const DosDateTime& today, const std::string& dateText) {
-  // Every year counts 365 days and every month 30; the list's two-digit year
-  // is windowed (00-79 are 2000-2079) so that ages stay right past 1999.
-  int yy = WindowedYear(TextToInt(dateText.substr(0, 2))) + 1900;
-  int mm = TextToInt(dateText.substr(2, 2)), dd = TextToInt(dateText.substr(4, 2));
-  return ((today.Year - 1980) * 365 + today.Month * 30 + today.Day) - ((yy - 1980) * 365 + mm * 30 + dd);
+  // Real days between the list's date and today, on full years: two-digit
+  // years 00-79 are 2000-2079. (Counting every month as 30 days would call
+  // some lists "over 40 days old" that are not, and miss others that are.)
+  return TodayNumber(today) - FileDateDayNumber(dateText);
 }
 
 void RunMaintenance(Run& run) {

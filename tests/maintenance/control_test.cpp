@@ -187,10 +187,8 @@ TEST(RunMaintenance, PeriodicNoticesInOrder) {
               "2:280/100 2:280/100\r\n"  // no list
               "1:-5/3 1:-5/3\r\n");     // no notice to such an address
   s.WriteDated("filelists/0106902A.asf", AddDays(March(15), -10));
-  // Ages by the 365-day year and 30-day month: 5 February is 40 days before
-  // 15 March, 4 February 41.
-  s.WriteDated("filelists/0106902C.asf", {2027, 2, 5, 10, 0, 0});  // 1:105/44, unregistered
-  s.WriteDated("filelists/01123056.ASF", {2027, 2, 4, 10, 0, 0});  // 1:291/86, unregistered, old
+  s.WriteDated("filelists/0106902C.asf", AddDays(March(15), -40));  // 1:105/44, unregistered
+  s.WriteDated("filelists/01123056.ASF", AddDays(March(15), -41));  // 1:291/86, unregistered, old
   s.run().counter = 20;
   RunMaintenance(s.run());
 
@@ -218,7 +216,7 @@ TEST(RunMaintenance, PeriodicNoticesInOrder) {
   }
   std::vector<std::string> old = test::BodyText(s.Message("25.msg"));
   ASSERT_GE(old.size(), 3u);
-  EXPECT_NE(old[2].find("It is dated 27/02/04."), std::string::npos) << old[2];
+  EXPECT_NE(old[2].find("It is dated 27/02/02."), std::string::npos) << old[2];
   EXPECT_TRUE(Contains(s.Console(), "Bad address in zandrlox.reg - no notice to 1:-5/3"));
   EXPECT_TRUE(s.dir.List("outbound").empty());
 }
@@ -253,8 +251,9 @@ TEST(RunMaintenance, FailedRenameKeepsTheOldControlFile) {
   EXPECT_FALSE(s.dir.Exists("zandrctl.$$$"));
 }
 
-// The age counts every year as 365 days and every month as 30, on full years.
-TEST(ListAge, YearsOf365AndMonthsOf30Days) {
+// The age is counted in real days on full years, across the turn of a year
+// and of a century, and over months of any length.
+TEST(ListAge, DaysOnFullYears) {
   struct Case {
     DosDateTime today;
     const char* date;
@@ -263,11 +262,13 @@ TEST(ListAge, YearsOf365AndMonthsOf30Days) {
       {{2027, 3, 15, 0, 0, 0}, "270315", 0},
       {{2026, 12, 22, 0, 0, 0}, "261112", 40},
       {{2026, 12, 22, 0, 0, 0}, "261111", 41},
-      {{2026, 3, 1, 0, 0, 0}, "260120", 41},   // 40 calendar days, 41 by the count
-      {{2027, 1, 5, 0, 0, 0}, "261130", 40},   // across the turn of a year
-      {{2027, 1, 5, 0, 0, 0}, "261129", 41},
-      {{2000, 1, 5, 0, 0, 0}, "991130", 40},   // across the turn of a century
-      {{2000, 1, 5, 0, 0, 0}, "991129", 41},
+      {{2026, 3, 1, 0, 0, 0}, "260120", 40},   // over February
+      {{2026, 3, 1, 0, 0, 0}, "260119", 41},
+      {{2026, 8, 1, 0, 0, 0}, "260621", 41},   // over two long months
+      {{2027, 1, 5, 0, 0, 0}, "261126", 40},   // across the turn of a year
+      {{2027, 1, 5, 0, 0, 0}, "261125", 41},
+      {{2000, 1, 5, 0, 0, 0}, "991126", 40},   // across the turn of a century
+      {{2000, 1, 5, 0, 0, 0}, "991125", 41},
       {{2079, 12, 31, 0, 0, 0}, "791231", 0},
       {{2027, 3, 15, 0, 0, 0}, "270320", -5},
   };
