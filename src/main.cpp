@@ -21,8 +21,8 @@ const char kUsage[] =
     "\n"
     "Exit codes: 0 no inbound netmail, 1 netmail but none for the server,\n"
     "2 requests served, 3 start-up check failed, 9 netmail or backup directory\n"
-    "must be renumbered, other values a DOS error number of a failed file\n"
-    "operation.\n";
+    "must be renumbered, 203 out of memory, other values a DOS error number\n"
+    "of a failed file operation.\n";
 
 }  // namespace
 
