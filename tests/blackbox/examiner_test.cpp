@@ -996,7 +996,9 @@ TEST_P(ExaminerRoute, ReplyAttribute) {
   ProgramRun r = RunProgram(dir);
   EXPECT_EQ(AfterBanner(r), c.Console);
   ExpectMessage(dir, "netmail/2.msg", ExpectedReply(kJoe, c.Sender, c.Attribute, ""));
-  if (c.Route.empty()) EXPECT_EQ(dir.Read("zandrlox.rte"), "NORM ALL\r\n");
+  if (c.Route.empty()) {
+    EXPECT_EQ(dir.Read("zandrlox.rte"), "NORM ALL\r\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExaminerRoute, ::testing::ValuesIn(kRouteCases),
