@@ -102,6 +102,10 @@ void ApplyLine(Disk& disk, std::ostream& console, const std::string& line, Serve
 
 void Say(std::ostream& console, std::string_view line) {
   console << line << "\r\n";
+  // The console is written like any other file: a line it cannot take (the
+  // output redirected to a full disk) ends the run before anything else.
+  console.flush();
+  if (!console) throw DosError(kDiskFull, "");
 }
 
 void AddAka(std::vector<NodeAddress>& list, const NodeAddress& address) {

@@ -86,30 +86,34 @@ int RunServer(Run& run, const std::vector<std::string>& args) {
   return errorlevel;
 }
 
+namespace {
+
+// The last console line of a run that failed; the console may be the very
+// thing that failed, so nothing more is reported if it cannot be written.
+int EndRun(std::ostream& console, std::string_view line, int code) {
+  console << line << "\r\n";
+  console.flush();
+  return code;
+}
+
+}  // namespace
+
 int ProgramMain(const std::vector<std::string>& args, Disk& disk, const Clock& clock,
                 std::ostream& console) {
-  ShowBanner(console);
   Run run(disk, clock, console);
-  int errorlevel;
   try {
-    errorlevel = RunServer(run, args);
+    ShowBanner(console);
+    int errorlevel = RunServer(run, args);
+    Say(console, "Exiting with errorlevel " + IntText(errorlevel));
+    return errorlevel;
   } catch (const DosError& e) {
-    Say(console, e.what());
-    console.flush();
-    return e.Code;
+    return EndRun(console, e.what(), e.Code);
   } catch (const NetmailFull& e) {
-    Say(console, e.what());
-    console.flush();
-    return kRenumberExitCode;
+    return EndRun(console, e.what(), kRenumberExitCode);
   } catch (const std::bad_alloc&) {
     // The DOS run-time's own number for a heap that ran out.
-    Say(console, "Runtime error 203 (out of memory)");
-    console.flush();
-    return 203;
+    return EndRun(console, "Runtime error 203 (out of memory)", 203);
   }
-  Say(console, "Exiting with errorlevel " + IntText(errorlevel));
-  console.flush();
-  return errorlevel;
 }
 
 }  // namespace zlx

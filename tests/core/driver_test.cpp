@@ -266,6 +266,67 @@ TEST(ProgramMain, BackupNumbersStopAt32767) {
   EXPECT_EQ(dir.Read("netmail/1.msg"), request);
 }
 
+// A console that takes a number of lines and then no more bytes, like
+// output redirected to a file on a disk that fills up.
+class FullConsole : public std::streambuf {
+ public:
+  explicit FullConsole(int lines) : left_(lines) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (left_ <= 0 || traits_type::eq_int_type(c, traits_type::eof())) return traits_type::eof();
+    if (c == '\n') --left_;
+    return c;
+  }
+
+ private:
+  int left_;
+};
+
+// A station with one request, on its first run: the control file is
+// written (with a console line) before the request is served.
+std::string RequestStation(TempDir& dir) {
+  test::WriteStation(dir, "LOG\r\n");
+  std::string request = Request("Joe").Encode();
+  dir.Write("netmail/1.msg", request);
+  return request;
+}
+
+TEST(ProgramMain, AConsoleThatCannotBeWrittenEndsTheRun) {
+  TempDir reference;
+  RequestStation(reference);
+  const int runLines = static_cast<int>(Main(reference).console.size());
+  ASSERT_GT(runLines, 2);
+  struct Case {
+    const char* what;
+    int lines;  // console lines taken before the disk is full
+    bool served;
+  } cases[] = {
+      {"not even the banner", 0, false},
+      {"the banner only", 2, false},  // the maintenance line is the first one lost
+      // The request is answered; only the exit line cannot be written.
+      {"all but the exit line", runLines - 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::string request = RequestStation(dir);
+    RealDisk disk(dir.Path());
+    FixedClock clock({2026, 12, 22, 10, 30, 0});
+    FullConsole full(c.lines);
+    std::ostream console(&full);
+    EXPECT_EQ(ProgramMain({}, disk, clock, console), 101);
+    if (c.served) {
+      EXPECT_EQ(dir.List("netmail"), Lines{"2.msg"});
+    } else {
+      EXPECT_EQ(dir.List("netmail"), Lines{"1.msg"});
+      EXPECT_EQ(dir.Read("netmail/1.msg"), request);
+    }
+    Lines log = test::LogTexts(dir);
+    EXPECT_EQ(std::find(log.begin(), log.end(), "Processed message from Joe at 1:100/5.") != log.end(), c.served);
+  }
+}
+
 // A disk whose reads of the request run the heap dry.
 class HungryDisk : public RealDisk {
  public:
