@@ -1,14 +1,12 @@
 // The built program run as a sysop's batch file runs it: in a station
 // directory, checked by its console lines, exit code, files and log.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "support/foundation_support.h"
+#include "support/program.h"
 
 namespace zlx {
 namespace {
@@ -17,40 +15,8 @@ using test::TempDir;
 using test::TestMessage;
 using Lines = std::vector<std::string>;
 
-struct Outcome {
-  int code = -1;
-  std::string output;  // standard output as written
-  Lines lines;         // split at CR LF
-  bool Has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
-};
-
-// Runs the server binary with cwd = the station and the given arguments.
-Outcome RunProgram(const TempDir& station, const std::vector<std::string>& args = {}) {
-  int out[2];
-  if (pipe(out) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    close(out[1]);
-    if (chdir(station.Path().c_str()) != 0) _exit(127);
-    std::vector<char*> argv{const_cast<char*>(ZLX_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(ZLX_BINARY, argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  Outcome o;
-  char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) o.output.append(buffer, static_cast<std::size_t>(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  o.lines = test::BodyLines(o.output);
-  return o;
-}
+using test::ProgramRun;
+using test::RunProgram;
 
 TestMessage Request(const std::string& from, const std::string& to = "Zanderlox") {
   TestMessage m;
@@ -68,14 +34,14 @@ TEST(Program, ServesRequestsWithBackupsAndLog) {
   station.Write("netmail/1.msg", first);
   station.Write("netmail/2.msg", other);
   station.Write("netmail/5.MSG", second);
-  Outcome o = RunProgram(station);
-  EXPECT_EQ(o.code, 2) << o.output;
-  ASSERT_GE(o.lines.size(), 3u);
-  EXPECT_EQ(o.lines[0].rfind("Zanderlox - Archive Server Processor V1.10", 0), 0u);
-  EXPECT_EQ(o.lines.back(), "Exiting with errorlevel 2");
+  ProgramRun o = RunProgram(station);
+  EXPECT_EQ(o.Code, 2) << o.Output;
+  ASSERT_GE(o.Lines.size(), 3u);
+  EXPECT_EQ(o.Lines[0].rfind("Zanderlox - Archive Server Processor V1.10", 0), 0u);
+  EXPECT_EQ(o.Lines.back(), "Exiting with errorlevel 2");
   // Every console line ends CR LF.
-  EXPECT_EQ(o.output.substr(o.output.size() - 2), "\r\n");
-  EXPECT_EQ(std::count(o.output.begin(), o.output.end(), '\n'), std::count(o.output.begin(), o.output.end(), '\r'));
+  EXPECT_EQ(o.Output.substr(o.Output.size() - 2), "\r\n");
+  EXPECT_EQ(std::count(o.Output.begin(), o.Output.end(), '\n'), std::count(o.Output.begin(), o.Output.end(), '\r'));
   // An empty backup directory starts at 1.msg.
   EXPECT_EQ(station.List("backup"), (Lines{"1.msg", "2.msg"}));
   EXPECT_EQ(station.Read("backup/1.msg"), first);
@@ -95,8 +61,8 @@ TEST(Program, BackupsNumberOnFromTheHighest) {
   test::WriteStation(station, "BACKUP\r\nBACKUPDIR backup\r\n");
   for (int n = 1; n <= 9; ++n) station.Write("backup/" + std::to_string(n) + ".msg", "old");
   station.Write("netmail/3.msg", Request("Alice").Encode());
-  Outcome o = RunProgram(station);
-  EXPECT_EQ(o.code, 2) << o.output;
+  ProgramRun o = RunProgram(station);
+  EXPECT_EQ(o.Code, 2) << o.Output;
   EXPECT_EQ(station.Read("backup/10.msg"), Request("Alice").Encode());
   EXPECT_EQ(station.List("backup").size(), 10u);
 }
@@ -105,13 +71,13 @@ TEST(Program, NoInboundNetmail) {
   TempDir station;
   test::WriteStation(station, "LOG\r\n");
   station.Write("netmail/NOTES.MSG", "not a message");
-  Outcome o = RunProgram(station);
-  EXPECT_EQ(o.code, 0) << o.output;
+  ProgramRun o = RunProgram(station);
+  EXPECT_EQ(o.Code, 0) << o.Output;
   EXPECT_TRUE(o.Has("No inbound netmail."));
-  EXPECT_EQ(o.lines.back(), "Exiting with errorlevel 0");
+  EXPECT_EQ(o.Lines.back(), "Exiting with errorlevel 0");
   EXPECT_EQ(test::LogTexts(station), (Lines{"Successful completion."}));
   // The second run appends to the same log.
-  EXPECT_EQ(RunProgram(station).code, 0);
+  EXPECT_EQ(RunProgram(station).Code, 0);
   EXPECT_EQ(test::LogTexts(station), (Lines{"Successful completion.", "Successful completion."}));
 }
 
@@ -120,9 +86,9 @@ TEST(Program, AllMessagesForOthers) {
   test::WriteStation(station);
   station.Write("netmail/3.msg", Request("Joe", "Sysop").Encode());
   station.Write("netmail/7.msg", Request("Ann", "Zander").Encode());
-  Outcome o = RunProgram(station);
-  EXPECT_EQ(o.code, 1) << o.output;
-  EXPECT_EQ(o.lines.back(), "Exiting with errorlevel 1");
+  ProgramRun o = RunProgram(station);
+  EXPECT_EQ(o.Code, 1) << o.Output;
+  EXPECT_EQ(o.Lines.back(), "Exiting with errorlevel 1");
   EXPECT_EQ(station.List("netmail"), (Lines{"3.msg", "7.msg"}));
 }
 
@@ -132,11 +98,11 @@ TEST(Program, StartupFailureIsErrorlevel3) {
   station.Write("zandrlox.cfg", "NETMAIL netmail\r\nNETFILES netfiles\r\nFILELISTS filelists\r\nLOG\r\n");
   std::filesystem::remove(station / "zandrhlp.txt");
   station.Write("netmail/1.msg", Request("Joe").Encode());
-  Outcome o = RunProgram(station);
-  EXPECT_EQ(o.code, 3) << o.output;
-  EXPECT_TRUE(o.Has("System Address undefined.")) << o.output;
-  EXPECT_TRUE(o.Has("Help file ZANDRHLP.TXT is missing.")) << o.output;
-  EXPECT_EQ(o.lines.back(), "Exiting with errorlevel 3");
+  ProgramRun o = RunProgram(station);
+  EXPECT_EQ(o.Code, 3) << o.Output;
+  EXPECT_TRUE(o.Has("System Address undefined.")) << o.Output;
+  EXPECT_TRUE(o.Has("Help file ZANDRHLP.TXT is missing.")) << o.Output;
+  EXPECT_EQ(o.Lines.back(), "Exiting with errorlevel 3");
   EXPECT_FALSE(station.Exists("zandrlox.log"));
   EXPECT_TRUE(station.Exists("netmail/1.msg"));
 }
@@ -147,10 +113,10 @@ TEST(Program, RuntimeErrorEndsTheRunWithItsNumber) {
   station.MakeDir("backup/1.msg");  // the first backup copy cannot be created
   std::string request = Request("Joe").Encode();
   station.Write("netmail/1.msg", request);
-  Outcome o = RunProgram(station);
-  EXPECT_EQ(o.code, 5) << o.output;
-  EXPECT_EQ(o.lines.back(), "Runtime error 5 at backup\\1.msg");
-  EXPECT_EQ(o.output.find("Exiting with errorlevel"), std::string::npos);
+  ProgramRun o = RunProgram(station);
+  EXPECT_EQ(o.Code, 5) << o.Output;
+  EXPECT_EQ(o.Lines.back(), "Runtime error 5 at backup\\1.msg");
+  EXPECT_EQ(o.Output.find("Exiting with errorlevel"), std::string::npos);
   EXPECT_EQ(station.List("netmail"), (Lines{"1.msg"}));
   EXPECT_EQ(station.Read("netmail/1.msg"), request);
   Lines log = test::LogTexts(station);
@@ -161,12 +127,12 @@ TEST(Program, ConfigurationOption) {
   TempDir station;
   test::WriteStation(station);
   std::filesystem::rename(station / "zandrlox.cfg", station / "other.cfg");
-  Outcome o = RunProgram(station, {"-cother.cfg", "-Cignored"});
-  EXPECT_EQ(o.code, 0) << o.output;
+  ProgramRun o = RunProgram(station, {"-cother.cfg", "-Cignored"});
+  EXPECT_EQ(o.Code, 0) << o.Output;
   o = RunProgram(station, {"-c"});
-  EXPECT_EQ(o.code, 3) << o.output;
-  EXPECT_TRUE(o.Has("Error opening  as configuration file.")) << o.output;
-  EXPECT_TRUE(o.Has("Could not open zandrlox.cfg")) << o.output;
+  EXPECT_EQ(o.Code, 3) << o.Output;
+  EXPECT_TRUE(o.Has("Error opening  as configuration file.")) << o.Output;
+  EXPECT_TRUE(o.Has("Could not open zandrlox.cfg")) << o.Output;
 }
 
 }  // namespace

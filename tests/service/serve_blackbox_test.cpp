@@ -1,51 +1,16 @@
 // Black-box runs of the built server over a small station: requests with
 // several commands answered in full, and a request with thousands of searches
 // served under a tight limit of open files.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "core/driver.h"
 #include "filelists/format.h"
+#include "support/program.h"
 #include "support/serve_support.h"
 
 namespace zlx::test {
 namespace {
-
-struct Outcome {
-  int ExitCode = -1;
-  std::vector<std::string> Console;
-};
-
-// Runs the server with the station as its current directory; maxFiles > 0
-// limits the number of files the process may hold open.
-Outcome RunServerIn(const TempDir& station, rlim_t maxFiles = 0) {
-  TempDir scratch;
-  const std::string consolePath = scratch / "console.txt";
-  pid_t pid = fork();
-  if (pid == 0) {
-    int fd = open(consolePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || chdir(station.Path().c_str()) != 0) _exit(127);
-    dup2(fd, 1);
-    dup2(fd, 2);
-    close(fd);
-    if (maxFiles > 0) {
-      rlimit limit{maxFiles, maxFiles};
-      setrlimit(RLIMIT_NOFILE, &limit);
-    }
-    execl(ZLX_BINARY, ZLX_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  Outcome outcome;
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return outcome;
-  if (WIFEXITED(status)) outcome.ExitCode = WEXITSTATUS(status);
-  outcome.Console = BodyLines(scratch.Read("console.txt"));
-  return outcome;
-}
 
 bool NoResultFileLeft(const TempDir& dir) {
   for (const std::string& name : dir.List())
@@ -53,9 +18,9 @@ bool NoResultFileLeft(const TempDir& dir) {
   return true;
 }
 
-std::vector<std::string> ScanningLines(const Outcome& o) {
+std::vector<std::string> ScanningLines(const ProgramRun& o) {
   std::vector<std::string> lines;
-  for (const std::string& l : o.Console)
+  for (const std::string& l : o.Lines)
     if (l.rfind("Scanning ", 0) == 0) lines.push_back(l);
   return lines;
 }
@@ -106,8 +71,8 @@ TEST(ServeBlackBox, ARequestWithSeveralCommandsGetsItsWholeReply) {
   request.Lines = {"PROG arj", "hello there", "WHAT editor", "KEYWORD zip", "KEY nothing"};
   dir.Write("netmail/1.msg", request.Encode());
 
-  Outcome o = RunServerIn(dir);
-  EXPECT_EQ(o.ExitCode, 2);
+  ProgramRun o = RunProgram(dir);
+  EXPECT_EQ(o.Code, 2);
   EXPECT_EQ(ScanningLines(o), (std::vector<std::string>{"Scanning filelists\\0118C011.asf",
                                                         "Scanning filelists\\02118064.asf"}));
   EXPECT_FALSE(dir.Exists("netmail/1.msg"));
@@ -166,16 +131,16 @@ TEST(ServeBlackBox, ABarredSenderAndAMissingRouteFile) {
   TestMessage served;
   served.Lines = {"PROG arj"};
   dir.Write("netmail/1.msg", served.Encode());
-  Outcome first = RunServerIn(dir);
-  EXPECT_EQ(first.ExitCode, 2);
-  EXPECT_NE(std::find(first.Console.begin(), first.Console.end(), "Creating route file..."), first.Console.end());
+  ProgramRun first = RunProgram(dir);
+  EXPECT_EQ(first.Code, 2);
+  EXPECT_NE(std::find(first.Lines.begin(), first.Lines.end(), "Creating route file..."), first.Lines.end());
   EXPECT_EQ(dir.Read("zandrlox.rte"), "NORM ALL\r\n");
 
   dir.Write("zandrlox.rte", "BAR 1:100/5\r\nNORM ALL\r\n");
   served.Lines = {"PROG arj", "LISTNODES", "HELP"};
   dir.Write("netmail/3.msg", served.Encode());
-  Outcome second = RunServerIn(dir);
-  EXPECT_EQ(second.ExitCode, 2);
+  ProgramRun second = RunProgram(dir);
+  EXPECT_EQ(second.Code, 2);
   EXPECT_TRUE(ScanningLines(second).empty());
   EXPECT_FALSE(dir.Exists("netmail/3.msg"));
   EXPECT_EQ(ReplyContent(LoadMessage(dir, "netmail/4.msg").Text),
@@ -201,8 +166,8 @@ TEST(ServeBlackBox, ThousandsOfSearchesUnderALowOpenFileLimit) {
   }
   dir.Write("netmail/1.msg", request.Encode());
 
-  Outcome o = RunServerIn(dir, 24);
-  EXPECT_EQ(o.ExitCode, 2) << (o.Console.empty() ? "" : o.Console.back());
+  ProgramRun o = RunProgram(dir, {}, 24);
+  EXPECT_EQ(o.Code, 2) << (o.Lines.empty() ? "" : o.Lines.back());
   EXPECT_EQ(ScanningLines(o).size(), 2u);
   EXPECT_FALSE(dir.Exists("netmail/1.msg"));
   EXPECT_TRUE(NoResultFileLeft(dir));
@@ -213,16 +178,14 @@ TEST(ServeBlackBox, ThousandsOfSearchesUnderALowOpenFileLimit) {
 }
 
 // Whole runs in this process, over a disk that can be made to fail.
-struct ProgramRun {
-  int ExitCode;
-  std::vector<std::string> Console;
-};
-
-ProgramRun RunProgram(Disk& disk) {
+ProgramRun RunInProcess(Disk& disk) {
+  ProgramRun r;
   FixedClock clock({2026, 12, 22, 10, 30, 0});
   std::ostringstream console;
-  int code = ProgramMain({}, disk, clock, console);
-  return {code, BodyLines(console.str())};
+  r.Code = ProgramMain({}, disk, clock, console);
+  r.Output = console.str();
+  r.Lines = BodyLines(r.Output);
+  return r;
 }
 
 TEST(ServeRun, ARequestStaysUntilItsReplyIsComplete) {
@@ -235,14 +198,14 @@ TEST(ServeRun, ARequestStaysUntilItsReplyIsComplete) {
   RealDisk real(dir.Path());
   FaultyDisk disk(real);
   disk.FailOn(FaultyDisk::kOpenWrite, "tmp1.$$$", kDiskFull);
-  ProgramRun r = RunProgram(disk);
-  EXPECT_EQ(r.ExitCode, kDiskFull);
+  ProgramRun r = RunInProcess(disk);
+  EXPECT_EQ(r.Code, kDiskFull);
   EXPECT_EQ(dir.Read("netmail/1.msg"), request.Encode());
   EXPECT_EQ(dir.List("netmail"), std::vector<std::string>{"1.msg"});  // no half-written reply
 
   // The next run serves it.
-  ProgramRun again = RunProgram(real);
-  EXPECT_EQ(again.ExitCode, 2);
+  ProgramRun again = RunInProcess(real);
+  EXPECT_EQ(again.Code, 2);
   EXPECT_EQ(dir.List("netmail"), std::vector<std::string>{"2.msg"});
   EXPECT_TRUE(NoResultFileLeft(dir));
 }
@@ -254,11 +217,11 @@ TEST(ServeRun, NoMessageNumberAbove32767) {
   request.Lines = {"hello"};
   dir.Write("netmail/32767.msg", request.Encode());
   RealDisk disk(dir.Path());
-  ProgramRun r = RunProgram(disk);
-  EXPECT_EQ(r.ExitCode, kRenumberExitCode);
-  EXPECT_NE(std::find(r.Console.begin(), r.Console.end(),
+  ProgramRun r = RunInProcess(disk);
+  EXPECT_EQ(r.Code, kRenumberExitCode);
+  EXPECT_NE(std::find(r.Lines.begin(), r.Lines.end(),
                       "Message numbers have reached 32767: the netmail directory must be renumbered."),
-            r.Console.end());
+            r.Lines.end());
   EXPECT_EQ(dir.List("netmail"), std::vector<std::string>{"32767.msg"});
 }
 

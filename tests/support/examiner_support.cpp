@@ -2,40 +2,10 @@
 // stored messages by hand, and the real date of the run.
 #include "support/examiner_support.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <ctime>
 
 namespace zlx::test::exam {
-
-ProgramRun RunProgram(const TempDir& station, const std::vector<std::string>& args) {
-  ProgramRun r;
-  int out[2];
-  if (pipe(out) != 0) return r;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    close(out[1]);
-    if (chdir(station.Path().c_str()) != 0) _exit(127);
-    std::vector<char*> argv{const_cast<char*>(ZLX_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(ZLX_BINARY, argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) r.Output.append(buffer, static_cast<std::size_t>(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.Lines = BodyLines(r.Output);
-  return r;
-}
 
 bool EveryLineEndsCrLf(const std::string& output) {
   if (output.size() < 2 || output.compare(output.size() - 2, 2, "\r\n") != 0) return false;

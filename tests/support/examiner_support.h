@@ -8,17 +8,9 @@
 #include <vector>
 
 #include "support/fixture.h"
+#include "support/program.h"
 
 namespace zlx::test::exam {
-
-// What one run of the program left on its standard output, and its exit code.
-struct ProgramRun {
-  int Code = -1;
-  std::string Output;
-  std::vector<std::string> Lines;  // split at CR LF
-};
-// Runs the built program with the station as its working directory.
-ProgramRun RunProgram(const TempDir& station, const std::vector<std::string>& args = {});
 
 // True when every line of the output ends with CR LF and no LF stands alone.
 bool EveryLineEndsCrLf(const std::string& output);
