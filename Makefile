@@ -45,10 +45,15 @@ test-sanitize: deps
 demo: demo-deps build
 	@sh examples/demo.sh $(BUILD)
 
+# The micro-benchmarks, then the whole-program scenarios of bench/scenarios,
+# each beside its baseline in one table.
+BENCH_PKGS := bc time
 bench: deps
+	@$(MAKE) --no-print-directory install-packages WANT="$(BENCH_PKGS)"
 	cmake -S . -B build-bench -G Ninja -DZLX_BENCH=ON -DZLX_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-bench -j $(JOBS)
 	./build-bench/zlx_bench
+	sh bench/run.sh build-bench
 
 # Each fuzz target for FUZZ_SECONDS (clang and its fuzzer runtime are installed when absent).
 FUZZ_SECONDS ?= 60

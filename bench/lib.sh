@@ -1,0 +1,44 @@
+# Shared helpers of the whole-program benchmarks: timing by medians, one table.
+# Sourced by run.sh before every scenario in scenarios/*.sh.
+#   BUILD       the optimised build directory holding the programs
+#   BENCH_DATA  where generated inputs are cached between runs (under BUILD)
+#   RUNS        how many times each command is timed (the median is reported)
+: "${RUNS:=5}"
+
+# Median wall-clock seconds of RUNS runs of a command, output discarded.
+# Usage: bench_time [--in DIR] -- command args...
+bench_time() {
+  dir=.
+  if [ "$1" = "--in" ]; then dir=$2; shift 2; fi
+  [ "$1" = "--" ] && shift
+  i=0; times=""
+  while [ $i -lt "$RUNS" ]; do
+    start=$(date +%s.%N)
+    (cd "$dir" && "$@" >/dev/null 2>&1)
+    end=$(date +%s.%N)
+    times="$times $(echo "$end - $start" | bc -l)"
+    i=$((i + 1))
+  done
+  printf '%s\n' $times | sort -g | awk '{ a[NR] = $1 } END { m = int((NR + 1) / 2); printf "%.4f\n", a[m] }'
+}
+
+# Peak resident memory of one run in kilobytes. Usage: bench_rss [--in DIR] -- command args...
+bench_rss() {
+  dir=.
+  if [ "$1" = "--in" ]; then dir=$2; shift 2; fi
+  [ "$1" = "--" ] && shift
+  (cd "$dir" && /usr/bin/time -f '%M' -o /tmp/zlx-bench-rss.$$ "$@" >/dev/null 2>&1)
+  cat /tmp/zlx-bench-rss.$$; rm -f /tmp/zlx-bench-rss.$$
+}
+
+# One row of the table. Usage: bench_row SCENARIO SUBJECT_SECONDS BASELINE BASELINE_SECONDS [NOTE]
+# The ratio is subject / baseline; a note may carry throughput or a target.
+bench_row() {
+  ratio=$(echo "if ($4 > 0) $2 / $4 else 0" | bc -l)
+  printf '%-44s %10.4f  %-28s %10.4f  %7.2fx  %s\n' "$1" "$2" "$3" "$4" "$ratio" "${5:-}"
+}
+
+# A row that is a plain measurement with no timing baseline. Usage: bench_fact SCENARIO VALUE [NOTE]
+bench_fact() {
+  printf '%-44s %10s  %-28s %10s  %8s  %s\n' "$1" "$2" "" "" "" "${3:-}"
+}
