@@ -42,3 +42,38 @@ bench_row() {
 bench_fact() {
   printf '%-44s %10s  %-28s %10s  %8s  %s\n' "$1" "$2" "" "" "" "${3:-}"
 }
+
+# The path of a generated station of about MB megabytes of member lists:
+# zandrlox.cfg and the data files, filelists/ holding the lists, an empty
+# netmail/, netfiles/ and outbound/, and terms.txt (rare and common search
+# terms, see bench/genstation). Made once under $BENCH_DATA by zlx-genstation
+# (deterministic by seed) and reused by every later run. Usage: bench_station MB
+bench_station() {
+  station=$BENCH_DATA/station-$1mb
+  if [ ! -f "$station/.complete" ]; then
+    rm -rf "$station"
+    "$BUILD/zlx-genstation" "$station" "$1" 1993 >&2 || return 1
+    : > "$station/.complete"
+  fi
+  printf '%s\n' "$station"
+}
+
+# Like bench_time, but runs PREP (a shell command, untimed) in DIR before every
+# timed run, to put a station back as the scenario needs it.
+# Usage: bench_time_prep PREP [--in DIR] -- command args...
+bench_time_prep() {
+  prep=$1; shift
+  dir=.
+  if [ "$1" = "--in" ]; then dir=$2; shift 2; fi
+  [ "$1" = "--" ] && shift
+  i=0; times=""
+  while [ $i -lt "$RUNS" ]; do
+    (cd "$dir" && eval "$prep") >/dev/null 2>&1
+    start=$(date +%s.%N)
+    (cd "$dir" && "$@" >/dev/null 2>&1)
+    end=$(date +%s.%N)
+    times="$times $(echo "$end - $start" | bc -l)"
+    i=$((i + 1))
+  done
+  printf '%s\n' $times | sort -g | awk '{ a[NR] = $1 } END { m = int((NR + 1) / 2); printf "%.4f\n", a[m] }'
+}
