@@ -1,16 +1,15 @@
-// The search pass: every catalogued list is read once from top to bottom and
-// each magic filename and file entry is tested against all search commands.
-// Hits are gathered per command in a small buffer and appended to its result
-// file when the buffer fills, so open files and memory stay bounded however
-// many commands a request holds and however large the lists are.
+// The plain search walk: every catalogued list is read line by line and each
+// magic filename and file entry is tested against all search commands with one
+// substring search per term and text. It is the reference the fast pass is
+// checked against, and the matching rules live here.
 #include "service/search.h"
 
 #include <algorithm>
-#include <map>
 
 #include "core/text.h"
 #include "filelists/format.h"
 #include "netmail/reply.h"
+#include "service/search_results.h"
 
 namespace zlx {
 
@@ -51,6 +50,16 @@ std::string ListDateText(const std::string& date) {
   return piece(0) + "/" + piece(2) + "/" + piece(4);
 }
 
+std::string NodeHeading(std::string_view name, std::string_view address, std::string_view phone) {
+  std::string heading = "*** ";
+  heading += name;
+  heading += ", ";
+  heading += address;
+  heading += ", ";
+  heading += phone;
+  return heading;
+}
+
 std::string ResultHeading(const SearchEntry& entry) {
   static const char* const kLabels[] = {"", "PROG ", "WHAT ", "KEY ", "KEYWORD "};
   int kind = entry.Kind >= kProg && entry.Kind <= kKeyword ? entry.Kind : 0;
@@ -59,178 +68,28 @@ std::string ResultHeading(const SearchEntry& entry) {
 
 namespace {
 
-// A buffer is appended to its result file once it holds this much, and all
-// buffers are written out once together they hold the total.
-constexpr std::size_t kEntryBufferLimit = 4096;
-constexpr std::size_t kTotalBufferLimit = 1 << 20;
-
-// What the pass keeps for one search command.
-struct ResultState {
-  std::string Path;
-  std::string Heading;
-  bool ResultOpen = false;  // a hit has been recorded
-  bool Created = false;     // the file has been created on disk
-  long NodeHeadingList = -1;        // the list whose node heading is written
-  long SectionHeadingSection = -1;  // the section whose heading is written
-  std::string Pending;              // hit lines not yet on disk
-};
-
-// The commands that share one term, by kind, so that a text is searched for
-// the term once however many commands ask for it.
-struct TermGroup {
-  std::string Term;
-  std::vector<std::size_t> Prog, What, Key, Keyword;
-};
-
-std::string Padded(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
-
-std::string RightAligned(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
 std::string BlanksForUnderscores(std::string text) {
   std::replace(text.begin(), text.end(), '_', ' ');
   return text;
 }
 
-class SearchPass {
- public:
-  SearchPass(Run& run, const std::vector<SearchEntry>& entries) : run_(run) {
-    const std::size_t n = entries.size();
-    std::map<std::string, std::size_t> groupOf;
-    states_.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      const SearchEntry& e = entries[i];
-      states_[i].Path = ResultFileName(static_cast<int>(n - i));
-      states_[i].Heading = ResultHeading(e);
-      auto [it, added] = groupOf.emplace(e.Term, groups_.size());
-      if (added) groups_.push_back(TermGroup{e.Term, {}, {}, {}, {}});
-      TermGroup& g = groups_[it->second];
-      switch (e.Kind) {
-        case kProg: g.Prog.push_back(i); break;
-        case kWhat: g.What.push_back(i); break;
-        case kKey: g.Key.push_back(i); break;
-        case kKeyword: g.Keyword.push_back(i); break;
-      }
-    }
+// The plain test of one magic filename or file entry against every group of
+// commands: one substring search per term and text.
+void TestItem(SearchResults& results, const std::string& name, const std::string& description,
+              const ListItem& item) {
+  for (const TermGroup& g : results.Groups()) {
+    bool inName = (!g.Prog.empty() || !g.Key.empty()) && Contains(g.Term, name);
+    bool inDescription = (!g.What.empty() || !g.Key.empty()) && Contains(g.Term, description);
+    bool wordMatch = !g.Keyword.empty() && IsWordMatch(g.Term, description);
+    results.GroupHits(g, inName, inDescription, wordMatch, item);
   }
-
-  void StartList(std::string nodeHeading) {
-    ++list_;
-    ++section_;
-    nodeHeading_ = std::move(nodeHeading);
-    sectionHeading_ = "-+- File Section: \"Magic\" filenames";
-  }
-
-  void StartSection(const std::string& name) {
-    ++section_;
-    sectionHeading_ = "-+- File Section: " + name;
-  }
-
-  // Magic filenames are tested as the node wrote them.
-  void TestMagic(const std::string& name, const std::string& description) {
-    Test(name, description, [&] { return Padded(name, 15) + description + "\r\n"; });
-  }
-
-  // File entries are tested upper-cased and shown as written.
-  void TestFile(const std::string& name, const std::string& length, const std::string& date,
-                const std::string& description) {
-    Test(UpperCase(name), UpperCase(description), [&] {
-      return Padded(name, 30) + ListDateText(date) + RightAligned(length, 10) + "\r\n     " +
-             description + "\r\n";
-    });
-  }
-
-  // Entries without a hit get their "No matches found." file; the buffers of
-  // the others are written out. Afterwards every result file is closed on disk.
-  void Finish() {
-    for (ResultState& s : states_) {
-      if (s.ResultOpen) continue;
-      OutFile out(run_.disk, s.Path);
-      out.Line(s.Heading);
-      out.Line("");
-      out.Line("No matches found.");
-      out.Close();
-    }
-    for (ResultState& s : states_) {
-      if (!s.ResultOpen) continue;
-      Flush(s);
-      s.ResultOpen = false;
-    }
-  }
-
- private:
-  template <typename HitLines>
-  void Test(const std::string& name, const std::string& description, HitLines hitLines) {
-    std::string lines;  // made once, at the first hit
-    auto hit = [&](const std::vector<std::size_t>& entries) {
-      if (entries.empty()) return;
-      if (lines.empty()) lines = hitLines();
-      for (std::size_t i : entries) WriteHit(states_[i], lines);
-    };
-    for (const TermGroup& g : groups_) {
-      bool inName = (!g.Prog.empty() || !g.Key.empty()) && Contains(g.Term, name);
-      bool inDescription = (!g.What.empty() || !g.Key.empty()) && Contains(g.Term, description);
-      if (inName) hit(g.Prog);
-      if (inDescription) hit(g.What);
-      if (inName || inDescription) hit(g.Key);
-      if (!g.Keyword.empty() && IsWordMatch(g.Term, description)) hit(g.Keyword);
-    }
-  }
-
-  void WriteHit(ResultState& s, const std::string& lines) {
-    std::string text;
-    if (!s.ResultOpen) {
-      s.ResultOpen = true;
-      s.Created = false;
-      text = s.Heading + "\r\n";
-    }
-    if (s.NodeHeadingList != list_) {
-      s.NodeHeadingList = list_;
-      text += "\r\n" + nodeHeading_ + "\r\n";
-    }
-    if (s.SectionHeadingSection != section_) {
-      s.SectionHeadingSection = section_;
-      text += "\r\n" + sectionHeading_ + "\r\n";
-    }
-    text += lines;
-    Append(s, text);
-  }
-
-  void Append(ResultState& s, const std::string& text) {
-    s.Pending += text;
-    pending_ += text.size();
-    if (s.Pending.size() >= kEntryBufferLimit) Flush(s);
-    if (pending_ >= kTotalBufferLimit)
-      for (ResultState& other : states_) Flush(other);
-  }
-
-  // The first write creates the file, replacing one left from an earlier run.
-  void Flush(ResultState& s) {
-    if (s.Pending.empty()) return;
-    OutFile out(run_.disk, s.Path, s.Created);
-    out.Write(s.Pending);
-    out.Close();
-    s.Created = true;
-    pending_ -= s.Pending.size();
-    std::string().swap(s.Pending);
-  }
-
-  Run& run_;
-  std::vector<ResultState> states_;
-  std::vector<TermGroup> groups_;
-  std::size_t pending_ = 0;
-  long list_ = 0, section_ = 0;
-  std::string nodeHeading_, sectionHeading_;
-};
+}
 
 // Reads one list in the order its cataloguer writes it, skipping what the
 // search does not need. A missing line leaves its value empty; a list whose
 // lines after the telephone are neither magic filenames nor a section
 // contributes no hits.
-void ScanList(Run& run, SearchPass& pass, const std::string& path, const std::string& listName,
+void ScanList(Run& run, SearchResults& results, const std::string& path, const std::string& listName,
               int16_t requesterZone) {
   ListReader r(run.disk, path);
   r.ReadCode();
@@ -258,7 +117,8 @@ void ScanList(Run& run, SearchPass& pass, const std::string& path, const std::st
     phone = r.ReadRest();
     code = r.ReadCode();
   }
-  pass.StartList("*** " + name + ", " + ServerAddressForZone(akas, main, requesterZone) + ", " + phone);
+  const long magicSection =
+      results.StartList(NodeHeading(name, ServerAddressForZone(akas, main, requesterZone), phone));
 
   // Once the magic filenames start, every line up to the first section is
   // taken as one, whatever its code.
@@ -271,14 +131,17 @@ void ScanList(Run& run, SearchPass& pass, const std::string& path, const std::st
         description = r.ReadRest();
         code = r.ReadCode();
       }
-      pass.TestMagic(magic, description);
+      // Magic filenames are tested as the node wrote them.
+      TestItem(results, magic, description, ListItem{true, magicSection, {}, magic, {}, {}, description});
     } while (code != LineSection && code != kEndOfList);
   }
   if (code != LineSection) return;
-  pass.StartSection(r.ReadRest());
+  std::string sectionName = r.ReadRest();
+  long section = results.NewSection();
   for (code = r.ReadCode(); code != kEndOfList; code = r.ReadCode()) {
     if (code == LineSection) {
-      pass.StartSection(r.ReadRest());
+      sectionName = r.ReadRest();
+      section = results.NewSection();
     } else if (code == LineFileName) {
       std::string file = r.ReadRest();
       r.ReadCode();
@@ -287,7 +150,9 @@ void ScanList(Run& run, SearchPass& pass, const std::string& path, const std::st
       std::string date = r.ReadRest();
       r.ReadCode();
       std::string description = r.ReadRest();
-      pass.TestFile(file, length, date, description);
+      // File entries are tested upper-cased and shown as written.
+      TestItem(results, UpperCase(file), UpperCase(description),
+               ListItem{false, section, sectionName, file, length, date, description});
     }
     // Any other byte is passed over by itself.
   }
@@ -295,14 +160,14 @@ void ScanList(Run& run, SearchPass& pass, const std::string& path, const std::st
 
 }  // namespace
 
-void RunSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue) {
-  SearchPass pass(run, request.SearchList);
+void RunPlainSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue) {
+  SearchResults results(run, request.SearchList);
   for (const std::string& listName : catalogue) {
     std::string path = JoinPath(run.config.FileListPath, listName + ".asf");
     run.Say("Scanning " + path);
-    ScanList(run, pass, path, listName, request.OrigAddress.Zone);
+    ScanList(run, results, path, listName, request.OrigAddress.Zone);
   }
-  pass.Finish();
+  results.Finish();
 }
 
 }  // namespace zlx

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/run.h"
@@ -17,13 +18,18 @@ std::string ResultFileName(int k);
 // of the SearchList (message order) gets ResultFileName(N - i). Every list is
 // read once, whatever the number of entries, and only one result file is open
 // at a time, so a request with thousands of searches needs no more handles.
+// Lists are read in large blocks and all terms are looked for at once.
 void RunSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue);
+// The same results by the plain line-by-line walk: the reference of the fast pass.
+void RunPlainSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue);
 // The KEYWORD test: the first occurrence of term, bounded by separators.
 bool IsWordMatch(const std::string& term, const std::string& text);
 // True for the characters that bound a word for KEYWORD.
 bool IsWordSeparator(char c);
 // yymmdd as yy/mm/dd.
 std::string ListDateText(const std::string& date);
+// "*** name, address, phone": the line that opens a node's hits.
+std::string NodeHeading(std::string_view name, std::string_view address, std::string_view phone);
 // The first line of a result file, without its line end.
 std::string ResultHeading(const SearchEntry& entry);
 

@@ -1,0 +1,477 @@
+// The search pass at memory speed. Each list is read in large blocks; the
+// lines are walked in place, exactly as the plain walk reads them, into a
+// table of the items of the block (no value is copied); then one scan of the
+// block finds every occurrence of every term at once, and each occurrence is
+// decided by the matching rules for the item and field it lies in.
+#include "service/block_search.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/address.h"
+#include "core/text.h"
+#include "filelists/format.h"
+#include "netmail/reply.h"
+#include "service/search.h"
+
+namespace zlx {
+
+namespace {
+
+constexpr std::size_t kBlockSize = 1 << 20;
+// Items decided together; bounds the table whatever the lines look like.
+constexpr std::size_t kItemsPerRound = 1 << 14;
+constexpr std::size_t kValueLimit = 255;
+constexpr int kNeedMore = -1;
+
+unsigned char UpperByte(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
+
+// A value in the block: offset and length, at most kValueLimit.
+struct Span {
+  uint32_t At = 0;
+  uint32_t Size = 0;
+  uint32_t End() const { return At + Size; }
+};
+
+struct Item {
+  bool Magic;
+  uint32_t Section;  // index into the round's sections
+  Span Name, Length, Date, Description;
+  uint32_t Limit() const { return std::max(Name.End(), Description.End()); }
+};
+
+// What the walk knows of a term: whether the matcher looks for it.
+struct TermInfo {
+  std::string Term;
+  bool Searched = false;
+};
+
+// The bytes of one list, a block at a time. The list ends at its first
+// Ctrl-Z or at the end of the file, as for every reader of the format.
+class ListBlock {
+ public:
+  ListBlock(Disk& disk, const std::string& path)
+      : in_(disk.OpenRead(path)), data_(new char[kBlockSize]) {}
+
+  const char* Data() const { return data_.get(); }
+  std::size_t End() const { return end_; }
+  bool Ended() const { return ended_; }
+  bool Full() const { return end_ == kBlockSize; }
+
+  // Drops the bytes before from and fills the block up from the file.
+  void Refill(std::size_t from) {
+    std::memmove(data_.get(), data_.get() + from, end_ - from);
+    end_ -= from;
+    while (!ended_ && end_ < kBlockSize) Take(in_->Read(data_.get() + end_, kBlockSize - end_));
+  }
+
+  // Cuts the value at [at, end) to its first kValueLimit bytes: the rest of
+  // the line, which nobody reads, is dropped up to its CR, from the block
+  // and from the file as far as needed.
+  void CutLongValue(std::size_t at) {
+    const std::size_t keep = at + kValueLimit;
+    char* const kept = data_.get() + keep;
+    if (const void* cr = std::memchr(kept, '\r', end_ - keep)) {
+      std::size_t from = static_cast<std::size_t>(static_cast<const char*>(cr) - data_.get());
+      std::memmove(kept, cr, end_ - from);
+      end_ -= from - keep;
+      return;
+    }
+    end_ = keep;
+    while (!ended_) {
+      std::size_t n = in_->Read(kept, kBlockSize - keep);
+      if (n == 0) {
+        ended_ = true;
+        return;
+      }
+      const void* stop = std::memchr(kept, kEndOfList, n);
+      std::size_t usable = stop ? static_cast<std::size_t>(static_cast<const char*>(stop) - kept) : n;
+      if (const void* cr = std::memchr(kept, '\r', usable)) {
+        std::size_t from = static_cast<std::size_t>(static_cast<const char*>(cr) - kept);
+        std::memmove(kept, cr, n - from);
+        Take(n - from);
+        return;
+      }
+      if (stop) ended_ = true;
+    }
+  }
+
+ private:
+  // Accepts n bytes just placed at end_, up to a Ctrl-Z; none read is the
+  // end of the file.
+  void Take(std::size_t n) {
+    if (n == 0) {
+      ended_ = true;
+      return;
+    }
+    const char* fresh = data_.get() + end_;
+    if (const void* stop = std::memchr(fresh, kEndOfList, n)) {
+      end_ += static_cast<std::size_t>(static_cast<const char*>(stop) - fresh);
+      ended_ = true;
+      return;
+    }
+    end_ += n;
+  }
+
+  std::unique_ptr<ReadHandle> in_;
+  std::unique_ptr<char[]> data_;
+  std::size_t end_ = 0;
+  bool ended_ = false;
+};
+
+// One list through the block walk.
+class BlockWalk {
+ public:
+  BlockWalk(Disk& disk, const std::string& path, SearchResults& results, TermMatcher& matcher,
+            const std::vector<TermInfo>& terms, std::string listName, int16_t requesterZone)
+      : block_(disk, path),
+        results_(results),
+        matcher_(matcher),
+        terms_(terms),
+        listName_(std::move(listName)),
+        requesterZone_(requesterZone),
+        visitOf_(terms.size(), 0),
+        inName_(terms.size()),
+        inDescription_(terms.size()),
+        firstInDescription_(terms.size()) {
+    for (std::size_t g = 0; g < terms.size(); ++g)
+      if (terms[g].Term.empty()) emptyGroup_ = static_cast<long>(g);
+  }
+
+  void Walk() {
+    block_.Refill(0);
+    while (true) {
+      while (state_ != State::Done && items_.size() < kItemsPerRound && Step()) {
+      }
+      DecideRound();
+      if (state_ == State::Done) return;
+      if (items_.size() >= kItemsPerRound) continue;
+      // The next item is not whole in the block.
+      if (pos_ == 0 && block_.Full()) {
+        cutting_ = true;
+        bool stepped = Step();
+        cutting_ = false;
+        if (stepped) continue;
+      }
+      block_.Refill(pos_);
+      roundStart_ = pos_ = 0;
+    }
+  }
+
+ private:
+  enum class State { Os, Header, FirstCode, Address, Aka, Name, Phone, Magic, FirstSection, Sections, Done };
+
+  // The format's three primitives over the block. Each says kNeedMore (or
+  // false) when the block ends before the list does.
+  int Code(std::size_t& p) {
+    if (p < block_.End()) return static_cast<unsigned char>(block_.Data()[p++]);
+    return block_.Ended() ? kEndOfList : kNeedMore;
+  }
+
+  // Read value and next line: the value is at most kValueLimit bytes, the
+  // rest of the line is skipped with its CR and one LF after it. While
+  // cutting, a longer value is cut in the block itself to make room.
+  bool Rest(std::size_t& p, Span& value) {
+    const void* found = std::memchr(block_.Data() + p, '\r', block_.End() - p);
+    std::size_t cr = found ? Offset(found) : block_.End();
+    if (cutting_ && cr - p > kValueLimit && (found || !block_.Ended())) {
+      block_.CutLongValue(p);
+      found = std::memchr(block_.Data() + p, '\r', block_.End() - p);
+      cr = found ? Offset(found) : block_.End();
+    }
+    if (!block_.Ended() && (!found || cr + 1 >= block_.End())) return false;
+    value = Span{static_cast<uint32_t>(p), static_cast<uint32_t>(std::min(cr - p, kValueLimit))};
+    p = cr;
+    if (found) {
+      ++p;
+      if (p < block_.End() && block_.Data()[p] == '\n') ++p;
+    }
+    return true;
+  }
+
+  std::size_t Offset(const void* at) const {
+    return static_cast<std::size_t>(static_cast<const char*>(at) - block_.Data());
+  }
+
+  std::string Text(const Span& s) const { return std::string(block_.Data() + s.At, s.Size); }
+  std::string_view View(const Span& s) const { return std::string_view(block_.Data() + s.At, s.Size); }
+
+  // One step of the walk: a header line, a magic filename, a section line,
+  // a file entry or a stray byte. False, with nothing taken, when the block
+  // does not hold all of it.
+  bool Step() {
+    std::size_t p = pos_;
+    Span v;
+    switch (state_) {
+      case State::Os:
+      case State::Header: {
+        int c = Code(p);
+        if (c == kNeedMore || (c != kEndOfList && !Rest(p, v))) return false;
+        state_ = state_ == State::Os ? State::Header : State::FirstCode;
+        break;
+      }
+      case State::FirstCode:
+        if ((code_ = Code(p)) == kNeedMore) return false;
+        main_ = ListNameToAddress(listName_);
+        state_ = State::Address;
+        break;
+      case State::Address:
+      case State::Aka:
+      case State::Name:
+      case State::Phone:
+        if (!HeaderStep(p)) return false;
+        break;
+      case State::Magic: {
+        Span name, description;
+        int c;
+        if (!Rest(p, name) || (c = Code(p)) == kNeedMore) return false;
+        if (c == LineMagicDescription && (!Rest(p, description) || (c = Code(p)) == kNeedMore)) return false;
+        items_.push_back(Item{true, 0, name, {}, {}, description});
+        items_.back().Section = MagicSectionIndex();
+        state_ = c == LineSection ? State::FirstSection : c == kEndOfList ? State::Done : State::Magic;
+        break;
+      }
+      case State::FirstSection:
+        if (!Rest(p, v)) return false;
+        StartSection(v);
+        state_ = State::Sections;
+        break;
+      case State::Sections:
+        if (!SectionStep(p)) return false;
+        break;
+      case State::Done:
+        return false;
+    }
+    pos_ = p;
+    return true;
+  }
+
+  // The header after its first two lines: the main address, the AKAs, the
+  // name and the telephone, each only where the list has it in that place.
+  bool HeaderStep(std::size_t& p) {
+    Span v;
+    int next = code_;
+    const int wanted = state_ == State::Address ? LineAddress
+                       : state_ == State::Aka   ? LineAka
+                       : state_ == State::Name  ? LineName
+                                                : LinePhone;
+    const bool present = code_ == wanted;
+    if (present && (!Rest(p, v) || (next = Code(p)) == kNeedMore)) return false;
+    if (present) {
+      std::string text = Text(v);
+      if (state_ == State::Address) main_ = ParseAddress(text);
+      if (state_ == State::Aka) akas_.insert(akas_.begin(), ParseAddress(text));
+      if (state_ == State::Name) {
+        std::replace(text.begin(), text.end(), '_', ' ');
+        name_ = std::move(text);
+      }
+      if (state_ == State::Phone) phone_ = std::move(text);
+    }
+    code_ = next;
+    switch (state_) {
+      case State::Address: state_ = State::Aka; break;
+      case State::Aka: if (!present) state_ = State::Name; break;
+      case State::Name: state_ = State::Phone; break;
+      default: StartList(); break;
+    }
+    return true;
+  }
+
+  void StartList() {
+    magicSection_ = results_.StartList(NodeHeading(name_, ServerAddressForZone(akas_, main_, requesterZone_), phone_));
+    state_ = code_ == LineMagicName ? State::Magic : code_ == LineSection ? State::FirstSection : State::Done;
+  }
+
+  uint32_t MagicSectionIndex() {
+    if (sections_.empty() || sections_.back().Id != magicSection_) sections_.push_back({magicSection_, {}});
+    return static_cast<uint32_t>(sections_.size() - 1);
+  }
+
+  void StartSection(const Span& name) { sections_.push_back({results_.NewSection(), Text(name)}); }
+
+  bool SectionStep(std::size_t& p) {
+    int c = Code(p);
+    if (c == kNeedMore) return false;
+    if (c == kEndOfList) {
+      state_ = State::Done;
+      return true;
+    }
+    Span v;
+    if (c == LineSection) {
+      if (!Rest(p, v)) return false;
+      StartSection(v);
+    } else if (c == LineFileName) {
+      Item item{false, 0, {}, {}, {}, {}};
+      if (!Rest(p, item.Name)) return false;
+      for (Span* field : {&item.Length, &item.Date, &item.Description})
+        if (Code(p) == kNeedMore || !Rest(p, *field)) return false;
+      item.Section = static_cast<uint32_t>(sections_.size() - 1);
+      items_.push_back(item);
+    }
+    // Any other byte is passed over by itself.
+    return true;
+  }
+
+  // Every item of the round against every term.
+  void DecideRound() {
+    if (!items_.empty()) {
+      cursor_ = 0;
+      ++visit_;
+      matcher_.Scan(block_.Data() + roundStart_, pos_ - roundStart_, *this);
+      DecideTouched();
+      if (emptyGroup_ >= 0) DecideEmptyTerm();
+      items_.clear();
+    }
+    roundStart_ = pos_;
+    // Only the section now current is carried into the next round.
+    if (sections_.size() > 1) sections_.erase(sections_.begin(), sections_.end() - 1);
+  }
+
+ public:
+  // An occurrence of term g ending at end (relative to the round). The
+  // occurrences come in order of their end, so the item they may lie in
+  // moves forward only.
+  void Found(unsigned g, std::size_t end) {
+    end += roundStart_;
+    while (cursor_ < items_.size() && items_[cursor_].Limit() < end) {
+      DecideTouched();
+      ++cursor_;
+      ++visit_;
+    }
+    if (cursor_ == items_.size()) return;
+    const Item& item = items_[cursor_];
+    const std::string& term = terms_[g].Term;
+    const std::size_t at = end - term.size();
+    const bool nameField = at >= item.Name.At && end <= item.Name.End();
+    const bool descriptionField = at >= item.Description.At && end <= item.Description.End();
+    if (!(nameField || descriptionField) || !SameText(term, at, item.Magic)) return;
+    if (visitOf_[g] != visit_) {
+      visitOf_[g] = visit_;
+      inName_[g] = inDescription_[g] = false;
+      touched_.push_back(g);
+    }
+    if (nameField) inName_[g] = true;
+    if (descriptionField && !inDescription_[g]) {
+      inDescription_[g] = true;
+      firstInDescription_[g] = at;
+    }
+  }
+
+ private:
+  // Magic filenames are matched as written, file entries upper-cased.
+  bool SameText(const std::string& term, std::size_t at, bool exact) const {
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(block_.Data() + at);
+    if (exact) return std::memcmp(text, term.data(), term.size()) == 0;
+    for (std::size_t i = 0; i < term.size(); ++i)
+      if (UpperByte(text[i]) != static_cast<unsigned char>(term[i])) return false;
+    return true;
+  }
+
+  bool Separator(std::size_t at, bool magic) const {
+    unsigned char c = static_cast<unsigned char>(block_.Data()[at]);
+    return IsWordSeparator(static_cast<char>(magic ? c : UpperByte(c)));
+  }
+
+  // The KEYWORD test on the first occurrence in the description.
+  bool WordAt(const Item& item, std::size_t at, std::size_t size) const {
+    if (at > item.Description.At && !Separator(at - 1, item.Magic)) return false;
+    if (at + size < item.Description.End() && !Separator(at + size, item.Magic)) return false;
+    return true;
+  }
+
+  ListItem Shown(const Item& item) const {
+    const Section& section = sections_[item.Section];
+    return ListItem{item.Magic, section.Id, section.Name, View(item.Name), View(item.Length), View(item.Date),
+                    View(item.Description)};
+  }
+
+  void DecideTouched() {
+    if (touched_.empty()) return;
+    const Item& item = items_[cursor_];
+    const ListItem shown = Shown(item);
+    for (unsigned g : touched_) {
+      const TermGroup& group = results_.Groups()[g];
+      bool word = inDescription_[g] && WordAt(item, firstInDescription_[g], group.Term.size());
+      results_.GroupHits(group, inName_[g], inDescription_[g], word, shown);
+    }
+    touched_.clear();
+  }
+
+  // The empty term stands at the start of every text that is not empty.
+  void DecideEmptyTerm() {
+    const TermGroup& group = results_.Groups()[static_cast<std::size_t>(emptyGroup_)];
+    for (const Item& item : items_) {
+      bool inName = item.Name.Size > 0, inDescription = item.Description.Size > 0;
+      bool word = inDescription && Separator(item.Description.At, item.Magic);
+      if (inName || inDescription) results_.GroupHits(group, inName, inDescription, word, Shown(item));
+    }
+  }
+
+  struct Section {
+    long Id;
+    std::string Name;
+  };
+
+  ListBlock block_;
+  SearchResults& results_;
+  TermMatcher& matcher_;
+  const std::vector<TermInfo>& terms_;
+  std::string listName_;
+  int16_t requesterZone_;
+
+  State state_ = State::Os;
+  std::size_t pos_ = 0, roundStart_ = 0;
+  bool cutting_ = false;
+  int code_ = 0;
+  NodeAddress main_;
+  std::vector<NodeAddress> akas_;  // newest line first
+  std::string name_, phone_;
+  long magicSection_ = 0;
+
+  std::vector<Item> items_;
+  std::vector<Section> sections_;
+  long emptyGroup_ = -1;
+
+  // The groups with an occurrence in the item under the cursor.
+  std::size_t cursor_ = 0;
+  uint64_t visit_ = 1;              // counts the items the cursor has stood on
+  std::vector<uint64_t> visitOf_;   // per group: the visit of its last occurrence
+  std::vector<unsigned> touched_;
+  std::vector<bool> inName_, inDescription_;
+  std::vector<std::size_t> firstInDescription_;
+};
+
+// A term the matcher looks for: one that can lie inside a value. A value holds
+// no CR and no Ctrl-Z and is at most kValueLimit bytes, and the empty term is
+// decided without the matcher.
+bool Searchable(const std::string& term) {
+  return !term.empty() && term.size() <= kValueLimit && term.find('\r') == std::string::npos &&
+         term.find(static_cast<char>(kEndOfList)) == std::string::npos;
+}
+
+}  // namespace
+
+bool BlockSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue) {
+  SearchResults results(run, request.SearchList);
+  std::vector<TermInfo> terms;
+  std::vector<std::string> searched;
+  for (const TermGroup& g : results.Groups()) {
+    terms.push_back({g.Term, Searchable(g.Term)});
+    searched.push_back(terms.back().Searched ? g.Term : std::string());
+  }
+  TermMatcher matcher(searched);
+  if (!matcher.Ready()) return false;
+  for (const std::string& listName : catalogue) {
+    std::string path = JoinPath(run.config.FileListPath, listName + ".asf");
+    run.Say("Scanning " + path);
+    BlockWalk(run.disk, path, results, matcher, terms, listName, request.OrigAddress.Zone).Walk();
+  }
+  results.Finish();
+  return true;
+}
+
+void RunSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue) {
+  if (!BlockSearchPass(run, request, catalogue)) RunPlainSearchPass(run, request, catalogue);
+}
+
+}  // namespace zlx

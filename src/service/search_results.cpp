@@ -1,0 +1,152 @@
+// Result files of the search commands. Hits are gathered per command in a
+// buffer and appended to its result file when the buffer fills, so open files
+// and memory stay bounded however many commands a request holds.
+#include "service/search_results.h"
+
+#include <algorithm>
+#include <map>
+
+#include "service/search.h"
+
+namespace zlx {
+
+namespace {
+
+// All buffers together are written out once they hold this much; each
+// command's share of it (never less than the floor) fills its own buffer.
+constexpr std::size_t kTotalBufferLimit = 1 << 20;
+constexpr std::size_t kEntryBufferFloor = 4096;
+
+void AppendPadded(std::string& out, std::string_view text, std::size_t width) {
+  out += text;
+  if (text.size() < width) out.append(width - text.size(), ' ');
+}
+
+void AppendRightAligned(std::string& out, std::string_view text, std::size_t width) {
+  if (text.size() < width) out.append(width - text.size(), ' ');
+  out += text;
+}
+
+// yymmdd as yy/mm/dd, appended.
+void AppendListDate(std::string& out, std::string_view date) {
+  auto piece = [&](std::size_t from) { return from < date.size() ? date.substr(from, 2) : std::string_view(); };
+  out += piece(0);
+  out += '/';
+  out += piece(2);
+  out += '/';
+  out += piece(4);
+}
+
+}  // namespace
+
+SearchResults::SearchResults(Run& run, const std::vector<SearchEntry>& entries) : run_(run) {
+  const std::size_t n = entries.size();
+  entryLimit_ = std::max(kEntryBufferFloor, kTotalBufferLimit / std::max<std::size_t>(n, 1));
+  std::map<std::string, std::size_t> groupOf;
+  states_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const SearchEntry& e = entries[i];
+    states_[i].Path = ResultFileName(static_cast<int>(n - i));
+    states_[i].Heading = ResultHeading(e);
+    auto [it, added] = groupOf.emplace(e.Term, groups_.size());
+    if (added) groups_.push_back(TermGroup{e.Term, {}, {}, {}, {}});
+    TermGroup& g = groups_[it->second];
+    switch (e.Kind) {
+      case kProg: g.Prog.push_back(i); break;
+      case kWhat: g.What.push_back(i); break;
+      case kKey: g.Key.push_back(i); break;
+      case kKeyword: g.Keyword.push_back(i); break;
+    }
+  }
+}
+
+long SearchResults::StartList(std::string nodeHeading) {
+  ++list_;
+  nodeHeading_ = std::move(nodeHeading);
+  return ++section_;
+}
+
+void SearchResults::GroupHits(const TermGroup& g, bool inName, bool inDescription, bool wordMatch,
+                              const ListItem& item) {
+  if (inName)
+    for (std::size_t i : g.Prog) WriteHit(states_[i], item);
+  if (inDescription)
+    for (std::size_t i : g.What) WriteHit(states_[i], item);
+  if (inName || inDescription)
+    for (std::size_t i : g.Key) WriteHit(states_[i], item);
+  if (wordMatch)
+    for (std::size_t i : g.Keyword) WriteHit(states_[i], item);
+}
+
+void SearchResults::WriteHit(ResultState& s, const ListItem& item) {
+  std::string& out = s.Pending;
+  const std::size_t before = out.size();
+  if (!s.ResultOpen) {
+    s.ResultOpen = true;
+    s.Created = false;
+    out += s.Heading;
+    out += "\r\n";
+  }
+  if (s.NodeHeadingList != list_) {
+    s.NodeHeadingList = list_;
+    out += "\r\n";
+    out += nodeHeading_;
+    out += "\r\n";
+  }
+  if (s.SectionHeadingSection != item.Section) {
+    s.SectionHeadingSection = item.Section;
+    out += "\r\n-+- File Section: ";
+    if (item.Magic) out += "\"Magic\" filenames";
+    else out += item.SectionName;
+    out += "\r\n";
+  }
+  if (item.Magic) {
+    AppendPadded(out, item.Name, 15);
+    out += item.Description;
+    out += "\r\n";
+  } else {
+    AppendPadded(out, item.Name, 30);
+    AppendListDate(out, item.Date);
+    AppendRightAligned(out, item.Length, 10);
+    out += "\r\n     ";
+    out += item.Description;
+    out += "\r\n";
+  }
+  pending_ += out.size() - before;
+  Written(s);
+}
+
+void SearchResults::Written(ResultState& s) {
+  if (s.Pending.size() >= entryLimit_) Flush(s);
+  if (pending_ >= kTotalBufferLimit)
+    for (ResultState& other : states_) Flush(other);
+}
+
+void SearchResults::Finish() {
+  for (ResultState& s : states_) {
+    if (s.ResultOpen) continue;
+    OutFile out(run_.disk, s.Path);
+    out.Line(s.Heading);
+    out.Line("");
+    out.Line("No matches found.");
+    out.Close();
+  }
+  for (ResultState& s : states_) {
+    if (!s.ResultOpen) continue;
+    Flush(s);
+    s.ResultOpen = false;
+  }
+}
+
+// The first write creates the file, replacing one left from an earlier run.
+void SearchResults::Flush(ResultState& s) {
+  if (s.Pending.empty()) return;
+  OutFile out(run_.disk, s.Path, s.Created);
+  out.Write(s.Pending);
+  out.Close();
+  s.Created = true;
+  pending_ -= s.Pending.size();
+  std::string().swap(s.Pending);
+}
+
+}  // namespace zlx
