@@ -5,7 +5,6 @@ ASAN    ?= build-asan
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PKGS    := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
-SEARCH_PKGS := libvectorscan-dev pkg-config
 
 .PHONY: all deps demo-deps install-packages build test test-sanitize demo bench fuzz install clean
 
@@ -14,10 +13,10 @@ all: build
 # Install only what is absent; apt-get update once, and only when needed.
 # The demo also wants faketime, to play on the same day whatever today is.
 deps:
-	@$(MAKE) --no-print-directory install-packages WANT="$(PKGS) $(SEARCH_PKGS)"
+	@$(MAKE) --no-print-directory install-packages WANT="$(PKGS)"
 
 demo-deps:
-	@$(MAKE) --no-print-directory install-packages WANT="$(PKGS) $(SEARCH_PKGS) faketime"
+	@$(MAKE) --no-print-directory install-packages WANT="$(PKGS) faketime"
 
 install-packages:
 	@missing=""; for p in $(WANT); do \

@@ -18,10 +18,9 @@ namespace zlx {
 
 namespace {
 
-constexpr std::size_t kBlockSize = 1 << 20;
-// Items decided together; bounds the table whatever the lines look like.
-constexpr std::size_t kItemsPerRound = 1 << 14;
 constexpr std::size_t kValueLimit = 255;
+// The smallest block that holds a whole file entry of cut values.
+constexpr std::size_t kSmallestBlock = 4 * (kValueLimit + 3) + 16;
 constexpr int kNeedMore = -1;
 
 unsigned char UpperByte(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
@@ -50,19 +49,19 @@ struct TermInfo {
 // Ctrl-Z or at the end of the file, as for every reader of the format.
 class ListBlock {
  public:
-  ListBlock(Disk& disk, const std::string& path)
-      : in_(disk.OpenRead(path)), data_(new char[kBlockSize]) {}
+  ListBlock(Disk& disk, const std::string& path, std::size_t size)
+      : in_(disk.OpenRead(path)), size_(std::max(size, kSmallestBlock)), data_(new char[size_]) {}
 
   const char* Data() const { return data_.get(); }
   std::size_t End() const { return end_; }
   bool Ended() const { return ended_; }
-  bool Full() const { return end_ == kBlockSize; }
+  bool Full() const { return end_ == size_; }
 
   // Drops the bytes before from and fills the block up from the file.
   void Refill(std::size_t from) {
     std::memmove(data_.get(), data_.get() + from, end_ - from);
     end_ -= from;
-    while (!ended_ && end_ < kBlockSize) Take(in_->Read(data_.get() + end_, kBlockSize - end_));
+    while (!ended_ && end_ < size_) Take(in_->Read(data_.get() + end_, size_ - end_));
   }
 
   // Cuts the value at [at, end) to its first kValueLimit bytes: the rest of
@@ -79,7 +78,7 @@ class ListBlock {
     }
     end_ = keep;
     while (!ended_) {
-      std::size_t n = in_->Read(kept, kBlockSize - keep);
+      std::size_t n = in_->Read(kept, size_ - keep);
       if (n == 0) {
         ended_ = true;
         return;
@@ -114,6 +113,7 @@ class ListBlock {
   }
 
   std::unique_ptr<ReadHandle> in_;
+  std::size_t size_;
   std::unique_ptr<char[]> data_;
   std::size_t end_ = 0;
   bool ended_ = false;
@@ -122,9 +122,11 @@ class ListBlock {
 // One list through the block walk.
 class BlockWalk {
  public:
-  BlockWalk(Disk& disk, const std::string& path, SearchResults& results, TermMatcher& matcher,
-            const std::vector<TermInfo>& terms, std::string listName, int16_t requesterZone)
-      : block_(disk, path),
+  BlockWalk(Disk& disk, const std::string& path, const BlockSizes& sizes, SearchResults& results,
+            const TermMatcher& matcher, const std::vector<TermInfo>& terms, std::string listName,
+            int16_t requesterZone)
+      : block_(disk, path, sizes.BlockBytes),
+        itemsPerRound_(std::max<std::size_t>(sizes.ItemsPerRound, 1)),
         results_(results),
         matcher_(matcher),
         terms_(terms),
@@ -141,11 +143,11 @@ class BlockWalk {
   void Walk() {
     block_.Refill(0);
     while (true) {
-      while (state_ != State::Done && items_.size() < kItemsPerRound && Step()) {
+      while (state_ != State::Done && items_.size() < itemsPerRound_ && Step()) {
       }
       DecideRound();
       if (state_ == State::Done) return;
-      if (items_.size() >= kItemsPerRound) continue;
+      if (items_.size() >= itemsPerRound_) continue;
       // The next item is not whole in the block.
       if (pos_ == 0 && block_.Full()) {
         cutting_ = true;
@@ -328,12 +330,12 @@ class BlockWalk {
   }
 
  public:
-  // An occurrence of term g ending at end (relative to the round). The
-  // occurrences come in order of their end, so the item they may lie in
-  // moves forward only.
-  void Found(unsigned g, std::size_t end) {
-    end += roundStart_;
-    while (cursor_ < items_.size() && items_[cursor_].Limit() < end) {
+  // An occurrence of term g starting at at (relative to the round),
+  // letters compared without regard to case. The occurrences come in order of
+  // their start, so the item they may lie in moves forward only.
+  void Found(unsigned g, std::size_t at) {
+    at += roundStart_;
+    while (cursor_ < items_.size() && items_[cursor_].Limit() <= at) {
       DecideTouched();
       ++cursor_;
       ++visit_;
@@ -341,10 +343,12 @@ class BlockWalk {
     if (cursor_ == items_.size()) return;
     const Item& item = items_[cursor_];
     const std::string& term = terms_[g].Term;
-    const std::size_t at = end - term.size();
+    const std::size_t end = at + term.size();
     const bool nameField = at >= item.Name.At && end <= item.Name.End();
     const bool descriptionField = at >= item.Description.At && end <= item.Description.End();
-    if (!(nameField || descriptionField) || !SameText(term, at, item.Magic)) return;
+    if (!(nameField || descriptionField)) return;
+    // Magic filenames are matched as written, file entries upper-cased.
+    if (item.Magic && std::memcmp(block_.Data() + at, term.data(), term.size()) != 0) return;
     if (visitOf_[g] != visit_) {
       visitOf_[g] = visit_;
       inName_[g] = inDescription_[g] = false;
@@ -358,15 +362,6 @@ class BlockWalk {
   }
 
  private:
-  // Magic filenames are matched as written, file entries upper-cased.
-  bool SameText(const std::string& term, std::size_t at, bool exact) const {
-    const unsigned char* text = reinterpret_cast<const unsigned char*>(block_.Data() + at);
-    if (exact) return std::memcmp(text, term.data(), term.size()) == 0;
-    for (std::size_t i = 0; i < term.size(); ++i)
-      if (UpperByte(text[i]) != static_cast<unsigned char>(term[i])) return false;
-    return true;
-  }
-
   bool Separator(std::size_t at, bool magic) const {
     unsigned char c = static_cast<unsigned char>(block_.Data()[at]);
     return IsWordSeparator(static_cast<char>(magic ? c : UpperByte(c)));
@@ -413,8 +408,9 @@ class BlockWalk {
   };
 
   ListBlock block_;
+  std::size_t itemsPerRound_;
   SearchResults& results_;
-  TermMatcher& matcher_;
+  const TermMatcher& matcher_;
   const std::vector<TermInfo>& terms_;
   std::string listName_;
   int16_t requesterZone_;
@@ -451,7 +447,8 @@ bool Searchable(const std::string& term) {
 
 }  // namespace
 
-bool BlockSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue) {
+void BlockSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue,
+                     const BlockSizes& sizes) {
   SearchResults results(run, request.SearchList);
   std::vector<TermInfo> terms;
   std::vector<std::string> searched;
@@ -459,19 +456,18 @@ bool BlockSearchPass(Run& run, const InboundRequest& request, const FileListCata
     terms.push_back({g.Term, Searchable(g.Term)});
     searched.push_back(terms.back().Searched ? g.Term : std::string());
   }
-  TermMatcher matcher(searched);
-  if (!matcher.Ready()) return false;
+  const TermMatcher matcher(searched);
   for (const std::string& listName : catalogue) {
     std::string path = JoinPath(run.config.FileListPath, listName + ".asf");
     run.Say("Scanning " + path);
-    BlockWalk(run.disk, path, results, matcher, terms, listName, request.OrigAddress.Zone).Walk();
+    BlockWalk(run.disk, path, sizes, results, matcher, terms, listName, request.OrigAddress.Zone).Walk();
   }
   results.Finish();
-  return true;
 }
 
 void RunSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue) {
-  if (!BlockSearchPass(run, request, catalogue)) RunPlainSearchPass(run, request, catalogue);
+  BlockSearchPass(run, request, catalogue);
 }
 
 }  // namespace zlx
+

@@ -2,6 +2,8 @@
 // catalogued list, all terms looked for at once in large blocks of raw bytes.
 #pragma once
 
+#include <cstddef>
+
 #include "core/run.h"
 #include "netmail/request.h"
 #include "service/catalogue.h"
@@ -10,8 +12,16 @@
 
 namespace zlx {
 
-// Writes the result files as the plain walk does. False, with nothing
-// written, when the term matcher could not be built.
-bool BlockSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue);
+// How much of a list is held at once: the block read from the file (at least
+// one whole file entry of cut values, about 1 KB) and the most items decided
+// in one scan of it.
+struct BlockSizes {
+  std::size_t BlockBytes = 1 << 20;
+  std::size_t ItemsPerRound = 1 << 14;
+};
+
+// Writes the result files as the plain walk does.
+void BlockSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue,
+                     const BlockSizes& sizes = BlockSizes());
 
 }  // namespace zlx

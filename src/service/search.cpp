@@ -171,3 +171,4 @@ void RunPlainSearchPass(Run& run, const InboundRequest& request, const FileListC
 }
 
 }  // namespace zlx
+

@@ -1,79 +1,83 @@
-// The term matcher on Vectorscan: the terms are compiled as one caseless
-// literal set, which its literal matcher scans at memory speed.
+// The term matcher. A few terms: each term's first and last byte, letters
+// folded, compared sixteen positions at a time; every position where both
+// agree is checked in full. More terms: every position's first four bytes,
+// folded and hashed, go through a bit filter per anchor length (a term's
+// first one to four bytes), and only the positions it passes are looked up
+// and checked. Both pass over the bytes once, whatever the number of terms.
 #include "service/term_matcher.h"
 
-#include <hs/hs.h>
+#include <algorithm>
 
-#include <exception>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zlx {
 
-struct TermMatcher::Engine {
-  hs_database_t* Database = nullptr;
-  hs_scratch_t* Scratch = nullptr;
-  ~Engine() {
-    if (Scratch) hs_free_scratch(Scratch);
-    if (Database) hs_free_database(Database);
-  }
-};
-
-TermMatcher::TermMatcher(const std::vector<std::string>& terms) : engine_(std::make_unique<Engine>()) {
-  std::vector<const char*> expressions;
-  std::vector<unsigned> flags, ids;
-  std::vector<std::size_t> lengths;
-  for (std::size_t i = 0; i < terms.size(); ++i) {
-    if (terms[i].empty()) continue;
-    expressions.push_back(terms[i].data());
-    lengths.push_back(terms[i].size());
-    flags.push_back(HS_FLAG_CASELESS);
-    ids.push_back(static_cast<unsigned>(i));
-  }
-  if (expressions.empty()) {
-    ready_ = true;  // nothing to look for
-    return;
-  }
-  hs_compile_error_t* error = nullptr;
-  if (hs_compile_lit_multi(expressions.data(), flags.data(), ids.data(), lengths.data(),
-                           static_cast<unsigned>(expressions.size()), HS_MODE_BLOCK, nullptr,
-                           &engine_->Database, &error) != HS_SUCCESS) {
-    hs_free_compile_error(error);
-    engine_->Database = nullptr;
-    return;
-  }
-  ready_ = hs_alloc_scratch(engine_->Database, &engine_->Scratch) == HS_SUCCESS;
-}
-
-TermMatcher::~TermMatcher() = default;
-
 namespace {
 
-struct ScanContext {
-  void* Sink;
-  void (*Callback)(void*, unsigned, unsigned long long);
-  std::exception_ptr Failure;
-};
-
-int OnMatch(unsigned int id, unsigned long long /*from*/, unsigned long long to, unsigned int /*flags*/,
-            void* context) {
-  auto* c = static_cast<ScanContext*>(context);
-  try {
-    c->Callback(c->Sink, id, to);
-  } catch (...) {
-    // Nothing may unwind through the library: the scan stops and the
-    // failure is rethrown once it has returned.
-    c->Failure = std::current_exception();
-    return 1;
-  }
-  return 0;
-}
+unsigned char UpperByte(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
 
 }  // namespace
 
-void TermMatcher::ScanWith(const char* data, std::size_t size, void* sink, Callback callback) {
-  if (!ready_ || !engine_->Database || size == 0) return;
-  ScanContext context{sink, callback, nullptr};
-  hs_scan(engine_->Database, data, static_cast<unsigned>(size), 0, engine_->Scratch, OnMatch, &context);
-  if (context.Failure) std::rethrow_exception(context.Failure);
+TermMatcher::TermMatcher(const std::vector<std::string>& terms) {
+  for (std::size_t i = 0; i < terms.size(); ++i) {
+    if (terms[i].empty()) continue;
+    std::string folded = terms[i];
+    for (char& c : folded) c = static_cast<char>(UpperByte(static_cast<unsigned char>(c)));
+    terms_.push_back({static_cast<unsigned>(i), std::move(folded)});
+    longest_ = std::max(longest_, terms[i].size());
+  }
+  hashed_ = terms_.size() > kFewTerms;
+  if (!hashed_) return;
+  for (int cls = 0; cls < kClasses; ++cls) filter_[cls].assign((std::size_t{1} << kHashBits) / 64, 0);
+  for (std::size_t i = 0; i < terms_.size(); ++i) {
+    const std::string& t = terms_[i].Folded;
+    const int length = static_cast<int>(std::min<std::size_t>(t.size(), 4));
+    uint32_t word = 0;
+    std::copy_n(t.data(), length, reinterpret_cast<char*>(&word));
+    const uint32_t hash = AnchorHash(Fold(word), length);
+    const int cls = length - 1;
+    present_[cls] = true;
+    filter_[cls][hash >> 6] |= uint64_t{1} << (hash & 63);
+    buckets_[(static_cast<uint32_t>(cls) << kHashBits) | hash].push_back(static_cast<uint32_t>(i));
+  }
+}
+
+bool TermMatcher::OccursAt(std::size_t term, const unsigned char* text) const {
+  const std::string& t = terms_[term].Folded;
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (UpperByte(text[i]) != static_cast<unsigned char>(t[i])) return false;
+  return true;
+}
+
+std::size_t TermMatcher::NextBlock(const unsigned char* text, std::size_t size, std::size_t at,
+                                   uint32_t* masks) const {
+#if defined(__SSE2__)
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  __m128i first[kFewTerms], last[kFewTerms];
+  for (std::size_t i = 0; i < terms_.size(); ++i) {
+    first[i] = _mm_set1_epi8(static_cast<char>(terms_[i].Folded.front() | 0x20));
+    last[i] = _mm_set1_epi8(static_cast<char>(terms_[i].Folded.back() | 0x20));
+  }
+  for (; at + longest_ + kBlock <= size; at += kBlock) {
+    const __m128i head = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), caseBit);
+    uint32_t any = 0;
+    for (std::size_t i = 0; i < terms_.size(); ++i) {
+      const std::size_t tail = terms_[i].Folded.size() - 1;
+      const __m128i end = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + tail)), caseBit);
+      const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(head, first[i]), _mm_cmpeq_epi8(end, last[i]));
+      masks[i] = static_cast<uint32_t>(_mm_movemask_epi8(both));
+      any |= masks[i];
+    }
+    if (any) return at;
+  }
+#endif
+  if (at >= size) return size;
+  const std::size_t positions = std::min(kBlock, size - at);
+  const uint32_t all = positions == 32 ? ~0u : (1u << positions) - 1;
+  for (std::size_t i = 0; i < terms_.size(); ++i) masks[i] = all;
+  return at;
 }
 
 }  // namespace zlx

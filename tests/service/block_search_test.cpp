@@ -1,0 +1,238 @@
+// The block search pass against the plain walk: the same result files and
+// console, byte for byte, on a table of tricky lists and on random lists, with
+// blocks small enough that lines, entries and long values cross them.
+#include "service/block_search.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+#include "core/clock.h"
+#include "core/memdisk.h"
+#include "service/search.h"
+
+namespace zlx::test {
+namespace {
+
+std::string L(int code, const std::string& value) { return std::string(1, static_cast<char>(code)) + value + "\r\n"; }
+
+// A regular list head: OS, header, address, one AKA, name, telephone.
+std::string Head() {
+  return L(1, "A") + L(2, "ZanList") + L(3, "1:396/17") + L(13, "2:250/9") + L(4, "Test_BBS") + L(5, "555-123-4567");
+}
+
+std::string File(const std::string& name, const std::string& description) {
+  return L(7, name) + L(8, "1234") + L(9, "930201") + L(10, description);
+}
+
+struct PassOutput {
+  std::string Console;
+  std::vector<std::string> Results;  // in message order
+};
+
+enum class Walk { Plain, Blocks };
+
+PassOutput RunPass(Walk walk, const std::vector<std::string>& lists, const std::vector<SearchEntry>& entries,
+                   const BlockSizes& sizes, int16_t zone = 2) {
+  MemoryDisk disk;
+  FixedClock clock(DosDateTime{2026, 12, 22, 12, 0, 0});
+  std::ostringstream console;
+  Run run(disk, clock, console);
+  run.config.FileListPath = "filelists";
+  disk.MakeDirectory("filelists");
+  for (std::size_t i = 0; i < lists.size(); ++i) disk.Put("filelists/0118C0" + std::to_string(10 + i) + ".asf", lists[i]);
+  InboundRequest request;
+  request.OrigAddress = NodeAddress{zone, 100, 5, 0};
+  request.SearchList = entries;
+  FileListCatalogue catalogue = BuildFileListCatalogue(disk, "filelists");
+  if (walk == Walk::Plain) RunPlainSearchPass(run, request, catalogue);
+  else BlockSearchPass(run, request, catalogue, sizes);
+  PassOutput out{console.str(), {}};
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    std::string path = ResultFileName(static_cast<int>(entries.size() - i));
+    EXPECT_TRUE(disk.Has(path)) << path;
+    out.Results.push_back(disk.Get(path));
+  }
+  return out;
+}
+
+// Both walks agree; returns how many result files hold hits, so that a
+// case can show it is not passing on "No matches found." alone.
+int ExpectSameResults(const std::vector<std::string>& lists, const std::vector<SearchEntry>& entries,
+                      const BlockSizes& sizes, const std::string& label) {
+  PassOutput plain = RunPass(Walk::Plain, lists, entries, sizes);
+  PassOutput blocks = RunPass(Walk::Blocks, lists, entries, sizes);
+  EXPECT_EQ(blocks.Console, plain.Console) << label;
+  int withHits = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(blocks.Results[i], plain.Results[i]) << label << ": " << ResultHeading(entries[i]);
+    if (plain.Results[i].find("No matches found.") == std::string::npos) ++withHits;
+  }
+  return withHits;
+}
+
+const std::vector<SearchEntry> EveryKind(const std::string& term) {
+  return {{kProg, term}, {kWhat, term}, {kKey, term}, {kKeyword, term}};
+}
+
+TEST(BlockSearch, TrickyListsGiveThePlainResults) {
+  const std::string longValue(300, 'x');
+  const std::string hugeValue(5000, 'y');
+  const struct {
+    const char* Label;
+    std::string List;
+    std::vector<SearchEntry> Entries;
+  } cases[] = {
+      {"magic names as written, files upper-cased",
+       Head() + L(11, "zip") + L(12, "lower zip") + L(11, "ZIP") + L(12, "upper") + L(6, "Archivers") +
+           File("pkzip.exe", "the zip tool"),
+       EveryKind("ZIP")},
+      {"KEYWORD looks at the first occurrence only",
+       Head() + L(6, "S") + File("A.ZIP", "PKZIP AND ZIP TOOLS") + File("B.ZIP", "(zip)") + File("C.ZIP", "a zip1") +
+           File("D.ZIP", "zipzip zip"),
+       EveryKind("ZIP")},
+      {"lower-case a is a separator, upper-cased it is not",
+       Head() + L(11, "aZIPa") + L(12, "aZIPa") + L(6, "S") + File("X", "aZIPa"), EveryKind("ZIP")},
+      {"the empty term", Head() + L(11, "M") + L(12, "") + L(11, "N") + L(12, "(desc)") + L(6, "S") + File("", "") +
+                             File("F", " lead") + File("G", "x"),
+       EveryKind("")},
+      {"values cut at 255 bytes",
+       Head() + L(6, "S") + File("N", std::string(250, 'q') + "TERMS") + File("O", std::string(251, 'q') + "TERM") +
+           File(longValue + "TERM", "d"),
+       EveryKind("TERM")},
+      {"a value far longer than a block", Head() + L(6, "S") + File("BIG", hugeValue) + File("NEXT", "yy after") +
+                                              L(6, hugeValue) + File("LAST", "YY"),
+       EveryKind("YY")},
+      {"stray bytes between entries are passed over one by one",
+       Head() + L(6, "S") + "\x03\x05zz" + File("A1", "hit") + "\x07" + "B1\r\n" + L(6, "T") + File("A2", "hit"),
+       EveryKind("HIT")},
+      {"an entry short of lines takes the next lines as its own",
+       Head() + L(6, "S") + L(7, "SHORT") + L(8, "1") + File("NEXTHIT", "hit") + File("THIRD", "hit"),
+       EveryKind("HIT")},
+      {"bytes 10 and 13 as codes and LF inside values",
+       Head() + L(6, "S") + L(7, "A\nHIT") + "\r\r\n" + L(9, "930201") + L(10, "\nhit\n") + File("B", "hit"),
+       EveryKind("HIT")},
+      {"a CR without its LF", L(1, "A") + L(2, "h") + L(3, "1:1/1") + L(4, "N") + L(5, "1") + L(6, "S") +
+                                  "\x07HIT\r\x08" "1\r\x09" "930201\r\x0a" "hit\r" + File("B", "hit"),
+       EveryKind("HIT")},
+      {"Ctrl-Z ends the list", Head() + L(6, "S") + File("A", "hit") + "\x1a" + File("B", "hit"), EveryKind("HIT")},
+      {"the list ends inside an entry", Head() + L(6, "S") + L(7, "HIT") + L(8, "1"), EveryKind("HIT")},
+      {"magic filenames without a section, and no description",
+       Head() + L(11, "HIT") + L(11, "HIT2") + L(12, "hit") + L(11, "HIT3"), EveryKind("HIT")},
+      {"no header at all", L(6, "S") + File("HIT", "hit"), EveryKind("HIT")},
+      {"a list that is not one", "\x01\x01\x01\x01hit\r\n\x06S\r\n\x07HIT", EveryKind("HIT")},
+      {"bytes from 128 up match themselves only",
+       Head() + L(6, "S") + File("\xe4\xf6", "\xc4\xd6 \xe4\xf6") + File("\xc4", "x"),
+       {{kProg, "\xc4"}, {kWhat, "\xc4\xd6"}, {kKeyword, "\xe4\xf6"}, {kKey, "\xe4"}}},
+      {"overlapping occurrences", Head() + L(6, "S") + File("AAAA", "XAAAB AAA"), EveryKind("AAA")},
+      {"terms sharing a prefix and several commands of one term",
+       Head() + L(6, "S") + File("ARJ.EXE", "arj archiver") + File("ARJFIX", "fix for arjs"),
+       {{kProg, "ARJ"}, {kProg, "ARJFIX"}, {kKeyword, "ARJ"}, {kWhat, "ARJS"}, {kProg, "ARJ"}, {kKey, "ARCHIVER"}}},
+      {"terms that no value can hold",
+       Head() + L(6, "S") + File("A", "x"), {{kProg, "A\rB"}, {kWhat, "X\x1a"}, {kKey, std::string(256, 'X')}}},
+  };
+  for (const auto& c : cases)
+    for (std::size_t block : {std::size_t{1} << 20, std::size_t{1100}})
+      ExpectSameResults({c.List, Head() + L(6, "Other") + File("HIT.ZIP", "the zip hit")}, c.Entries,
+                        BlockSizes{block, 3}, c.Label);
+}
+
+// Random lists: mostly in order, with the faults a list may carry, and terms
+// taken from their own bytes so that they hit.
+class RandomLists {
+ public:
+  explicit RandomLists(unsigned seed) : random_(seed) {}
+
+  std::string List() {
+    std::string s;
+    if (Chance(90)) s += L(1, "A");
+    if (Chance(90)) s += L(2, Value());
+    if (Chance(90)) s += L(3, "1:" + std::to_string(Below(500)) + "/" + std::to_string(Below(500)));
+    for (int a = Below(3); a > 0; --a) s += L(13, "2:" + std::to_string(Below(500)) + "/1");
+    if (Chance(90)) s += L(4, Value());
+    if (Chance(90)) s += L(5, "555-1234");
+    for (int m = Below(4); m > 0; --m) s += L(11, Value()) + (Chance(80) ? L(12, Value()) : "");
+    for (int sections = Below(4); sections >= 0; --sections) {
+      s += L(6, Value());
+      for (int f = Below(12); f > 0; --f) {
+        s += L(7, Value()) + L(8, "100") + L(9, "930201") + L(10, Value());
+        if (Chance(8)) s += Fault();
+      }
+    }
+    return s;
+  }
+
+  std::vector<SearchEntry> Entries(const std::vector<std::string>& lists) {
+    std::vector<SearchEntry> entries;
+    for (int n = 1 + Below(10); n > 0; --n) {
+      SearchKind kind = static_cast<SearchKind>(1 + Below(4));
+      entries.push_back({kind, Term(lists[static_cast<std::size_t>(Below(static_cast<int>(lists.size())))])});
+    }
+    return entries;
+  }
+
+ private:
+  bool Chance(int percent) { return Below(100) < percent; }
+  int Below(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
+
+  char Byte() {
+    static const char kCommon[] = "ZIPzipARJarj a-(.)_~";
+    int pick = Below(100);
+    if (pick < 70) return kCommon[Below(sizeof kCommon - 1)];
+    if (pick < 85) return static_cast<char>(128 + Below(128));
+    return static_cast<char>(Below(128));
+  }
+
+  std::string Value() {
+    std::string v;
+    int size = Chance(5) ? 240 + Below(40) : Chance(2) ? 1500 + Below(1000) : Below(20);
+    for (int i = 0; i < size; ++i) {
+      char c = Byte();
+      if (c != '\r' && c != 26) v += c;
+    }
+    return v;
+  }
+
+  // Something a sloppy or broken cataloguer leaves behind.
+  std::string Fault() {
+    switch (Below(5)) {
+      case 0: return std::string(1, static_cast<char>(Below(14)));  // a stray code byte
+      case 1: return L(7, Value());                                  // an entry short of lines
+      case 2: return Value() + "\r";                                 // a line without code or LF
+      case 3: return std::string(1, '\x1a');                         // the list ends early
+      default: return L(static_cast<int>(Below(14)), Value());       // a line out of place
+    }
+  }
+
+  // An upper-cased piece of the list, sometimes the empty term, or bytes
+  // that are nowhere.
+  std::string Term(const std::string& list) {
+    if (Chance(10) || list.empty()) return "";
+    if (Chance(10)) return "QQQ";
+    std::size_t at = static_cast<std::size_t>(Below(static_cast<int>(list.size())));
+    std::string t = list.substr(at, static_cast<std::size_t>(1 + Below(4)));
+    for (char& c : t)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return t;
+  }
+
+  std::mt19937 random_;
+};
+
+TEST(BlockSearch, RandomListsGiveThePlainResults) {
+  int withHits = 0;
+  for (unsigned seed = 1; seed <= 500; ++seed) {
+    RandomLists random(seed);
+    std::vector<std::string> lists = {random.List(), random.List()};
+    std::vector<SearchEntry> entries = random.Entries(lists);
+    const BlockSizes sizes{seed % 2 ? std::size_t{1100} : std::size_t{4096}, seed % 3 + 1};
+    withHits += ExpectSameResults(lists, entries, sizes, "seed " + std::to_string(seed));
+    if (::testing::Test::HasFailure()) break;
+  }
+  // The random terms are drawn from the lists: most must hit something.
+  EXPECT_GT(withHits, 500);
+}
+
+}  // namespace
+}  // namespace zlx::test
