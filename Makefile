@@ -48,8 +48,9 @@ demo: demo-deps build
 # The micro-benchmarks, then the whole-program scenarios of bench/scenarios,
 # each beside its baseline in one table.
 BENCH_PKGS := bc time
+SEARCH_BENCH_PKGS := grep ripgrep
 bench: deps
-	@$(MAKE) --no-print-directory install-packages WANT="$(BENCH_PKGS)"
+	@$(MAKE) --no-print-directory install-packages WANT="$(BENCH_PKGS) $(SEARCH_BENCH_PKGS)"
 	cmake -S . -B build-bench -G Ninja -DZLX_BENCH=ON -DZLX_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-bench -j $(JOBS)
 	./build-bench/zlx_bench

@@ -1,6 +1,7 @@
 // zlx-genstation: writes a deterministic synthetic station for the benchmarks:
 // configuration, data files, empty netmail and a collection of member lists.
 //   zlx-genstation DIR MEGABYTES [SEED]
+//   zlx-genstation --list FILE MEGABYTES [SEED]   one list of 1:234/5
 // Besides the station it writes DIR/terms.txt: "rare KIND TERM" lines (terms
 // planted a few times each across the collection) and "common KIND TERM"
 // lines (words that fill many replies), for the search scenarios.
@@ -107,6 +108,10 @@ class Generator {
       rare_.push_back({kKinds[i % 4], RareWord(r_)});
     }
     expectedEntries_ = totalBytes_ / 95.0;
+  }
+
+  void WriteOneList(const fs::path& file) {
+    std::ofstream(file, std::ios::binary) << MakeList(1, 234, 5, static_cast<std::size_t>(totalBytes_));
   }
 
   void Write(const fs::path& dir) {
@@ -219,11 +224,18 @@ class Generator {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool oneList = argc > 1 && std::string(argv[1]) == "--list";
+  if (oneList) {
+    ++argv;
+    --argc;
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "Usage: zlx-genstation DIR MEGABYTES [SEED]\n");
+    std::fprintf(stderr, "Usage: zlx-genstation [--list] DIR-OR-FILE MEGABYTES [SEED]\n");
     return 2;
   }
   uint64_t seed = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1993;
-  Generator(seed, std::atof(argv[2])).Write(argv[1]);
+  Generator generator(seed, std::atof(argv[2]));
+  if (oneList) generator.WriteOneList(argv[1]);
+  else generator.Write(argv[1]);
   return 0;
 }

@@ -1,9 +1,7 @@
 // The term matcher. A few terms: each term's first and last byte, letters
 // folded, compared sixteen positions at a time; every position where both
-// agree is checked in full. More terms: every position's first four bytes,
-// folded and hashed, go through a bit filter per anchor length (a term's
-// first one to four bytes), and only the positions it passes are looked up
-// and checked. Both pass over the bytes once, whatever the number of terms.
+// agree is checked in full. More terms: a window that skips over the text
+// by a table of its last two bytes. Both pass over the bytes once.
 #include "service/term_matcher.h"
 
 #include <algorithm>
@@ -20,6 +18,7 @@ unsigned char UpperByte(unsigned char c) { return c >= 'a' && c <= 'z' ? static_
 
 }  // namespace
 
+
 TermMatcher::TermMatcher(const std::vector<std::string>& terms) {
   for (std::size_t i = 0; i < terms.size(); ++i) {
     if (terms[i].empty()) continue;
@@ -30,17 +29,19 @@ TermMatcher::TermMatcher(const std::vector<std::string>& terms) {
   }
   hashed_ = terms_.size() > kFewTerms;
   if (!hashed_) return;
-  for (int cls = 0; cls < kClasses; ++cls) filter_[cls].assign((std::size_t{1} << kHashBits) / 64, 0);
+  window_ = terms_.front().Folded.size();
+  for (const Term& t : terms_) window_ = std::min(window_, t.Folded.size());
+  blockBytes_ = window_ >= 2 ? 2 : 1;
+  const std::size_t farthest = window_ - blockBytes_ + 1;
+  shift_.assign(std::size_t{1} << (8 * blockBytes_), static_cast<unsigned char>(std::min<std::size_t>(farthest, 255)));
   for (std::size_t i = 0; i < terms_.size(); ++i) {
-    const std::string& t = terms_[i].Folded;
-    const int length = static_cast<int>(std::min<std::size_t>(t.size(), 4));
-    uint32_t word = 0;
-    std::copy_n(t.data(), length, reinterpret_cast<char*>(&word));
-    const uint32_t hash = AnchorHash(Fold(word), length);
-    const int cls = length - 1;
-    present_[cls] = true;
-    filter_[cls][hash >> 6] |= uint64_t{1} << (hash & 63);
-    buckets_[(static_cast<uint32_t>(cls) << kHashBits) | hash].push_back(static_cast<uint32_t>(i));
+    const unsigned char* head = reinterpret_cast<const unsigned char*>(terms_[i].Folded.data());
+    for (std::size_t end = blockBytes_ - 1; end < window_; ++end) {
+      const uint32_t block = Block(head + end);
+      const std::size_t distance = window_ - 1 - end;
+      if (distance < shift_[block]) shift_[block] = static_cast<unsigned char>(distance);
+      if (distance == 0) endings_[block].push_back(static_cast<uint32_t>(i));
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // case of ASCII letters, in one pass over the bytes however many terms.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -71,50 +72,47 @@ class TermMatcher {
   // be compared, every position is a candidate of every term.
   std::size_t NextBlock(const unsigned char* text, std::size_t size, std::size_t at, uint32_t* masks) const;
 
-  // More terms: anchors, the first (up to four) bytes of a term with letters
-  // folded, one bit filter per anchor length; a position is looked up only
-  // where the filter of some length passes it.
-  static constexpr int kClasses = 4;
-  static constexpr unsigned kHashBits = 16;
-  static uint32_t Fold(uint32_t word) { return word | 0x20202020u; }
-  static uint32_t AnchorHash(uint32_t folded, int length) {
-    const uint32_t masked = length == 4 ? folded : folded & ((1u << (8 * length)) - 1);
-    return (masked * 0x9E3779B1u) >> (32 - kHashBits);
+  // More terms (Wu and Manber's multi-string search): a window as long as the
+  // shortest term slides over the text,
+  // as far at a time as its last two bytes (one when a term has one byte)
+  // allow: the window moves on by the distance to the end of the nearest
+  // place where those bytes stand in the first window-length bytes of a
+  // term. Where that distance is 0, the terms ending their first window
+  // there are checked. Rare terms let the window skip most bytes.
+  uint32_t Block(const unsigned char* end) const {
+    return blockBytes_ == 2 ? (uint32_t{kFold[end[-1]]} << 8) | kFold[end[0]] : kFold[end[0]];
   }
-  bool Passes(int cls, uint32_t hash) const { return (filter_[cls][hash >> 6] >> (hash & 63)) & 1; }
 
   template <typename Sink>
   void ScanHashed(const unsigned char* text, std::size_t size, Sink& sink) const {
-    std::size_t at = 0;
-    for (; at + 4 <= size; ++at) {
-      uint32_t word;
-      __builtin_memcpy(&word, text + at, 4);
-      word = Fold(word);
-      for (int cls = 0; cls < kClasses; ++cls) {
-        if (!present_[cls]) continue;
-        const uint32_t hash = AnchorHash(word, cls + 1);
-        if (Passes(cls, hash)) Candidates(cls, hash, at, text, size, sink);
+    const std::size_t window = window_;
+    if (size < window) return;
+    const unsigned char* shift = shift_.data();
+    for (std::size_t end = window - 1; end < size;) {
+      const uint32_t block = Block(text + end);
+      if (const unsigned char s = shift[block]) {
+        end += s;
+        continue;
       }
+      const std::size_t at = end + 1 - window;
+      for (uint32_t term : endings_.at(block)) Report(term, at, text, size, sink);
+      ++end;
     }
-    // The last bytes, where no four-byte word is left.
-    for (; at < size; ++at)
-      for (std::size_t i = 0; i < terms_.size(); ++i) Report(i, at, text, size, sink);
   }
 
-  template <typename Sink>
-  void Candidates(int cls, uint32_t hash, std::size_t at, const unsigned char* text, std::size_t size,
-                  Sink& sink) const {
-    auto it = buckets_.find((static_cast<uint32_t>(cls) << kHashBits) | hash);
-    if (it == buckets_.end()) return;
-    for (uint32_t term : it->second) Report(term, at, text, size, sink);
-  }
+  static constexpr std::array<unsigned char, 256> kFold = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c) table[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return table;
+  }();
+  std::size_t window_ = 0;
+  std::size_t blockBytes_ = 1;
+  std::vector<unsigned char> shift_;
+  std::unordered_map<uint32_t, std::vector<uint32_t>> endings_;
 
   std::vector<Term> terms_;
   std::size_t longest_ = 0;
   bool hashed_ = false;
-  bool present_[kClasses] = {};
-  std::vector<uint64_t> filter_[kClasses];
-  std::unordered_map<uint32_t, std::vector<uint32_t>> buckets_;
 };
 
 }  // namespace zlx
