@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/address.h"
 #include "core/text.h"
 #include "filelists/format.h"
@@ -49,8 +53,14 @@ struct TermInfo {
 // Ctrl-Z or at the end of the file, as for every reader of the format.
 class ListBlock {
  public:
-  ListBlock(Disk& disk, const std::string& path, std::size_t size)
-      : in_(disk.OpenRead(path)), size_(std::max(size, kSmallestBlock)), data_(new char[size_]) {}
+  explicit ListBlock(std::size_t size) : size_(std::max(size, kSmallestBlock)), data_(new char[size_]) {}
+
+  // Starts on a new list; the block is used again.
+  void Open(Disk& disk, const std::string& path) {
+    in_ = disk.OpenRead(path);
+    end_ = 0;
+    ended_ = false;
+  }
 
   const char* Data() const { return data_.get(); }
   std::size_t End() const { return end_; }
@@ -62,7 +72,19 @@ class ListBlock {
     std::memmove(data_.get(), data_.get() + from, end_ - from);
     end_ -= from;
     while (!ended_ && end_ < size_) Take(in_->Read(data_.get() + end_, size_ - end_));
+    IndexLines();
   }
+
+  // The first CR at or after at, or End() when there is none. The walk
+  // mostly moves forward; a step taken again starts over by a search.
+  std::size_t NextCr(std::size_t at) {
+    if (next_ > 0 && crs_[next_ - 1] >= at)
+      next_ = static_cast<std::size_t>(std::lower_bound(crs_.data(), crs_.data() + count_, at) - crs_.data());
+    while (next_ < count_ && crs_[next_] < at) ++next_;
+    return next_ < count_ ? crs_[next_] : end_;
+  }
+  // The CR after the one NextCr last gave, or End().
+  std::size_t CrAfter(std::size_t nth) const { return next_ + nth < count_ ? crs_[next_ + nth] : end_; }
 
   // Cuts the value at [at, end) to its first kValueLimit bytes: the rest of
   // the line, which nobody reads, is dropped up to its CR, from the block
@@ -74,6 +96,7 @@ class ListBlock {
       std::size_t from = static_cast<std::size_t>(static_cast<const char*>(cr) - data_.get());
       std::memmove(kept, cr, end_ - from);
       end_ -= from - keep;
+      IndexLines();
       return;
     }
     end_ = keep;
@@ -89,10 +112,12 @@ class ListBlock {
         std::size_t from = static_cast<std::size_t>(static_cast<const char*>(cr) - kept);
         std::memmove(kept, cr, n - from);
         Take(n - from);
+        IndexLines();
         return;
       }
       if (stop) ended_ = true;
     }
+    IndexLines();
   }
 
  private:
@@ -112,9 +137,35 @@ class ListBlock {
     end_ += n;
   }
 
+  // Where every CR of the block stands, found sixteen bytes at a time: the
+  // walk takes a line end from here instead of searching for it.
+  void IndexLines() {
+    if (crs_.size() < end_ + 1) crs_.resize(end_ + 1);
+    uint32_t* out = crs_.data();
+    next_ = 0;
+    const char* data = data_.get();
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; at + 16 <= end_; at += 16) {
+      unsigned mask = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), cr)));
+      while (mask) {
+        *out++ = static_cast<uint32_t>(at + static_cast<std::size_t>(__builtin_ctz(mask)));
+        mask &= mask - 1;
+      }
+    }
+#endif
+    for (; at < end_; ++at)
+      if (data[at] == '\r') *out++ = static_cast<uint32_t>(at);
+    count_ = static_cast<std::size_t>(out - crs_.data());
+  }
+
   std::unique_ptr<ReadHandle> in_;
   std::size_t size_;
   std::unique_ptr<char[]> data_;
+  std::vector<uint32_t> crs_;  // the first count_ hold the CRs in order
+  std::size_t count_ = 0, next_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;
 };
@@ -122,10 +173,11 @@ class ListBlock {
 // One list through the block walk.
 class BlockWalk {
  public:
-  BlockWalk(Disk& disk, const std::string& path, const BlockSizes& sizes, SearchResults& results,
+  BlockWalk(ListBlock& block, std::vector<Item>& items, const BlockSizes& sizes, SearchResults& results,
             const TermMatcher& matcher, const std::vector<TermInfo>& terms, std::string listName,
             int16_t requesterZone)
-      : block_(disk, path, sizes.BlockBytes),
+      : block_(block),
+        items_(items),
         itemsPerRound_(std::max<std::size_t>(sizes.ItemsPerRound, 1)),
         results_(results),
         matcher_(matcher),
@@ -174,12 +226,12 @@ class BlockWalk {
   // rest of the line is skipped with its CR and one LF after it. While
   // cutting, a longer value is cut in the block itself to make room.
   bool Rest(std::size_t& p, Span& value) {
-    const void* found = std::memchr(block_.Data() + p, '\r', block_.End() - p);
-    std::size_t cr = found ? Offset(found) : block_.End();
-    if (cutting_ && cr - p > kValueLimit && (found || !block_.Ended())) {
+    std::size_t cr = block_.NextCr(p);
+    bool found = cr < block_.End();
+    if (cutting_ && cr - p > kValueLimit && (found || !block_.Ended())) [[unlikely]] {
       block_.CutLongValue(p);
-      found = std::memchr(block_.Data() + p, '\r', block_.End() - p);
-      cr = found ? Offset(found) : block_.End();
+      cr = block_.NextCr(p);
+      found = cr < block_.End();
     }
     if (!block_.Ended() && (!found || cr + 1 >= block_.End())) return false;
     value = Span{static_cast<uint32_t>(p), static_cast<uint32_t>(std::min(cr - p, kValueLimit))};
@@ -189,10 +241,6 @@ class BlockWalk {
       if (p < block_.End() && block_.Data()[p] == '\n') ++p;
     }
     return true;
-  }
-
-  std::size_t Offset(const void* at) const {
-    return static_cast<std::size_t>(static_cast<const char*>(at) - block_.Data());
   }
 
   std::string Text(const Span& s) const { return std::string(block_.Data() + s.At, s.Size); }
@@ -303,6 +351,7 @@ class BlockWalk {
       if (!Rest(p, v)) return false;
       StartSection(v);
     } else if (c == LineFileName) {
+      if (RegularEntry(p)) return true;
       Item item{false, 0, {}, {}, {}, {}};
       if (!Rest(p, item.Name)) return false;
       for (Span* field : {&item.Length, &item.Date, &item.Description})
@@ -311,6 +360,26 @@ class BlockWalk {
       items_.push_back(item);
     }
     // Any other byte is passed over by itself.
+    return true;
+  }
+
+  // A file entry as a cataloguer writes it: four lines, each ended by CR LF,
+  // all in the block. Taken from the line index at once; anything else goes
+  // the general way, line by line.
+  bool RegularEntry(std::size_t& p) {
+    const char* data = block_.Data();
+    const std::size_t end = block_.End();
+    const std::size_t cr0 = block_.NextCr(p);
+    const std::size_t cr1 = block_.CrAfter(1), cr2 = block_.CrAfter(2), cr3 = block_.CrAfter(3);
+    if (cr3 + 2 >= end || data[cr0 + 1] != '\n' || data[cr1 + 1] != '\n' || data[cr2 + 1] != '\n' ||
+        data[cr3 + 1] != '\n' || cr0 + 3 > cr1 || cr1 + 3 > cr2 || cr2 + 3 > cr3)
+      return false;
+    auto cut = [](std::size_t from, std::size_t cr) {
+      return Span{static_cast<uint32_t>(from), static_cast<uint32_t>(std::min(cr - from, kValueLimit))};
+    };
+    items_.push_back(Item{false, static_cast<uint32_t>(sections_.size() - 1), cut(p, cr0), cut(cr0 + 3, cr1),
+                          cut(cr1 + 3, cr2), cut(cr2 + 3, cr3)});
+    p = cr3 + 2;
     return true;
   }
 
@@ -407,7 +476,8 @@ class BlockWalk {
     std::string Name;
   };
 
-  ListBlock block_;
+  ListBlock& block_;
+  std::vector<Item>& items_;  // kept from list to list with its memory
   std::size_t itemsPerRound_;
   SearchResults& results_;
   const TermMatcher& matcher_;
@@ -424,7 +494,6 @@ class BlockWalk {
   std::string name_, phone_;
   long magicSection_ = 0;
 
-  std::vector<Item> items_;
   std::vector<Section> sections_;
   long emptyGroup_ = -1;
 
@@ -457,10 +526,15 @@ void BlockSearchPass(Run& run, const InboundRequest& request, const FileListCata
     searched.push_back(terms.back().Searched ? g.Term : std::string());
   }
   const TermMatcher matcher(searched);
+  ListBlock block(sizes.BlockBytes);
+  std::vector<Item> items;
+  items.reserve(std::min<std::size_t>(sizes.ItemsPerRound, 1 << 16));
   for (const std::string& listName : catalogue) {
     std::string path = JoinPath(run.config.FileListPath, listName + ".asf");
     run.Say("Scanning " + path);
-    BlockWalk(run.disk, path, sizes, results, matcher, terms, listName, request.OrigAddress.Zone).Walk();
+    block.Open(run.disk, path);
+    items.clear();
+    BlockWalk(block, items, sizes, results, matcher, terms, listName, request.OrigAddress.Zone).Walk();
   }
   results.Finish();
 }

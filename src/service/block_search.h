@@ -16,8 +16,8 @@ namespace zlx {
 // one whole file entry of cut values, about 1 KB) and the most items decided
 // in one scan of it.
 struct BlockSizes {
-  std::size_t BlockBytes = 1 << 20;
-  std::size_t ItemsPerRound = 1 << 14;
+  std::size_t BlockBytes = 1 << 18;
+  std::size_t ItemsPerRound = 1 << 13;
 };
 
 // Writes the result files as the plain walk does.

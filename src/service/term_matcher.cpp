@@ -27,7 +27,11 @@ TermMatcher::TermMatcher(const std::vector<std::string>& terms) {
     terms_.push_back({static_cast<unsigned>(i), std::move(folded)});
     longest_ = std::max(longest_, terms[i].size());
   }
-  hashed_ = terms_.size() > kFewTerms;
+  std::size_t shortest = longest_;
+  for (const Term& t : terms_) shortest = std::min(shortest, t.Folded.size());
+  // The window skips little over short terms: there a few terms are better
+  // compared byte for byte.
+  hashed_ = terms_.size() > kFewTerms || (terms_.size() > 2 && shortest >= 4);
   if (!hashed_) return;
   window_ = terms_.front().Folded.size();
   for (const Term& t : terms_) window_ = std::min(window_, t.Folded.size());
@@ -37,12 +41,59 @@ TermMatcher::TermMatcher(const std::vector<std::string>& terms) {
   for (std::size_t i = 0; i < terms_.size(); ++i) {
     const unsigned char* head = reinterpret_cast<const unsigned char*>(terms_[i].Folded.data());
     for (std::size_t end = blockBytes_ - 1; end < window_; ++end) {
-      const uint32_t block = Block(head + end);
+      const uint32_t block = BlockAt(head + end);
       const std::size_t distance = window_ - 1 - end;
       if (distance < shift_[block]) shift_[block] = static_cast<unsigned char>(distance);
       if (distance == 0) endings_[block].push_back(static_cast<uint32_t>(i));
     }
   }
+  if (blockBytes_ == 2) {
+    rawShift_.resize(std::size_t{1} << 16);
+    for (uint32_t pair = 0; pair < (1u << 16); ++pair) {
+      const unsigned char bytes[2] = {static_cast<unsigned char>(pair & 0xff), static_cast<unsigned char>(pair >> 8)};
+      rawShift_[pair] = shift_[BlockAt(bytes + 1)];
+    }
+  }
+}
+
+void TermMatcher::WindowEnds(const unsigned char* text, std::size_t from, std::size_t to, std::size_t size,
+                             std::vector<uint32_t>& ends) const {
+  const std::size_t window = window_;
+  std::size_t first = std::max(from, window - 1);
+  if (first >= to || size < window) return;
+  if (blockBytes_ == 1) {
+    for (std::size_t end = first; end < to;) {
+      const unsigned char s = shift_[kFold[text[end]]];
+      if (!s) ends.push_back(static_cast<uint32_t>(end++));
+      else end += s;
+    }
+    return;
+  }
+  // The two bytes ending at end, read as one little-endian word.
+  const unsigned char* table = rawShift_.data();
+  auto pairAt = [text](std::size_t end) { return uint32_t{text[end - 1]} | (uint32_t{text[end]} << 8); };
+  const std::size_t middle = first + (to - first) / 2;
+  std::vector<uint32_t>& later = laterEnds_;
+  later.clear();
+  std::size_t a = first, b = middle;
+  while (a < middle && b < to) {
+    const unsigned char sa = table[pairAt(a)], sb = table[pairAt(b)];
+    if (!sa) ends.push_back(static_cast<uint32_t>(a));
+    if (!sb) later.push_back(static_cast<uint32_t>(b));
+    a += sa ? sa : 1;
+    b += sb ? sb : 1;
+  }
+  for (; a < middle;) {
+    const unsigned char sa = table[pairAt(a)];
+    if (!sa) ends.push_back(static_cast<uint32_t>(a));
+    a += sa ? sa : 1;
+  }
+  for (; b < to;) {
+    const unsigned char sb = table[pairAt(b)];
+    if (!sb) later.push_back(static_cast<uint32_t>(b));
+    b += sb ? sb : 1;
+  }
+  ends.insert(ends.end(), later.begin(), later.end());
 }
 
 bool TermMatcher::OccursAt(std::size_t term, const unsigned char* text) const {

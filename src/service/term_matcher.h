@@ -79,27 +79,30 @@ class TermMatcher {
   // place where those bytes stand in the first window-length bytes of a
   // term. Where that distance is 0, the terms ending their first window
   // there are checked. Rare terms let the window skip most bytes.
-  uint32_t Block(const unsigned char* end) const {
-    return blockBytes_ == 2 ? (uint32_t{kFold[end[-1]]} << 8) | kFold[end[0]] : kFold[end[0]];
-  }
-
   template <typename Sink>
   void ScanHashed(const unsigned char* text, std::size_t size, Sink& sink) const {
-    const std::size_t window = window_;
-    if (size < window) return;
-    const unsigned char* shift = shift_.data();
-    for (std::size_t end = window - 1; end < size;) {
-      const uint32_t block = Block(text + end);
-      if (const unsigned char s = shift[block]) {
-        end += s;
-        continue;
+    std::vector<uint32_t>& ends = ends_;
+    for (std::size_t from = 0; from < size; from += kStretch) {
+      const std::size_t to = std::min(size, from + kStretch);
+      ends.clear();
+      WindowEnds(text, from, to, size, ends);
+      for (uint32_t end : ends) {
+        const std::size_t at = end + 1 - window_;
+        for (uint32_t term : endings_.at(BlockAt(text + end))) Report(term, at, text, size, sink);
       }
-      const std::size_t at = end + 1 - window;
-      for (uint32_t term : endings_.at(block)) Report(term, at, text, size, sink);
-      ++end;
     }
   }
 
+  // Where a window ending in [from, to) may hold the start of a term, in
+  // order: two halves walked side by side, so that the one's table lookups
+  // wait for the other's.
+  void WindowEnds(const unsigned char* text, std::size_t from, std::size_t to, std::size_t size,
+                  std::vector<uint32_t>& ends) const;
+  uint32_t BlockAt(const unsigned char* end) const {
+    return blockBytes_ == 2 ? (uint32_t{kFold[end[-1]]} << 8) | kFold[end[0]] : kFold[end[0]];
+  }
+
+  static constexpr std::size_t kStretch = 1 << 16;
   static constexpr std::array<unsigned char, 256> kFold = [] {
     std::array<unsigned char, 256> table{};
     for (int c = 0; c < 256; ++c) table[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
@@ -107,7 +110,9 @@ class TermMatcher {
   }();
   std::size_t window_ = 0;
   std::size_t blockBytes_ = 1;
-  std::vector<unsigned char> shift_;
+  std::vector<unsigned char> shift_;      // by folded block
+  std::vector<unsigned char> rawShift_;   // the same by the two bytes as they stand
+  mutable std::vector<uint32_t> ends_, laterEnds_;
   std::unordered_map<uint32_t, std::vector<uint32_t>> endings_;
 
   std::vector<Term> terms_;
