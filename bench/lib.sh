@@ -28,7 +28,8 @@ bench_rss() {
   if [ "$1" = "--in" ]; then dir=$2; shift 2; fi
   [ "$1" = "--" ] && shift
   (cd "$dir" && /usr/bin/time -f '%M' -o /tmp/zlx-bench-rss.$$ "$@" >/dev/null 2>&1)
-  cat /tmp/zlx-bench-rss.$$; rm -f /tmp/zlx-bench-rss.$$
+  # time writes a line of its own before the figure when the exit code is not 0
+  tail -n 1 /tmp/zlx-bench-rss.$$; rm -f /tmp/zlx-bench-rss.$$
 }
 
 # One row of the table. Usage: bench_row SCENARIO SUBJECT_SECONDS BASELINE BASELINE_SECONDS [NOTE]

@@ -76,14 +76,26 @@ void ReplyWriter::ApplyContinuationRule() {
   }
 }
 
+// Copies in large pieces: a counted copy is cut after every CR, where the
+// reply may be continued, so the bytes land exactly as one at a time.
 void ReplyWriter::CopyIntoReply(const std::string& path, bool counted) {
-  InFile in(run_.disk, path);
-  for (int c = in.Get(); c >= 0 && c != 26; c = in.Get()) {
-    msg_->Put(static_cast<char>(c));
-    if (counted && c == '\r') {
+  std::unique_ptr<ReadHandle> in = run_.disk.OpenRead(path);
+  std::string buffer(1 << 16, '\0');
+  for (std::size_t n; (n = in->Read(buffer.data(), buffer.size())) > 0;) {
+    std::string_view piece(buffer.data(), n);
+    const std::size_t stop = piece.find('\x1a');
+    const bool ended = stop != std::string_view::npos;
+    if (ended) piece = piece.substr(0, stop);
+    while (counted && !piece.empty()) {
+      const std::size_t cr = piece.find('\r');
+      if (cr == std::string_view::npos) break;
+      msg_->Write(piece.substr(0, cr + 1));
+      piece.remove_prefix(cr + 1);
       ++LineBudget;
       ApplyContinuationRule();
     }
+    msg_->Write(piece);
+    if (ended) return;
   }
 }
 

@@ -72,28 +72,33 @@ void TermMatcher::WindowEnds(const unsigned char* text, std::size_t from, std::s
   // The two bytes ending at end, read as one little-endian word.
   const unsigned char* table = rawShift_.data();
   auto pairAt = [text](std::size_t end) { return uint32_t{text[end - 1]} | (uint32_t{text[end]} << 8); };
-  const std::size_t middle = first + (to - first) / 2;
-  std::vector<uint32_t>& later = laterEnds_;
-  later.clear();
-  std::size_t a = first, b = middle;
-  while (a < middle && b < to) {
-    const unsigned char sa = table[pairAt(a)], sb = table[pairAt(b)];
-    if (!sa) ends.push_back(static_cast<uint32_t>(a));
-    if (!sb) later.push_back(static_cast<uint32_t>(b));
-    a += sa ? sa : 1;
-    b += sb ? sb : 1;
+  // Each stretch has its own walk, all taken a step at a time in turn.
+  std::size_t at[kWalks], stop[kWalks];
+  for (std::size_t w = 0; w < kWalks; ++w) {
+    at[w] = first + (to - first) * w / kWalks;
+    stop[w] = first + (to - first) * (w + 1) / kWalks;
+    found_[w].clear();
   }
-  for (; a < middle;) {
-    const unsigned char sa = table[pairAt(a)];
-    if (!sa) ends.push_back(static_cast<uint32_t>(a));
-    a += sa ? sa : 1;
+  bool running = true;
+  while (running) {
+    for (std::size_t w = 0; w < kWalks; ++w) {
+      const unsigned char s = table[pairAt(at[w])];
+      if (!s) found_[w].push_back(static_cast<uint32_t>(at[w]));
+      at[w] += s ? s : 1;
+    }
+    for (std::size_t w = 0; w < kWalks; ++w) running = running && at[w] < stop[w];
   }
-  for (; b < to;) {
-    const unsigned char sb = table[pairAt(b)];
-    if (!sb) later.push_back(static_cast<uint32_t>(b));
-    b += sb ? sb : 1;
+  for (std::size_t w = 0; w < kWalks; ++w) {
+    // A walk that stopped early walks its own stretch to the end; one that
+    // ran past it has taken a window that belongs to the next.
+    while (at[w] < stop[w]) {
+      const unsigned char s = table[pairAt(at[w])];
+      if (!s) found_[w].push_back(static_cast<uint32_t>(at[w]));
+      at[w] += s ? s : 1;
+    }
+    for (uint32_t end : found_[w])
+      if (end < stop[w]) ends.push_back(end);
   }
-  ends.insert(ends.end(), later.begin(), later.end());
 }
 
 bool TermMatcher::OccursAt(std::size_t term, const unsigned char* text) const {

@@ -94,8 +94,8 @@ class TermMatcher {
   }
 
   // Where a window ending in [from, to) may hold the start of a term, in
-  // order: two halves walked side by side, so that the one's table lookups
-  // wait for the other's.
+  // order: four stretches walked side by side, so that the table lookups of
+  // one do not wait for those of another.
   void WindowEnds(const unsigned char* text, std::size_t from, std::size_t to, std::size_t size,
                   std::vector<uint32_t>& ends) const;
   uint32_t BlockAt(const unsigned char* end) const {
@@ -112,7 +112,8 @@ class TermMatcher {
   std::size_t blockBytes_ = 1;
   std::vector<unsigned char> shift_;      // by folded block
   std::vector<unsigned char> rawShift_;   // the same by the two bytes as they stand
-  mutable std::vector<uint32_t> ends_, laterEnds_;
+  static constexpr std::size_t kWalks = 4;
+  mutable std::vector<uint32_t> ends_, found_[kWalks];
   std::unordered_map<uint32_t, std::vector<uint32_t>> endings_;
 
   std::vector<Term> terms_;

@@ -1,0 +1,53 @@
+// Fuzz target: the block search pass against the plain walk on any list and
+// any terms; a difference in a result file or the console aborts.
+// Input: a byte n (terms: n % 7), then per term a length byte (% 12) and its
+// bytes, then the list.
+#include <cstdint>
+#include <cstdlib>
+
+#include "fuzz_station.h"
+#include "service/block_search.h"
+#include "service/search.h"
+
+namespace {
+
+struct Outcome {
+  std::string Console;
+  std::vector<std::string> Results;
+};
+
+Outcome Serve(bool blocks, const std::string& list, const std::vector<zlx::SearchEntry>& entries) {
+  zlx::fuzz::Station s;
+  s.disk.Put("filelists/0118C001.asf", list);
+  s.disk.Put("filelists/0118C002.asf", list + list);
+  zlx::InboundRequest request;
+  request.OrigAddress = zlx::NodeAddress{1, 100, 5, 0};
+  request.SearchList = entries;
+  zlx::FileListCatalogue catalogue = zlx::BuildFileListCatalogue(s.disk, "filelists");
+  if (blocks) zlx::BlockSearchPass(s.run, request, catalogue, zlx::BlockSizes{1100, 2});
+  else zlx::RunPlainSearchPass(s.run, request, catalogue);
+  Outcome out{s.console.str(), {}};
+  for (std::size_t k = 1; k <= entries.size(); ++k) out.Results.push_back(s.disk.Get(zlx::ResultFileName(static_cast<int>(k))));
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string bytes = zlx::fuzz::Bytes(data, size);
+  std::size_t at = 0;
+  std::vector<zlx::SearchEntry> entries;
+  const int terms = at < bytes.size() ? static_cast<unsigned char>(bytes[at++]) % 7 : 0;
+  for (int i = 0; i < terms && at < bytes.size(); ++i) {
+    std::size_t length = static_cast<unsigned char>(bytes[at++]) % 12;
+    std::string term = bytes.substr(at, length);
+    at += term.size();
+    for (char& c : term)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);  // terms come upper-cased
+    entries.push_back({static_cast<zlx::SearchKind>(1 + i % 4), term});
+  }
+  const std::string list = bytes.substr(std::min(at, bytes.size()));
+  Outcome plain = Serve(false, list, entries), blocks = Serve(true, list, entries);
+  if (plain.Console != blocks.Console || plain.Results != blocks.Results) std::abort();
+  return 0;
+}
