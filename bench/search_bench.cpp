@@ -101,7 +101,9 @@ Collection& Lists() {
   return c;
 }
 
-void BM_SearchPass(benchmark::State& state) {
+// The pass a run uses, or the plain line-by-line walk it is checked against.
+template <bool Plain>
+void SearchPassBench(benchmark::State& state) {
   Collection& c = Lists();
   zlx::RealDisk disk(c.root);
   zlx::FixedClock clock({2026, 12, 22, 12, 0, 0});
@@ -117,14 +119,18 @@ void BM_SearchPass(benchmark::State& state) {
   double total = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    zlx::RunSearchPass(run, request, catalogue);
+    if (Plain) zlx::RunPlainSearchPass(run, request, catalogue);
+    else zlx::RunSearchPass(run, request, catalogue);
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     console.str("");
   }
   for (std::size_t k = 1; k <= request.SearchList.size(); ++k) fs::remove(zlx::ResultFileName(static_cast<int>(k)));
   state.counters["vs_read"] = total / state.iterations() / c.readSeconds;
 }
-BENCHMARK(BM_SearchPass)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+void BM_SearchPass(benchmark::State& state) { SearchPassBench<false>(state); }
+void BM_PlainSearchPass(benchmark::State& state) { SearchPassBench<true>(state); }
+BENCHMARK(BM_SearchPass)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSearchPass)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 
 void BM_Validate(benchmark::State& state) {
   Collection& c = Lists();

@@ -57,7 +57,9 @@ search_rows() {
     [ $k = 256 ] && bench_fact "  256 terms / 1 term" "$(echo "$ours / $one" | bc -l | xargs printf '%.2fx')" "target <= 2x"
   done
 
-  # Many hits: every reply line written, no reply limit.
+  # Many hits: every reply line written, no reply limit. Over the large
+  # collection the replies would run out of message numbers.
+  [ "$mb" = 64 ] || { search_memory_row "$mb"; return 0; }
   grep '^common ' "$lists/terms.txt" | head -n 16 | cut -d' ' -f2- > "$work/common.cmd"
   cut -d' ' -f2 "$work/common.cmd" > "$work/common.terms"
   search_request "$work" common "$work/common.cmd"
@@ -65,15 +67,20 @@ search_rows() {
   ours=$(bench_time_prep "$prep" --in "$work" -- "$server")
   (cd "$work" && eval "$prep" && "$server" >/dev/null 2>&1)
   replies=$(ls "$work/netmail" | wc -l); replies=$((replies - 1))
-  bytes=$(cat "$work"/netmail/*.msg | wc -c)
+  bytes=$(du -sb "$work/netmail" | cut -f1)
   grep_s=$(bench_time --in "$lists" -- sh -c "grep -F -i -h -f '$work/common.terms' -r filelists > '$work/grep-out.txt'")
   bench_row "search ${size} MB, 16 common terms" "$ours" "GNU grep -F -i (lines to a file)" "$grep_s" \
     "$replies reply messages, $((bytes / 1048576)) MB"
   rm -f "$work/grep-out.txt"
+  search_memory_row "$mb"
+}
 
-  # Peak memory of the 256-term request.
+# Peak memory of the 256-term request.
+search_memory_row() {
+  work=$(search_station "$1")
+  size=$(du -sm "$(bench_station "$1")/filelists" | cut -f1)
   rss=$(cd "$work" && eval "$(search_prep rare-256)" && bench_rss -- "$server")
-  bench_fact "peak RSS, 256 terms over ${size} MB" "$((rss / 1024)) MB" "target < 16 MB"
+  bench_fact "peak RSS, 256 terms over ${size} MB" "$((rss / 1024)).$((rss % 1024 * 10 / 1024)) MB" "target < 16 MB"
 }
 
 search_other_rows() {

@@ -144,6 +144,13 @@ class InFile {
   }
   // Reads exactly n bytes or fewer at the end; returns what was read.
   std::string ReadBytes(std::size_t n);
+  // The bytes buffered from the current position on, reading more when none
+  // are left; empty at the end of the file. Skip(n) takes n of them.
+  std::string_view Buffered() {
+    if (pos_ == len_ && !Fill()) return {};
+    return std::string_view(buffer_.get() + pos_, len_ - pos_);
+  }
+  void Skip(std::size_t n) { pos_ += n; }
   const std::string& Path() const { return path_; }
 
  private:

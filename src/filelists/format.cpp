@@ -1,7 +1,23 @@
 // File-list line primitives: code byte, value, line end.
 #include "filelists/format.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace zlx {
+
+namespace {
+
+// The length of the value bytes at the front of bytes: up to a CR or a
+// Ctrl-Z, which end the value (the Ctrl-Z the list as well).
+std::size_t ValueBytes(std::string_view bytes) {
+  const void* cr = std::memchr(bytes.data(), '\r', bytes.size());
+  std::size_t n = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - bytes.data()) : bytes.size();
+  const void* stop = std::memchr(bytes.data(), kEndOfList, n);
+  return stop ? static_cast<std::size_t>(static_cast<const char*>(stop) - bytes.data()) : n;
+}
+
+}  // namespace
 
 int ListReader::Peek() {
   if (ended_) return kEndOfList;
@@ -21,15 +37,31 @@ int ListReader::ReadCode() {
 
 std::string ListReader::ReadValue() {
   std::string value;
-  for (int c = Peek(); !ended_ && c != '\r'; c = Peek()) {
-    in_.Get();
-    if (value.size() < 255) value.push_back(static_cast<char>(c));
-  }
+  SkipValue(&value);
   return value;
 }
 
+// Takes the bytes up to the next CR or the end of the list a buffer at a
+// time, keeping at most 255 of them in kept.
+void ListReader::SkipValue(std::string* kept) {
+  while (!ended_) {
+    std::string_view bytes = in_.Buffered();
+    if (bytes.empty()) {
+      ended_ = true;
+      return;
+    }
+    const std::size_t n = ValueBytes(bytes);
+    if (kept && kept->size() < 255) kept->append(bytes.data(), std::min<std::size_t>(n, 255 - kept->size()));
+    in_.Skip(n);
+    if (n < bytes.size()) {
+      if (bytes[n] == kEndOfList) ended_ = true;
+      return;
+    }
+  }
+}
+
 void ListReader::NextLine() {
-  for (int c = Peek(); !ended_ && c != '\r'; c = Peek()) in_.Get();
+  SkipValue(nullptr);
   if (ended_) return;
   in_.Get();  // the CR
   if (Peek() == '\n') in_.Get();

@@ -50,6 +50,7 @@ class ListReader {
 
  private:
   int Peek();
+  void SkipValue(std::string* kept);
   InFile in_;
   bool ended_ = false;
 };
