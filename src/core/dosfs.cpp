@@ -228,6 +228,22 @@ std::string RealDisk::HostPath(const std::string& path) const {
   return resolved;
 }
 
+int Disk::ProbeWrite(const std::string& path) {
+  int code = Probe(path);
+  if (code == 0) return IsDirectory(path) ? kAccessDenied : 0;
+  return code == kFileNotFound ? 0 : code;
+}
+
+int RealDisk::ProbeWrite(const std::string& path) {
+  if (path.empty()) return kFileNotFound;
+  std::string host = HostPath(path);
+  if (IsHostDirectory(host)) return kAccessDenied;
+  if (::access(host.c_str(), F_OK) == 0) return ::access(host.c_str(), W_OK) == 0 ? 0 : kAccessDenied;
+  std::string dir = SplitHostPath(host).first;
+  if (!IsHostDirectory(dir)) return kPathNotFound;
+  return ::access(dir.c_str(), W_OK | X_OK) == 0 ? 0 : kAccessDenied;
+}
+
 int RealDisk::Probe(const std::string& path) {
   if (path.empty()) return kFileNotFound;
   std::string host = HostPath(path);

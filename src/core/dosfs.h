@@ -77,6 +77,10 @@ class Disk {
   virtual std::optional<DosDateTime> GetStamp(const std::string& path) = 0;
   // Failure to set a stamp is not reported.
   virtual void SetStamp(const std::string& path, const DosDateTime& stamp) = 0;
+  // The DOS error number that creating or appending to path would fail with
+  // (0 when it would succeed), found without opening anything: 3 when its
+  // directory is missing, 5 for a directory or a file that may not be written.
+  virtual int ProbeWrite(const std::string& path);
 };
 
 // The real file system. Relative paths are taken below root (the current
@@ -94,6 +98,7 @@ class RealDisk : public Disk {
   std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) override;
   std::optional<DosDateTime> GetStamp(const std::string& path) override;
   void SetStamp(const std::string& path, const DosDateTime& stamp) override;
+  int ProbeWrite(const std::string& path) override;
 
   // The host path a DOS path resolves to (for messages and tests).
   std::string HostPath(const std::string& path) const;

@@ -52,13 +52,18 @@ void ServeMessage(Run& run, const std::string& path, int& backupNumber,
 
 }  // namespace
 
-int RunServer(Run& run, const std::vector<std::string>& args) {
-  int errorlevel = kNothingServed;
+bool StartUpChecks(Run& run, const std::vector<std::string>& args) {
   if (!args.empty()) ParseCommandLine(run, args);
   ReadConfigFile(run.disk, run.console, run.config, run.zones);
+  // Both checks always run, so that the console shows every problem at once.
   bool configOk = CheckServerConfig(run.console, run.config);
   bool filesOk = CheckStartupFiles(run);
-  if (!configOk || !filesOk) return kStartupFailed;
+  return configOk && filesOk;
+}
+
+int RunServer(Run& run, const std::vector<std::string>& args) {
+  int errorlevel = kNothingServed;
+  if (!StartUpChecks(run, args)) return kStartupFailed;
 
   if (run.config.LogEnabled) run.log.Open(run.disk, run.config.LogFileName);
   NumberRange inbound = ScanNetmail(run.disk, run.config.NetmailPath);
