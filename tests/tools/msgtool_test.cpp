@@ -314,6 +314,27 @@ TEST(ServerCommandLineTest, HelpAndVersionTouchNoFile) {
   }
 }
 
+// --check anywhere on the command line checks instead of running, -c included.
+TEST(ServerCommandLineTest, CheckReportsInsteadOfRunning) {
+  TempDir dir;
+  WriteStation(dir);
+  dir.Write("other.cfg", "NODE 1:396/1\r\n");
+  struct Case {
+    const char* Args;
+    int Exit;
+    const char* Says;
+  };
+  const Case cases[] = {{"--check", 0, "Check passed: a run would start.\r\n"},
+                        {"-cother.cfg --check", 3, "System Netmail Path undefined.\r\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Args);
+    ToolResult r = RunIn(dir.Path(), kServer + " " + c.Args);
+    EXPECT_EQ(r.Exit, c.Exit) << r.Output;
+    EXPECT_NE(r.Output.find(c.Says), std::string::npos) << r.Output;
+    EXPECT_EQ(r.Output.find("Exiting with errorlevel"), std::string::npos) << r.Output;
+  }
+}
+
 TEST(ServerCommandLineTest, OtherArgumentsAreStillIgnored) {
   TempDir dir;
   ToolResult r = RunIn(dir.Path(), kServer + " --help --version");
