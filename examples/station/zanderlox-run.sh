@@ -1,6 +1,6 @@
 #!/bin/sh
-# zanderlox-run.sh - runs the archive server over the station it lies in, after
-# the mailer has tossed its inbound mail, and acts on the exit code. From cron:
+# zanderlox-run.sh - runs the archive server over its station, after the
+# mailer has tossed its inbound mail, and acts on the exit code. From cron:
 #   */30 * * * *  /srv/fido/zanderlox/zanderlox-run.sh
 # Cron mails whatever this prints to the sysop, so it prints only trouble.
 # ZANDERLOX: the program (default: zanderlox on the PATH). PACK: a command that
