@@ -15,13 +15,15 @@
 #include <sstream>
 #include <string>
 
+#include "support/fixed_clock.h"
+#include "core/posix_disk.h"
 #include "core/clock.h"
-#include "core/dosfs.h"
+#include "core/files.h"
 #include "core/run.h"
 #include "filelists/format.h"
 #include "filelists/validate.h"
 #include "netmail/request.h"
-#include "service/catalogue.h"
+#include "filelists/catalogue.h"
 #include "service/search.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include "filelists/validate.h"
 #include "fuzz_station.h"
 #include "netmail/reply.h"
-#include "service/catalogue.h"
+#include "filelists/catalogue.h"
 #include "service/listings.h"
 #include "service/search.h"
 

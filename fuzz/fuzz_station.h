@@ -4,8 +4,9 @@
 #include <sstream>
 #include <string>
 
+#include "support/fixed_clock.h"
 #include "core/clock.h"
-#include "core/memdisk.h"
+#include "support/memory_disk.h"
 #include "core/run.h"
 
 namespace zlx::fuzz {

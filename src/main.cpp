@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/driver.h"
+#include "core/posix_disk.h"
+#include "server.h"
 #include "netmail/message.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/address.h"
-#include "core/dosfs.h"
+#include "core/files.h"
 
 namespace zlx {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/clock.h"
-#include "core/dosfs.h"
+#include "core/files.h"
 
 namespace zlx {
 

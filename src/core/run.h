@@ -9,7 +9,7 @@
 
 #include "core/clock.h"
 #include "core/config.h"
-#include "core/dosfs.h"
+#include "core/files.h"
 #include "core/log.h"
 
 namespace zlx {

@@ -1,6 +1,7 @@
 // The control file zandrlox.ctl (month and day of the last housekeeping) and
 // the maintenance it paces: the month-change file requests of every
 // registered node and the periodic notices to member sysops.
+#include "core/dates.h"
 #include "maintenance/control.h"
 
 #include <vector>
@@ -9,7 +10,7 @@
 #include "maintenance/notices.h"
 #include "maintenance/outbound.h"
 #include "netmail/scan.h"
-#include "service/catalogue.h"
+#include "filelists/catalogue.h"
 #include "service/registry.h"
 
 namespace zlx {

@@ -2,6 +2,7 @@
 // its outbound names in lower case, so flow and request files and the zone
 // directory extension are formed in lower case; a file left by a DOS-era tool
 // in upper case is found by the platform layer's case-blind names and reused.
+#include "core/dates.h"
 #include "maintenance/outbound.h"
 
 #include "core/text.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/address.h"
-#include "core/dosfs.h"
+#include "core/files.h"
 #include "core/run.h"
 
 namespace zlx {

@@ -1,5 +1,7 @@
 // The log: date and time texts, the 20-character time stamp, and a log file
 // that is created once and then grows across runs.
+#include "support/fixed_clock.h"
+#include "core/posix_disk.h"
 #include "core/log.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // Text and date helpers: number reading, words, comments, day numbers.
+#include "core/dates.h"
 #include "core/text.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // Taking in arrived file lists: where each list ends up, the AKA file, the
 // responses to the senders, failures part-way, and whole runs of the server.
+#include "support/fixed_clock.h"
 #include "filelists/intake.h"
 
 #include <sys/wait.h>
@@ -9,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/driver.h"
+#include "server.h"
 #include "filelists/format.h"
 #include "support/fixture.h"
 

@@ -1,6 +1,7 @@
 // The control file and the maintenance it paces: the month-change requests
 // of registered nodes, the schedule of the periodic maintenance, its notices,
 // and the age of a list.
+#include "core/dates.h"
 #include "maintenance/control.h"
 
 #include <filesystem>

@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/driver.h"
+#include "support/fixed_clock.h"
+#include "server.h"
 #include "support/maint_support.h"
 
 namespace zlx {

@@ -1,6 +1,7 @@
 // Outbound file requests: freshness of the list on hand, flow and request
 // files for a Unix mailer, zone directories, the "File Request." message and
 // the file-request netmail of the other mailer kind.
+#include "core/dates.h"
 #include "maintenance/outbound.h"
 
 #include <filesystem>

@@ -1,5 +1,6 @@
 // The listing commands written into a reply: nodes, zones, magic filenames,
 // sections and AKAs, with their layouts, look-ups and line counts.
+#include "support/fixed_clock.h"
 #include "service/listings.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <functional>
 #include <set>
 
+#include "core/posix_disk.h"
 #include "core/config.h"
 #include "filelists/format.h"
 #include "support/fixture.h"

@@ -1,5 +1,6 @@
 // REGISTER and the registry file: every refusal, the registry line and first
 // file request of a registration, and the start-up check of the registry.
+#include "core/dates.h"
 #include "service/registry.h"
 
 #include <filesystem>

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/driver.h"
+#include "support/fixed_clock.h"
+#include "server.h"
 #include "filelists/format.h"
 #include "support/program.h"
 #include "support/serve_support.h"

@@ -1,12 +1,13 @@
 // The help, registration-information and message-of-the-day texts in
 // replies, and the start-up check of the files a run needs.
+#include "support/fixed_clock.h"
 #include "service/texts.h"
 
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
-#include "core/driver.h"
+#include "server.h"
 #include "support/maint_support.h"
 
 namespace zlx {

@@ -16,8 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/dates.h"
+#include "support/fixed_clock.h"
+#include "core/posix_disk.h"
 #include "core/clock.h"
-#include "core/driver.h"
+#include "server.h"
 #include "support/fixture.h"
 #include "tools/msgtext.h"
 

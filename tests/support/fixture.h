@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "support/fixed_clock.h"
+#include "core/posix_disk.h"
 #include "core/clock.h"
-#include "core/dosfs.h"
+#include "core/files.h"
 #include "core/run.h"
 #include "netmail/message.h"
 

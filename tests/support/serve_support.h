@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fixed_clock.h"
 #include "support/fixture.h"
 
 namespace zlx::test {

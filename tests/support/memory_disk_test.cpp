@@ -1,9 +1,9 @@
 // The in-memory disk keeps the same DOS semantics as the real one.
-#include "core/memdisk.h"
+#include "support/memory_disk.h"
 
 #include <gtest/gtest.h>
 
-#include "core/dosfs.h"
+#include "core/files.h"
 
 namespace zlx {
 namespace {

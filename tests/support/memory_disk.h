@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "core/dosfs.h"
+#include "core/disk.h"
 
 namespace zlx {
 

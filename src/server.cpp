@@ -1,6 +1,6 @@
 // The run sequence, top to bottom: configuration and start-up checks, log,
 // netmail scan, maintenance, list intake, catalogue, then every request.
-#include "core/driver.h"
+#include "server.h"
 
 #include <new>
 
@@ -10,7 +10,7 @@
 #include "netmail/message.h"
 #include "netmail/request.h"
 #include "netmail/scan.h"
-#include "service/catalogue.h"
+#include "filelists/catalogue.h"
 #include "service/dispatch.h"
 #include "service/texts.h"
 

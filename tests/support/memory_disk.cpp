@@ -1,5 +1,5 @@
 // The in-memory disk.
-#include "core/memdisk.h"
+#include "support/memory_disk.h"
 
 #include "core/text.h"
 

@@ -1,5 +1,5 @@
 // The file-list catalogue: which node lists a directory holds, in name order.
-#include "service/catalogue.h"
+#include "filelists/catalogue.h"
 
 #include <algorithm>
 

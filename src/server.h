@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/clock.h"
-#include "core/dosfs.h"
+#include "core/files.h"
 #include "core/run.h"
 
 namespace zlx {

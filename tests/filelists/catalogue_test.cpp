@@ -1,6 +1,6 @@
 // Tests of the file-list catalogue: which files count as lists, their order,
 // and the addresses their names stand for.
-#include "service/catalogue.h"
+#include "filelists/catalogue.h"
 
 #include <gtest/gtest.h>
 
