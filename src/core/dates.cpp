@@ -3,6 +3,8 @@
 
 #include <ctime>
 
+#include "core/text.h"
+
 namespace zlx {
 
 int DayNumber(int year, int month, int day) {
@@ -29,13 +31,35 @@ DosDateTime AddDays(const DosDateTime& date, int n) {
   return DosDateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, date.Hour, date.Minute, date.Second};
 }
 
-std::string FileDateText(const DosDateTime& s) {
-  auto two = [](int v) {
-    v %= 100;
-    if (v < 0) v += 100;
-    return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
-  };
-  return two(s.Year) + two(s.Month) + two(s.Day);
+int FileDateDayNumber(const std::string& d) {
+  return DayNumber(WindowedYear(TextToInt(d.substr(0, 2))), TextToInt(d.substr(2, 2)),
+                   TextToInt(d.substr(4, 2)));
 }
+
+std::string TwoDigits(int v) {
+  v %= 100;
+  if (v < 0) v += 100;
+  return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
+}
+
+std::string FileDateText(const DosDateTime& s) { return TwoDigits(s.Year) + TwoDigits(s.Month) + TwoDigits(s.Day); }
+
+std::string ListDateText(const std::string& date) {
+  auto piece = [&](std::size_t from) { return from < date.size() ? date.substr(from, 2) : std::string(); };
+  return piece(0) + "/" + piece(2) + "/" + piece(4);
+}
+
+std::string DateText(const DosDateTime& now) {
+  static const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  int m = now.Month >= 1 && now.Month <= 12 ? now.Month - 1 : 0;
+  return TwoDigits(now.Day) + " " + kMonths[m] + " " + TwoDigits(now.Year);
+}
+
+std::string TimeText(const DosDateTime& now) {
+  return TwoDigits(now.Hour) + ":" + TwoDigits(now.Minute) + ":" + TwoDigits(now.Second);
+}
+
+std::string TimeStamp(const DosDateTime& now) { return DateText(now) + " " + TimeText(now) + "  "; }
 
 }  // namespace zlx

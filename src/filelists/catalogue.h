@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "core/address.h"
 #include "core/files.h"
 
 namespace zlx {
@@ -15,9 +14,5 @@ using FileListCatalogue = std::vector<std::string>;
 
 // The .asf files (any case) of dir; a missing directory gives an empty catalogue.
 FileListCatalogue BuildFileListCatalogue(Disk& disk, const std::string& dir);
-// The value of a text of hexadecimal digits ("G" gives 16 and so on; nothing is rejected).
-int HexTextValue(std::string_view text);
-// The node whose list this is: zone from characters 1-2, net 3-5, node 6-8; point 0.
-NodeAddress ListNameToAddress(std::string_view listName);
 
 }  // namespace zlx

@@ -1,17 +1,17 @@
 // The control file zandrlox.ctl (month and day of the last housekeeping) and
 // the maintenance it paces: the month-change file requests of every
 // registered node and the periodic notices to member sysops.
-#include "core/dates.h"
 #include "maintenance/control.h"
 
 #include <vector>
 
+#include "core/dates.h"
 #include "core/text.h"
 #include "maintenance/notices.h"
 #include "maintenance/outbound.h"
 #include "netmail/scan.h"
 #include "filelists/catalogue.h"
-#include "service/registry.h"
+#include "maintenance/registry.h"
 
 namespace zlx {
 

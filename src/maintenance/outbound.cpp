@@ -2,9 +2,9 @@
 // its outbound names in lower case, so flow and request files and the zone
 // directory extension are formed in lower case; a file left by a DOS-era tool
 // in upper case is found by the platform layer's case-blind names and reused.
-#include "core/dates.h"
 #include "maintenance/outbound.h"
 
+#include "core/dates.h"
 #include "core/text.h"
 #include "netmail/message.h"
 #include "netmail/reply.h"
@@ -62,11 +62,6 @@ void WriteOutboundFiles(Run& run, const std::string& listFile, const NodeAddress
 }
 
 }  // namespace
-
-int FileDateDayNumber(const std::string& d) {
-  return DayNumber(WindowedYear(TextToInt(d.substr(0, 2))), TextToInt(d.substr(2, 2)),
-                   TextToInt(d.substr(4, 2)));
-}
 
 std::string OutboundDirectory(const Run& run, const NodeAddress& b) {
   std::string dir = WithoutTrailingSeparator(run.config.OutboundPath);

@@ -6,7 +6,7 @@
 #include "netmail/reply.h"
 #include "netmail/route.h"
 #include "service/listings.h"
-#include "service/registry.h"
+#include "service/register.h"
 #include "service/search.h"
 #include "service/texts.h"
 

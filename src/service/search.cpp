@@ -46,11 +46,6 @@ bool IsWordMatch(const std::string& term, const std::string& text) {
   return true;
 }
 
-std::string ListDateText(const std::string& date) {
-  auto piece = [&](std::size_t from) { return from < date.size() ? date.substr(from, 2) : std::string(); };
-  return piece(0) + "/" + piece(2) + "/" + piece(4);
-}
-
 std::string ResultHeading(const SearchEntry& entry) {
   static const char* const kLabels[] = {"", "PROG ", "WHAT ", "KEY ", "KEYWORD "};
   int kind = entry.Kind >= kProg && entry.Kind <= kKeyword ? entry.Kind : 0;

@@ -1,13 +1,13 @@
 // The control file and the maintenance it paces: the month-change requests
 // of registered nodes, the schedule of the periodic maintenance, its notices,
 // and the age of a list.
-#include "core/dates.h"
 #include "maintenance/control.h"
 
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "core/dates.h"
 #include "support/maint_support.h"
 
 namespace zlx {

@@ -1,13 +1,13 @@
 // Outbound file requests: freshness of the list on hand, flow and request
 // files for a Unix mailer, zone directories, the "File Request." message and
 // the file-request netmail of the other mailer kind.
-#include "core/dates.h"
 #include "maintenance/outbound.h"
 
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "core/dates.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "support/maint_support.h"
@@ -266,13 +266,6 @@ TEST(RequestFileList, FailedRequestFileEndsTheRun) {
     EXPECT_EQ(e.Code, kDiskFull);
   }
   EXPECT_TRUE(s.Messages().empty());
-}
-
-TEST(FileDateDayNumber, TwoDigitYearsAreWindowed) {
-  EXPECT_EQ(FileDateDayNumber("000101"), DayNumber(100, 1, 1));
-  EXPECT_EQ(FileDateDayNumber("791231"), DayNumber(179, 12, 31));
-  EXPECT_EQ(FileDateDayNumber("800101"), DayNumber(80, 1, 1));
-  EXPECT_EQ(FileDateDayNumber("991231") + 1, FileDateDayNumber("000101"));
 }
 
 }  // namespace

@@ -39,12 +39,6 @@ TEST(IsWordSeparator, BlankPunctuationAndLowerCaseAOnly) {
   }
 }
 
-TEST(ListDateText, SlashesBetweenTheTwoCharacterPieces) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"930201", "93/02/01"}, {"9302", "93/02/"}, {"9", "9//"}, {"", "//"}, {"1250115", "12/50/11"}};
-  for (auto [date, text] : cases) EXPECT_EQ(ListDateText(date), text) << date;
-}
-
 TEST(ResultHeading, KindLabelAndTerm) {
   EXPECT_EQ(ResultHeading({kProg, "ARJ"}), ">>> Search result for: PROG ARJ");
   EXPECT_EQ(ResultHeading({kWhat, "EDITOR"}), ">>> Search result for: WHAT EDITOR");
