@@ -5,7 +5,7 @@
 
 #include "core/posix_disk.h"
 #include "server.h"
-#include "netmail/message.h"
+#include "core/version.h"
 
 namespace {
 

@@ -22,7 +22,7 @@ void ShowBanner(std::ostream& console) {
   Say(console, "Written for the sysops who keep their nodes' file lists searchable.");
 }
 
-void ParseCommandLine(Run& run, const std::vector<std::string>& args) {
+void ReadProgramOptions(Run& run, const std::vector<std::string>& args) {
   for (const std::string& arg : args) {
     if (arg.compare(0, 2, "-c") != 0) continue;
     std::string name = arg.substr(2);
@@ -52,13 +52,13 @@ void ServeMessage(Run& run, const std::string& path, int& backupNumber,
 
 }  // namespace
 
-int RunServer(Run& run, const std::vector<std::string>& args) {
-  int errorlevel = kNothingServed;
-  if (!args.empty()) ParseCommandLine(run, args);
+ExitCode RunServer(Run& run, const std::vector<std::string>& args) {
+  ExitCode errorlevel = ExitCode::NothingServed;
+  if (!args.empty()) ReadProgramOptions(run, args);
   ReadConfigFile(run.disk, run.console, run.config, run.zones);
   bool configOk = CheckServerConfig(run.console, run.config);
   bool filesOk = CheckStartupFiles(run);
-  if (!configOk || !filesOk) return kStartupFailed;
+  if (!configOk || !filesOk) return ExitCode::StartupFailed;
 
   if (run.config.LogEnabled) run.log.Open(run.disk, run.config.LogFileName);
   NumberRange inbound = ScanNetmail(run.disk, run.config.NetmailPath);
@@ -69,7 +69,7 @@ int RunServer(Run& run, const std::vector<std::string>& args) {
 
   if (inbound.Lowest == 0) {
     run.Say("No inbound netmail.");
-    errorlevel = kNoInboundNetmail;
+    errorlevel = ExitCode::NoInboundNetmail;
   } else {
     int backupNumber = 1;
     if (run.config.BackupEnabled) backupNumber = ScanNetmail(run.disk, run.config.BackupPath).Highest + 1;
@@ -78,7 +78,7 @@ int RunServer(Run& run, const std::vector<std::string>& args) {
       std::string path = MessagePath(run.config.NetmailPath, n);
       if (FileMissing(run.disk, path) || !IsForServer(run, path)) continue;
       ServeMessage(run, path, backupNumber, catalogue);
-      errorlevel = kRequestsServed;
+      errorlevel = ExitCode::RequestsServed;
     }
   }
   run.Log("Successful completion.");
@@ -103,16 +103,15 @@ int ProgramMain(const std::vector<std::string>& args, Disk& disk, const Clock& c
   Run run(disk, clock, console);
   try {
     ShowBanner(console);
-    int errorlevel = RunServer(run, args);
+    const int errorlevel = Code(RunServer(run, args));
     Say(console, "Exiting with errorlevel " + IntText(errorlevel));
     return errorlevel;
   } catch (const DosError& e) {
     return EndRun(console, e.what(), e.Code);
   } catch (const NetmailFull& e) {
-    return EndRun(console, e.what(), kRenumberExitCode);
+    return EndRun(console, e.what(), Code(ExitCode::MustRenumber));
   } catch (const std::bad_alloc&) {
-    // The DOS run-time's own number for a heap that ran out.
-    return EndRun(console, "Runtime error 203 (out of memory)", 203);
+    return EndRun(console, "Runtime error 203 (out of memory)", Code(ExitCode::OutOfMemory));
   }
 }
 

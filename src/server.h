@@ -7,23 +7,17 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/exit_code.h"
 #include "core/files.h"
 #include "core/run.h"
 
 namespace zlx {
 
-enum Errorlevel : int {
-  kNoInboundNetmail = 0,
-  kNothingServed = 1,
-  kRequestsServed = 2,
-  kStartupFailed = 3,
-};
-
 void ShowBanner(std::ostream& console);
 // Reads the -c option (the last one naming an existing file wins).
-void ParseCommandLine(Run& run, const std::vector<std::string>& args);
+void ReadProgramOptions(Run& run, const std::vector<std::string>& args);
 // The whole run sequence; returns the errorlevel. File failures propagate as DosError.
-int RunServer(Run& run, const std::vector<std::string>& args);
+ExitCode RunServer(Run& run, const std::vector<std::string>& args);
 // Banner, run, "Exiting with errorlevel N"; a failed file operation ends the
 // run with "Runtime error N" and N as the exit code.
 int ProgramMain(const std::vector<std::string>& args, Disk& disk, const Clock& clock,

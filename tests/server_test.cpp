@@ -19,7 +19,7 @@ using test::TestMessage;
 using test::TestRun;
 using Lines = std::vector<std::string>;
 
-TEST(ParseCommandLine, DashCNamesTheConfiguration) {
+TEST(ReadProgramOptions, DashCNamesTheConfiguration) {
   struct Case {
     std::vector<std::string> args;
     const char* name;
@@ -40,7 +40,7 @@ TEST(ParseCommandLine, DashCNamesTheConfiguration) {
   dir.Write("two.cfg", "");
   for (const Case& c : cases) {
     TestRun t(dir.Path());
-    ParseCommandLine(t.run, c.args);
+    ReadProgramOptions(t.run, c.args);
     EXPECT_EQ(t.run.config.ConfigFileName, c.name) << ::testing::PrintToString(c.args);
     EXPECT_EQ(t.Lines(), c.console) << ::testing::PrintToString(c.args);
   }
@@ -258,7 +258,7 @@ TEST(ProgramMain, BackupNumbersStopAt32767) {
   std::string request = Request("Joe").Encode();
   dir.Write("netmail/1.msg", request);
   Result r = Main(dir);
-  EXPECT_EQ(r.code, kRenumberExitCode);
+  EXPECT_EQ(r.code, Code(ExitCode::MustRenumber));
   EXPECT_EQ(r.console.back(), "Message numbers have reached 32767: the backup directory must be renumbered.");
   // No copy the next scan would not count and a later run would overwrite;
   // the request is not served without its copy.

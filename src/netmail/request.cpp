@@ -61,7 +61,7 @@ void ApplyKludge(const std::string& line, bool& intlSeen, InboundRequest& r) {
 
 }  // namespace
 
-bool ParseCommandLine(const std::string& upper, InboundRequest& r) {
+bool ParseRequestLine(const std::string& upper, InboundRequest& r) {
   std::string first = ExtractWord(upper, 1);
   for (const SearchWord& s : kSearchWords) {
     if (first == s.Word) {
@@ -105,7 +105,7 @@ InboundRequest ParseRequest(Run& run, const std::string& path) {
     if (line.rfind("---", 0) == 0 || line.rfind(" * Origin:", 0) == 0) continue;
     if (line.empty()) continue;
     std::string upper = UpperCase(line);
-    if (ParseCommandLine(upper, r)) {
+    if (ParseRequestLine(upper, r)) {
       run.Log("Command: " + upper);
     } else {
       r.CommandList.push_back({kUnknown, upper});

@@ -48,7 +48,7 @@ struct InboundRequest {
 };
 
 // Recognises one upper-cased text line; false when it is no command.
-bool ParseCommandLine(const std::string& upper, InboundRequest& request);
+bool ParseRequestLine(const std::string& upper, InboundRequest& request);
 
 // Reads the message at path into a request. The message stays on disk: the
 // driver deletes it once the reply has been written.

@@ -482,7 +482,7 @@ TEST(WholeRun, TakesInListsInProcess) {
   RealDisk disk(dir.Path());
   FixedClock clock({2026, 12, 22, 10, 30, 0});
   std::ostringstream console;
-  EXPECT_EQ(ProgramMain({}, disk, clock, console), kNoInboundNetmail);
+  EXPECT_EQ(ProgramMain({}, disk, clock, console), Code(ExitCode::NoInboundNetmail));
   CheckIntakeStation(dir, true);
   std::vector<std::string> lines = SplitCrLf(console.str());
   ExpectInOrder(lines, {"Moved 0118C011.asf", "Moved 0118C012.asf", "No inbound netmail.",
@@ -497,7 +497,7 @@ TEST(WholeRun, TakesInListsAsAProgram) {
   std::string command = "cd '" + dir.Path() + "' && '" + ZLX_BINARY + "' > console.out 2>&1";
   int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), kNoInboundNetmail);
+  EXPECT_EQ(WEXITSTATUS(status), Code(ExitCode::NoInboundNetmail));
   std::string out = dir.Read("console.out");
   RealDisk(dir.Path()).Remove("console.out");
   CheckIntakeStation(dir, false);
@@ -517,7 +517,7 @@ TEST(WholeRun, AListTakenInIsServedInTheSameRun) {
   RealDisk disk(dir.Path());
   FixedClock clock({2026, 12, 22, 10, 30, 0});
   std::ostringstream console;
-  EXPECT_EQ(ProgramMain({}, disk, clock, console), kRequestsServed);
+  EXPECT_EQ(ProgramMain({}, disk, clock, console), Code(ExitCode::RequestsServed));
   EXPECT_TRUE(dir.List("netfiles").empty());
   EXPECT_EQ(dir.List("filelists"), std::vector<std::string>{"0118C011.asf"});
   // The response takes the first number after the request, the reply the next.

@@ -219,7 +219,7 @@ TEST(ServeRun, NoMessageNumberAbove32767) {
   dir.Write("netmail/32767.msg", request.Encode());
   RealDisk disk(dir.Path());
   ProgramRun r = RunInProcess(disk);
-  EXPECT_EQ(r.Code, kRenumberExitCode);
+  EXPECT_EQ(r.Code, Code(ExitCode::MustRenumber));
   EXPECT_NE(std::find(r.Lines.begin(), r.Lines.end(),
                       "Message numbers have reached 32767: the netmail directory must be renumbered."),
             r.Lines.end());
