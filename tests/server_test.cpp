@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/foundation_support.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {
@@ -70,7 +70,7 @@ TestMessage Request(const std::string& from, std::vector<std::string> lines = {"
 
 TEST(ProgramMain, BannerAndExitLine) {
   TempDir dir;
-  test::WriteStation(dir);
+  test::BuildStation(dir);
   dir.Write("zandrlox.ctl", "12\r\n22\r\n");  // maintenance done today already
   Result r = Main(dir);
   EXPECT_EQ(r.code, 0);
@@ -84,7 +84,7 @@ TEST(ProgramMain, BannerAndExitLine) {
 
 TEST(ProgramMain, StartupFailureShowsEveryProblemAndTouchesNothing) {
   TempDir dir;
-  test::WriteStation(dir);
+  test::BuildStation(dir);
   dir.Write("zandrlox.cfg", "NETMAIL netmail\r\nNETFILES netfiles\r\nFILELISTS filelists\r\nLOG\r\nBACKUP\r\n");
   std::filesystem::remove(dir / "zandrhlp.txt");
   dir.Write("netmail/1.msg", Request("Joe").Encode());
@@ -108,7 +108,7 @@ TEST(ProgramMain, MissingConfigurationFile) {
 
 TEST(ProgramMain, LogCreatedThenAppended) {
   TempDir dir;
-  test::WriteStation(dir, "LOG\r\n");
+  test::BuildStation(dir, {"LOG\r\n"});
   EXPECT_EQ(Main(dir).code, 0);
   EXPECT_EQ(dir.Read("zandrlox.log"), "22 Dec 26 10:30:00  Successful completion.\r\n");
   dir.Write("netmail/4.msg", Request("Sysop").Encode());
@@ -127,7 +127,7 @@ TEST(ProgramMain, LogCreatedThenAppended) {
 
 TEST(ProgramMain, MessagesInOrderWithNumberedBackups) {
   TempDir dir;
-  test::WriteStation(dir, "BACKUP\r\nBACKUPDIR backup\r\n");
+  test::BuildStation(dir, {"BACKUP\r\nBACKUPDIR backup\r\n"});
   for (int n = 1; n <= 9; ++n) dir.Write("backup/" + std::to_string(n) + ".msg", "old");
   std::string third = Request("Alice").Encode(), seventh = Request("Bob").Encode();
   TestMessage other = Request("Carol");
@@ -150,7 +150,7 @@ TEST(ProgramMain, MessagesInOrderWithNumberedBackups) {
 
 TEST(ProgramMain, AllForOthersIsErrorlevel1) {
   TempDir dir;
-  test::WriteStation(dir, "BACKUP\r\nBACKUPDIR backup\r\n");
+  test::BuildStation(dir, {"BACKUP\r\nBACKUPDIR backup\r\n"});
   TestMessage m = Request("Joe");
   m.To = "Sysop";
   dir.Write("netmail/2.msg", m.Encode());
@@ -163,7 +163,7 @@ TEST(ProgramMain, AllForOthersIsErrorlevel1) {
 
 TEST(ProgramMain, ReplyWrittenThisRunIsNotServed) {
   TempDir dir;
-  test::WriteStation(dir, "BACKUP\r\nBACKUPDIR backup\r\n");
+  test::BuildStation(dir, {"BACKUP\r\nBACKUPDIR backup\r\n"});
   TestMessage m = Request("Zanderlox Fan");  // its reply goes to a server name at a server address
   m.Orig = {1, 396, 1, 0};
   dir.Write("netmail/1.msg", m.Encode());
@@ -175,7 +175,7 @@ TEST(ProgramMain, ReplyWrittenThisRunIsNotServed) {
 
 TEST(ProgramMain, ShortMessageIsSkippedAndTheNextServed) {
   TempDir dir;
-  test::WriteStation(dir);
+  test::BuildStation(dir);
   dir.Write("netmail/1.msg", "truncated");
   dir.Write("netmail/2.msg", Request("Joe").Encode());
   Result r = Main(dir);
@@ -215,7 +215,7 @@ TEST(ProgramMain, FailedFileOperationLeavesTheRequest) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    test::WriteStation(dir, "BACKUP\r\nBACKUPDIR backup\r\nLOG\r\n");
+    test::BuildStation(dir, {"BACKUP\r\nBACKUPDIR backup\r\nLOG\r\n"});
     std::string request = Request("Joe").Encode();
     dir.Write("netmail/1.msg", request);
     RealDisk real(dir.Path());
@@ -234,7 +234,7 @@ TEST(ProgramMain, FailedFileOperationLeavesTheRequest) {
 
 TEST(ProgramMain, UnwritableLogEndsTheRunWithoutLosingTheRequest) {
   TempDir dir;
-  test::WriteStation(dir, "LOG\r\n");
+  test::BuildStation(dir, {"LOG\r\n"});
   dir.Write("netmail/1.msg", Request("Joe").Encode());
   RealDisk real(dir.Path());
   FaultyDisk faulty(real);
@@ -253,7 +253,7 @@ TEST(ProgramMain, UnwritableLogEndsTheRunWithoutLosingTheRequest) {
 
 TEST(ProgramMain, BackupNumbersStopAt32767) {
   TempDir dir;
-  test::WriteStation(dir, "BACKUP\r\nBACKUPDIR backup\r\n");
+  test::BuildStation(dir, {"BACKUP\r\nBACKUPDIR backup\r\n"});
   dir.Write("backup/32767.msg", "old");
   std::string request = Request("Joe").Encode();
   dir.Write("netmail/1.msg", request);
@@ -287,7 +287,7 @@ class FullConsole : public std::streambuf {
 // A station with one request, on its first run: the control file is
 // written (with a console line) before the request is served.
 std::string RequestStation(TempDir& dir) {
-  test::WriteStation(dir, "LOG\r\n");
+  test::BuildStation(dir, {"LOG\r\n"});
   std::string request = Request("Joe").Encode();
   dir.Write("netmail/1.msg", request);
   return request;
@@ -340,7 +340,7 @@ class HungryDisk : public RealDisk {
 
 TEST(ProgramMain, RunningOutOfMemoryEndsTheRunWithItsOwnNumber) {
   TempDir dir;
-  test::WriteStation(dir);
+  test::BuildStation(dir);
   dir.Write("netmail/1.msg", Request("Joe").Encode());
   HungryDisk disk(dir.Path());
   Result r = Main(dir, &disk);

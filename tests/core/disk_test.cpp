@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fixture.h"
+#include "support/station.h"
 
 // Built with AddressSanitizer (gcc names it one way, clang another).
 #if defined(__SANITIZE_ADDRESS__)

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/dates.h"
-#include "support/maint_support.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {

@@ -10,7 +10,7 @@
 #include "core/dates.h"
 #include "core/log.h"
 #include "core/text.h"
-#include "support/maint_support.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {

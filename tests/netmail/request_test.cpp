@@ -6,7 +6,7 @@
 
 #include "core/text.h"
 #include "netmail/message.h"
-#include "support/foundation_support.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {

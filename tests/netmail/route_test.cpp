@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/serve_support.h"
+#include "support/replies.h"
+#include "support/station.h"
 
 namespace zlx::test {
 namespace {

@@ -6,7 +6,8 @@
 
 #include "filelists/format.h"
 #include "service/search.h"
-#include "support/serve_support.h"
+#include "support/replies.h"
+#include "support/station.h"
 
 namespace zlx::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "server.h"
-#include "support/maint_support.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {
@@ -166,7 +166,7 @@ TEST(CheckStartupFiles, FoundInAnyCase) {
 
 TEST(CheckStartupFiles, MissingTextsStopTheRunWithErrorlevel3) {
   test::TempDir dir;
-  test::WriteStation(dir);
+  test::BuildStation(dir);
   std::filesystem::remove(dir / "zandrhlp.txt");
   std::filesystem::remove(dir / "zandrreg.txt");
   dir.Write("zandrlox.reg", "1:105/42\r\n");

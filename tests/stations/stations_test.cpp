@@ -21,7 +21,7 @@
 #include "core/posix_disk.h"
 #include "core/clock.h"
 #include "server.h"
-#include "support/fixture.h"
+#include "support/station.h"
 #include "tools/msgtext.h"
 
 namespace fs = std::filesystem;

@@ -1,33 +1,12 @@
-// Helpers for the tests of request serving: a loaded station run, and the
-// content of reply messages with their kludge and closing lines taken off.
+// The frame of the server's reply messages, taken off so that tests compare
+// only what the commands wrote.
 #pragma once
 
 #include <string>
-#include <vector>
 
-#include "support/fixed_clock.h"
-#include "support/fixture.h"
+#include "support/temp_dir.h"
 
 namespace zlx::test {
-
-// A station written by WriteStation with its configuration read into a run.
-struct StationRun {
-  explicit StationRun(const std::string& extraConfig = "");
-  TempDir dir;
-  TestRun t;
-  Run& run() { return t.run; }
-};
-
-// The same over a disk that fails on demand (disk.FailOn).
-struct FaultyStationRun {
-  explicit FaultyStationRun(const std::string& extraConfig = "");
-  TempDir dir;
-  RealDisk real;
-  FaultyDisk disk;
-  FixedClock clock;
-  std::ostringstream console;
-  zlx::Run run;
-};
 
 // The closing lines of a message from the test station's server at origin.
 std::string ClosingLines(const std::string& origin = "1:396/1");

@@ -1,24 +1,11 @@
-// Helpers for the tests of request serving.
-#include "support/serve_support.h"
+// Reply messages read back without their frame.
+#include "support/replies.h"
 
 #include <gtest/gtest.h>
 
-#include "core/config.h"
+#include "support/message_files.h"
 
 namespace zlx::test {
-
-StationRun::StationRun(const std::string& extraConfig) : t(dir.Path()) {
-  WriteStation(dir, extraConfig);
-  ReadConfigFile(t.run.disk, t.run.console, t.run.config, t.run.zones);
-  t.console.str("");
-}
-
-FaultyStationRun::FaultyStationRun(const std::string& extraConfig)
-    : real(dir.Path()), disk(real), clock({2026, 12, 22, 10, 30, 0}), run(disk, clock, console) {
-  WriteStation(dir, extraConfig);
-  ReadConfigFile(run.disk, run.console, run.config, run.zones);
-  console.str("");
-}
 
 std::string ClosingLines(const std::string& origin) {
   return std::string("--- Zanderlox V1.10  \r\n * Origin: Test Archive Server (") + origin + ")" +

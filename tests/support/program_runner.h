@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/fixture.h"
+#include "support/temp_dir.h"
 
 namespace zlx::test {
 

@@ -7,8 +7,9 @@
 #include "support/fixed_clock.h"
 #include "server.h"
 #include "filelists/format.h"
-#include "support/program.h"
-#include "support/serve_support.h"
+#include "support/program_runner.h"
+#include "support/replies.h"
+#include "support/station.h"
 
 namespace zlx::test {
 namespace {
@@ -64,7 +65,7 @@ void WriteTwoLists(const TempDir& dir) {
 
 TEST(ServeBlackBox, ARequestWithSeveralCommandsGetsItsWholeReply) {
   TempDir dir;
-  WriteStation(dir, "AKA 2:250/1\r\n");
+  BuildStation(dir, {"AKA 2:250/1\r\n"});
   WriteTwoLists(dir);
   TestMessage request;
   request.Orig = ParseAddress("2:250/9");
@@ -126,7 +127,7 @@ TEST(ServeBlackBox, ARequestWithSeveralCommandsGetsItsWholeReply) {
 
 TEST(ServeBlackBox, ABarredSenderAndAMissingRouteFile) {
   TempDir dir;
-  WriteStation(dir);
+  BuildStation(dir);
   WriteTwoLists(dir);
   std::remove((dir / "zandrlox.rte").c_str());
   TestMessage served;
@@ -151,7 +152,7 @@ TEST(ServeBlackBox, ABarredSenderAndAMissingRouteFile) {
 
 TEST(ServeBlackBox, ThousandsOfSearchesUnderALowOpenFileLimit) {
   TempDir dir;
-  WriteStation(dir);
+  BuildStation(dir);
   WriteTwoLists(dir);
   TestMessage request;
   std::string expected;
@@ -191,7 +192,7 @@ ProgramRun RunInProcess(Disk& disk) {
 
 TEST(ServeRun, ARequestStaysUntilItsReplyIsComplete) {
   TempDir dir;
-  WriteStation(dir);
+  BuildStation(dir);
   WriteTwoLists(dir);
   TestMessage request;
   request.Lines = {"PROG arj", "WHAT editor"};
@@ -213,7 +214,7 @@ TEST(ServeRun, ARequestStaysUntilItsReplyIsComplete) {
 
 TEST(ServeRun, NoMessageNumberAbove32767) {
   TempDir dir;
-  WriteStation(dir);
+  BuildStation(dir);
   TestMessage request;
   request.Lines = {"hello"};
   dir.Write("netmail/32767.msg", request.Encode());

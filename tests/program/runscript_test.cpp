@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fixture.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {
@@ -60,7 +60,7 @@ class RunScriptTest : public ::testing::TestWithParam<ScriptCase> {};
 TEST_P(RunScriptTest, ActsOnTheExitCode) {
   const ScriptCase& c = GetParam();
   TempDir station;
-  test::WriteStation(station);
+  test::BuildStation(station);
   // An earlier, quiet run: its console must not be mailed with a later failure.
   ASSERT_EQ(RunScript(station, "").code, 0);
   c.setup(station);

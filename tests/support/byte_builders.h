@@ -1,14 +1,14 @@
-// Helpers for the examiner's tests: the built program run over a scratch
-// station, stored messages and expected messages composed byte by byte, and
-// the real date of the run for everything that depends on the clock.
+// For the black-box tests of the built program: stored messages and expected
+// messages composed byte by byte, the real date of the run for everything that
+// depends on the clock, and the station they run over.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "support/fixture.h"
-#include "support/program.h"
+#include "support/program_runner.h"
+#include "support/station.h"
 
 namespace zlx::test::exam {
 
@@ -24,7 +24,7 @@ DosDateTime DaysAgo(int n);
 // information texts; an empty registry; the route file "NORM ALL"; a control
 // file for today (so no month change and no periodic work); and zandrlox.cfg
 // holding the required settings and then `extraConfig` (lines ended CR LF).
-void BuildStation(const TempDir& dir, const std::string& extraConfig = "");
+void BuildExaminerStation(const TempDir& dir, const std::string& extraConfig = "");
 // The control file for today's month and day.
 std::string ControlForToday();
 

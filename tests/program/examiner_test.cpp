@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/examiner_support.h"
+#include "support/byte_builders.h"
 
 namespace zlx::test::exam {
 namespace {
@@ -143,10 +143,10 @@ const std::string kRefusingConfig =
     "ZONE 2 Europe and Africa\r\n";
 
 const ConsoleCase kConsoleCases[] = {
-    {"NoInboundNetmail", [](const TempDir& d) { BuildStation(d); }, {}, {"No inbound netmail.", "Exiting with errorlevel 0"}, 0},
+    {"NoInboundNetmail", [](const TempDir& d) { BuildExaminerStation(d); }, {}, {"No inbound netmail.", "Exiting with errorlevel 0"}, 0},
     {"AllMessagesForOthers",
      [](const TempDir& d) {
-       BuildStation(d);
+       BuildExaminerStation(d);
        d.Write("netmail/4.msg", RequestBytes(kJoe, {1, 100, 5}, kServer, "hi", {"HELP"}, "Somebody Else"));
        d.Write("netmail/9.msg", RequestBytes(kJoe, {1, 100, 5}, kServer, "hi", {"HELP"}, "Zander"));
      },
@@ -166,7 +166,7 @@ const ConsoleCase kConsoleCases[] = {
      3},
     {"EmptyRegistryLineGivesTwoEmptyWords",
      [](const TempDir& d) {
-       BuildStation(d);
+       BuildExaminerStation(d);
        d.Write("zandrlox.reg", "\r\n");
      },
      {},
@@ -174,20 +174,20 @@ const ConsoleCase kConsoleCases[] = {
      3},
     {"NoConfigurationFile",
      [](const TempDir& d) {
-       BuildStation(d);
+       BuildExaminerStation(d);
        std::remove((d / "zandrlox.cfg").c_str());
      },
      {},
      {"Could not open zandrlox.cfg", "System Address undefined.", "System Netfiles Path undefined.",
       "System Netmail Path undefined.", "System Filelists Path undefined.", "Exiting with errorlevel 3"},
      3},
-    {"MissingOptionFileKeepsDefault", [](const TempDir& d) { BuildStation(d); }, {"-cmissing.cfg"},
+    {"MissingOptionFileKeepsDefault", [](const TempDir& d) { BuildExaminerStation(d); }, {"-cmissing.cfg"},
      {"Error opening missing.cfg as configuration file.", "No inbound netmail.", "Exiting with errorlevel 0"}, 0},
-    {"BareOptionNamesTheEmptyFile", [](const TempDir& d) { BuildStation(d); }, {"-c"},
+    {"BareOptionNamesTheEmptyFile", [](const TempDir& d) { BuildExaminerStation(d); }, {"-c"},
      {"Error opening  as configuration file.", "No inbound netmail.", "Exiting with errorlevel 0"}, 0},
     {"OptionNamesAnotherFile",
      [](const TempDir& d) {
-       BuildStation(d);
+       BuildExaminerStation(d);
        std::rename((d / "zandrlox.cfg").c_str(), (d / "other.cfg").c_str());
      },
      {"ignored", "-cother.cfg"},
@@ -195,14 +195,14 @@ const ConsoleCase kConsoleCases[] = {
      0},
     {"UpperCaseOptionIsNoOption",
      [](const TempDir& d) {
-       BuildStation(d);
+       BuildExaminerStation(d);
        std::rename((d / "zandrlox.cfg").c_str(), (d / "other.cfg").c_str());
      },
      {"-Cother.cfg"},
      {"Could not open zandrlox.cfg", "System Address undefined.", "System Netfiles Path undefined.",
       "System Netmail Path undefined.", "System Filelists Path undefined.", "Exiting with errorlevel 3"},
      3},
-    {"EveryRefusalLine", [](const TempDir& d) { BuildStation(d, kRefusingConfig); }, {},
+    {"EveryRefusalLine", [](const TempDir& d) { BuildExaminerStation(d, kRefusingConfig); }, {},
      {"Bad Address - \"1:2\".", "Bad path - \"nodir\".", "Bad path -\"nodir\".", "Bad path - nodir\\zl.log.",
       "Bad path - \"nodir\".", "Bad path - \"nodir\".", "Bad AKA Address - \"1:2\".", "MOTD file nosuch.txt not found.",
       "Bad path - \"nodir\".", "Unknown Mailer - \"X\".", "Bad phone format - \"(###)###-####\".",
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExaminerConsole, ::testing::ValuesIn(kConsoleCas
 
 TEST(Examiner, MessagesForOthersAndFailedStartupsTouchNothing) {
   TempDir dir;
-  BuildStation(dir, "LOG\r\n");
+  BuildExaminerStation(dir, "LOG\r\n");
   const std::string other = RequestBytes(kJoe, {1, 100, 5}, kServer, "hi", {"HELP"}, "Somebody Else");
   dir.Write("netmail/4.msg", other);
   ProgramRun r = RunProgram(dir);
@@ -284,7 +284,7 @@ class ExaminerReply : public ::testing::TestWithParam<ReplyCase> {};
 TEST_P(ExaminerReply, ByteForByte) {
   const ReplyCase& c = GetParam();
   TempDir dir;
-  BuildStation(dir, c.ExtraConfig);
+  BuildExaminerStation(dir, c.ExtraConfig);
   dir.Write("zandrlox.rte", c.Route);
   dir.Write("motd.txt", "Welcome!\r\n");
   dir.Write("netmail/1.msg", RequestBytes(c.FromField, {1, 100, 5}, kServer, c.Subject, c.Request));
@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExaminerReply, ::testing::ValuesIn(kReplyCases),
 
 TEST(Examiner, RepliesNumberedAfterTheHighestWithBackupsAndLog) {
   TempDir dir;
-  BuildStation(dir, "LOG\r\nBACKUP\r\nBACKUPDIR backup\r\n");
+  BuildExaminerStation(dir, "LOG\r\nBACKUP\r\nBACKUPDIR backup\r\n");
   dir.MakeDir("backup");
   dir.Write("backup/1.msg", "old");
   dir.Write("backup/2.msg", "old");
@@ -329,7 +329,7 @@ TEST(Examiner, RepliesNumberedAfterTheHighestWithBackupsAndLog) {
 
 TEST(Examiner, OtherZoneRequestIsRedirected) {
   TempDir dir;
-  BuildStation(dir, "LOG\r\nAKA 2:250/5\r\n");
+  BuildExaminerStation(dir, "LOG\r\nAKA 2:250/5\r\n");
   dir.Write("netmail/1.msg", RequestBytes(kJoe, {3, 77, 1}, {3, 250, 5}, "hi", {}));
   ProgramRun r = RunProgram(dir);
   EXPECT_EQ(AfterBanner(r), (Lines{"compare 396 250 FALSE", "Exiting with errorlevel 2"}));
@@ -390,7 +390,7 @@ class ExaminerSearch : public ::testing::TestWithParam<SearchCase> {};
 TEST_P(ExaminerSearch, ResultLayout) {
   const SearchCase& c = GetParam();
   TempDir dir;
-  BuildStation(dir);
+  BuildExaminerStation(dir);
   dir.Write("filelists/010EA005.asf", FirstList());
   dir.Write("filelists/010EA006.asf", SecondList());
   dir.Write("netmail/1.msg", RequestBytes(kJoe, c.Sender, kServer, "find", c.Request));
@@ -408,7 +408,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExaminerSearch, ::testing::ValuesIn(kSearchCases
 
 TEST(Examiner, LongResultsContinueAfterTheTwoHundredAndFirstLine) {
   TempDir dir;
-  BuildStation(dir);
+  BuildExaminerStation(dir);
   std::vector<ListLine> files{{6, "Bulk"}};
   Lines result{">>> Search result for: PROG F", "", "*** Bulk BBS, 1:234/9, 555-000-0000", "", "-+- File Section: Bulk"};
   for (int i = 0; i < 100; ++i) {
@@ -442,7 +442,7 @@ TEST(Examiner, LongResultsContinueAfterTheTwoHundredAndFirstLine) {
 
 TEST(Examiner, BarredSenderGetsOnlyTheRefusal) {
   TempDir dir;
-  BuildStation(dir, "MOTD motd.txt\r\n");
+  BuildExaminerStation(dir, "MOTD motd.txt\r\n");
   dir.Write("motd.txt", "Welcome!");
   dir.Write("zandrlox.rte", "BAR 1:100/5\r\nNORM ALL\r\n");
   dir.Write("filelists/010EA005.asf", FirstList());
@@ -480,7 +480,7 @@ DosDateTime LocalStamp(const std::string& path) {
 
 TEST(Examiner, IntakeOfAGoodAWarnedAndABadList) {
   TempDir dir;
-  BuildStation(dir, "LOG\r\n");
+  BuildExaminerStation(dir, "LOG\r\n");
   const std::string good = FirstList();
   const std::string warned =
       EncodeList({{1, "a"}, {2, "hdr"}, {3, "1:234/6"}, {4, "Warned_BBS"}, {5, "555-111-2222"}, {6, "Files"},
@@ -528,7 +528,7 @@ TEST(Examiner, IntakeOfAGoodAWarnedAndABadList) {
 
 TEST(Examiner, FirstIntakeCreatesTheAkaFile) {
   TempDir dir;
-  BuildStation(dir);
+  BuildExaminerStation(dir);
   dir.Write("netfiles/010EA005.asf", FirstList());
   ProgramRun r = RunProgram(dir);
   EXPECT_EQ(AfterBanner(r), (Lines{"Creating zandrlox.aka", "Moved 010EA005.asf", "No inbound netmail.",
@@ -595,7 +595,7 @@ class ExaminerListing : public ::testing::TestWithParam<ListingCase> {};
 TEST_P(ExaminerListing, Block) {
   const ListingCase& c = GetParam();
   TempDir dir;
-  BuildStation(dir, "ZONE 2 Europe\r\nZONE 1 North America\r\nZONE 5 Nobody here\r\n");
+  BuildExaminerStation(dir, "ZONE 2 Europe\r\nZONE 1 North America\r\nZONE 5 Nobody here\r\n");
   dir.Write("filelists/010EA005.asf", FirstList());
   dir.Write("filelists/010EA006.asf", SecondList());
   dir.SetDate("filelists/010EA005.asf", {2025, 11, 3, 12, 0, 0});
@@ -677,7 +677,7 @@ class ExaminerRegister : public ::testing::TestWithParam<RegisterCase> {};
 TEST_P(ExaminerRegister, BlockRegistryAndOutbound) {
   const RegisterCase& c = GetParam();
   TempDir dir;
-  BuildStation(dir, "LOG\r\n");
+  BuildExaminerStation(dir, "LOG\r\n");
   dir.Write("zandrlox.reg", c.Registry);
   dir.Write("zandrlox.rte", c.Route);
   dir.Write("netmail/1.msg", RequestBytes(kJoe, {1, 234, 5}, kServer, "reg", c.Request));
@@ -712,7 +712,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExaminerRegister, ::testing::ValuesIn(kRegisterC
 
 TEST(Examiner, FrontDoorRequestsByNetmailOnly) {
   TempDir dir;
-  BuildStation(dir, "MAILER FrontDoor\r\n");
+  BuildExaminerStation(dir, "MAILER FrontDoor\r\n");
   dir.Write("netmail/1.msg", RequestBytes(kJoe, {1, 234, 5}, kServer, "reg", {"REGISTER"}));
   ProgramRun r = RunProgram(dir);
   EXPECT_EQ(r.Code, 2);
@@ -728,7 +728,7 @@ TEST(Examiner, FrontDoorRequestsByNetmailOnly) {
 
 TEST(Examiner, FirstRunOfTheMonthRequestsEveryRegisteredList) {
   TempDir dir;
-  BuildStation(dir, "LOG\r\n");
+  BuildExaminerStation(dir, "LOG\r\n");
   std::remove((dir / "zandrlox.ctl").c_str());
   dir.Write("zandrlox.reg",
             "1:234/5 1:234/5\r\n1:396/1 1:396/1\r\n1:234/6 1:234/6\r\n1:234/8 1:234/8\r\n2:250/7 2:250/7\r\n"
@@ -776,7 +776,7 @@ TEST(Examiner, FirstRunOfTheMonthRequestsEveryRegisteredList) {
 
 TEST(Examiner, GarbledControlFileIsWrittenAnew) {
   TempDir dir;
-  BuildStation(dir);
+  BuildExaminerStation(dir);
   dir.Write("zandrlox.ctl", "xx\r\nyy\r\n");
   ProgramRun r = RunProgram(dir);
   const Lines console = AfterBanner(r);
@@ -820,7 +820,7 @@ TEST(Examiner, PeriodicMaintenanceSendsItsThreeNotices) {
   const DosDateTime today = Today();
   if (today.Day < 12) GTEST_SKIP() << "needs a day of the month more than ten days after the 1st";
   TempDir dir;
-  BuildStation(dir, "LOG\r\nAKA 2:250/5\r\n");
+  BuildExaminerStation(dir, "LOG\r\nAKA 2:250/5\r\n");
   dir.Write("zandrlox.ctl", std::to_string(today.Month) + "\r\n1\r\n");
   dir.Write("zandrlox.reg", "1:234/5 1:234/5\r\n2:250/9 2:250/9\r\n1:234/6 1:234/6\r\n");
   dir.Write("filelists/010EA006.asf", SecondList());
@@ -896,7 +896,7 @@ class ExaminerTexts : public ::testing::TestWithParam<TextCase> {};
 TEST_P(ExaminerTexts, CopiedIntoReplies) {
   const TextCase& c = GetParam();
   TempDir dir;
-  BuildStation(dir, c.Motd.empty() ? "" : "MOTD motd.txt\r\n");
+  BuildExaminerStation(dir, c.Motd.empty() ? "" : "MOTD motd.txt\r\n");
   dir.Write("zandrhlp.txt", c.Help);
   dir.Write("motd.txt", c.Motd);
   dir.Write("netmail/1.msg", RequestBytes(kJoe, {1, 100, 5}, kServer, "texts", c.Request));
@@ -948,7 +948,7 @@ class ExaminerSelection : public ::testing::TestWithParam<SelectionCase> {};
 TEST_P(ExaminerSelection, ServedOrLeft) {
   const SelectionCase& c = GetParam();
   TempDir dir;
-  BuildStation(dir, c.ExtraConfig);
+  BuildExaminerStation(dir, c.ExtraConfig);
   const std::string request = RequestBytes(kJoe, {1, 100, 5}, c.Dest, "hi", c.Request, c.To);
   dir.Write("netmail/1.msg", request);
   ProgramRun r = RunProgram(dir);
@@ -989,7 +989,7 @@ class ExaminerRoute : public ::testing::TestWithParam<RouteCase> {};
 TEST_P(ExaminerRoute, ReplyAttribute) {
   const RouteCase& c = GetParam();
   TempDir dir;
-  BuildStation(dir);
+  BuildExaminerStation(dir);
   if (c.Route.empty()) std::remove((dir / "zandrlox.rte").c_str());
   else dir.Write("zandrlox.rte", c.Route);
   dir.Write("netmail/1.msg", RequestBytes(kJoe, c.Sender, kServer, "hi", {}));
@@ -1006,7 +1006,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExaminerRoute, ::testing::ValuesIn(kRouteCases),
 
 TEST(Examiner, TwoRequestsToOneNodeShareTheFlowFile) {
   TempDir dir;
-  BuildStation(dir, "NOKILLSEND\r\n");
+  BuildExaminerStation(dir, "NOKILLSEND\r\n");
   std::remove((dir / "zandrlox.ctl").c_str());
   dir.Write("zandrlox.reg", "1:234/5 1:234/0\r\n1:234/6 1:234/0\r\n");
   ProgramRun r = RunProgram(dir);
@@ -1021,7 +1021,7 @@ TEST(Examiner, TwoRequestsToOneNodeShareTheFlowFile) {
 
 TEST(Examiner, ListNodesCutsNamesAtForty) {
   TempDir dir;
-  BuildStation(dir);
+  BuildExaminerStation(dir);
   const std::string forty(40, 'N'), fortyFive = std::string(40, 'L') + "ongXX";
   dir.Write("filelists/010EA005.asf", List("1:234/5", {}, forty, "555-123-4567", {{6, "S"}}));
   dir.Write("filelists/010EA006.asf", List("1:234/6", {}, fortyFive, "555-123-4567", {{6, "S"}}));
@@ -1039,7 +1039,7 @@ TEST(Examiner, ListNodesCutsNamesAtForty) {
 
 TEST(Examiner, RepliesWrittenInARunAreNotServedInIt) {
   TempDir dir;
-  BuildStation(dir);
+  BuildExaminerStation(dir);
   // A request from the server's own address under the server's name: its
   // reply is addressed to the server too, but lies above the run's range.
   dir.Write("netmail/1.msg", RequestBytes(JoinFields("Zanderlox", ""), kServer, kServer, "loop", {"HELP"}));

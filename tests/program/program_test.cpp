@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/foundation_support.h"
-#include "support/program.h"
+#include "support/station.h"
+#include "support/program_runner.h"
 
 namespace zlx {
 namespace {
@@ -28,7 +28,7 @@ TestMessage Request(const std::string& from, const std::string& to = "Zanderlox"
 
 TEST(Program, ServesRequestsWithBackupsAndLog) {
   TempDir station;
-  test::WriteStation(station, "LOG\r\nBACKUP\r\nBACKUPDIR backup\r\n");
+  test::BuildStation(station, {"LOG\r\nBACKUP\r\nBACKUPDIR backup\r\n"});
   std::string first = Request("Alice").Encode(), second = Request("Bob").Encode();
   std::string other = Request("Carol", "Sysop").Encode();
   station.Write("netmail/1.msg", first);
@@ -58,7 +58,7 @@ TEST(Program, ServesRequestsWithBackupsAndLog) {
 
 TEST(Program, BackupsNumberOnFromTheHighest) {
   TempDir station;
-  test::WriteStation(station, "BACKUP\r\nBACKUPDIR backup\r\n");
+  test::BuildStation(station, {"BACKUP\r\nBACKUPDIR backup\r\n"});
   for (int n = 1; n <= 9; ++n) station.Write("backup/" + std::to_string(n) + ".msg", "old");
   station.Write("netmail/3.msg", Request("Alice").Encode());
   ProgramRun o = RunProgram(station);
@@ -69,7 +69,7 @@ TEST(Program, BackupsNumberOnFromTheHighest) {
 
 TEST(Program, NoInboundNetmail) {
   TempDir station;
-  test::WriteStation(station, "LOG\r\n");
+  test::BuildStation(station, {"LOG\r\n"});
   station.Write("netmail/NOTES.MSG", "not a message");
   ProgramRun o = RunProgram(station);
   EXPECT_EQ(o.Code, 0) << o.Output;
@@ -83,7 +83,7 @@ TEST(Program, NoInboundNetmail) {
 
 TEST(Program, AllMessagesForOthers) {
   TempDir station;
-  test::WriteStation(station);
+  test::BuildStation(station);
   station.Write("netmail/3.msg", Request("Joe", "Sysop").Encode());
   station.Write("netmail/7.msg", Request("Ann", "Zander").Encode());
   ProgramRun o = RunProgram(station);
@@ -94,7 +94,7 @@ TEST(Program, AllMessagesForOthers) {
 
 TEST(Program, StartupFailureIsErrorlevel3) {
   TempDir station;
-  test::WriteStation(station, "LOG\r\n");
+  test::BuildStation(station, {"LOG\r\n"});
   station.Write("zandrlox.cfg", "NETMAIL netmail\r\nNETFILES netfiles\r\nFILELISTS filelists\r\nLOG\r\n");
   std::filesystem::remove(station / "zandrhlp.txt");
   station.Write("netmail/1.msg", Request("Joe").Encode());
@@ -109,7 +109,7 @@ TEST(Program, StartupFailureIsErrorlevel3) {
 
 TEST(Program, RuntimeErrorEndsTheRunWithItsNumber) {
   TempDir station;
-  test::WriteStation(station, "LOG\r\nBACKUP\r\nBACKUPDIR backup\r\n");
+  test::BuildStation(station, {"LOG\r\nBACKUP\r\nBACKUPDIR backup\r\n"});
   station.MakeDir("backup/1.msg");  // the first backup copy cannot be created
   std::string request = Request("Joe").Encode();
   station.Write("netmail/1.msg", request);
@@ -125,7 +125,7 @@ TEST(Program, RuntimeErrorEndsTheRunWithItsNumber) {
 
 TEST(Program, ConfigurationOption) {
   TempDir station;
-  test::WriteStation(station);
+  test::BuildStation(station);
   std::filesystem::rename(station / "zandrlox.cfg", station / "other.cfg");
   ProgramRun o = RunProgram(station, {"-cother.cfg", "-Cignored"});
   EXPECT_EQ(o.Code, 0) << o.Output;

@@ -1,11 +1,13 @@
 // Running the built server in a station directory.
-#include "support/program.h"
+#include "support/program_runner.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+
+#include "support/message_files.h"
 
 namespace zlx::test {
 

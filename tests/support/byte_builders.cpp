@@ -1,6 +1,6 @@
-// Helpers for the examiner's tests: running the built program, composing
-// stored messages by hand, and the real date of the run.
-#include "support/examiner_support.h"
+// Stored and expected messages composed byte by byte, the real date of the
+// run, and the station the black-box tests run the built program over.
+#include "support/byte_builders.h"
 
 #include <cctype>
 #include <ctime>
@@ -50,17 +50,12 @@ std::string ControlForToday() {
   return std::to_string(d.Month) + "\r\n" + std::to_string(d.Day) + "\r\n";
 }
 
-void BuildStation(const TempDir& dir, const std::string& extraConfig) {
-  for (const char* d : {"netmail", "netfiles", "filelists", "outbound"}) dir.MakeDir(d);
-  dir.Write("zandrlox.cfg",
-            "NODE 1:396/1\r\nNETMAIL netmail\r\nNETFILES netfiles\r\nFILELISTS filelists\r\n"
-            "OUTPATH outbound\r\nORIGIN Examiner Station\r\n" +
-                extraConfig);
-  dir.Write("zandrhlp.txt", "Send HELP for help.\r\n");
-  dir.Write("zandrreg.txt", "Send REGISTER to register.\r\n");
-  dir.Write("zandrlox.reg", "");
-  dir.Write("zandrlox.rte", "NORM ALL\r\n");
-  dir.Write("zandrlox.ctl", ControlForToday());
+void BuildExaminerStation(const TempDir& dir, const std::string& extraConfig) {
+  StationSpec spec(extraConfig);
+  spec.Origin = "Examiner Station";
+  spec.BackupDirectory = false;
+  spec.Control = ControlForToday();
+  BuildStation(dir, spec);
 }
 
 std::string Word(uint16_t value) {
