@@ -112,7 +112,7 @@ void BM_SearchPass(benchmark::State& state) {
   run.config.FileListPath = c.root + "/filelists";
   zlx::InboundRequest request;
   request.OrigAddress = {1, 100, 5, 0};
-  static const zlx::SearchKind kKinds[] = {zlx::kProg, zlx::kWhat, zlx::kKey, zlx::kKeyword};
+  static const zlx::SearchKind kKinds[] = {zlx::SearchKind::Prog, zlx::SearchKind::What, zlx::SearchKind::Key, zlx::SearchKind::Keyword};
   for (int i = 0; i < state.range(0); ++i)
     request.SearchList.push_back({kKinds[i % 4], "NOMATCH" + std::to_string(i)});
   zlx::FileListCatalogue catalogue = zlx::BuildFileListCatalogue(disk, run.config.FileListPath);

@@ -19,7 +19,7 @@ std::string JoinPath(std::string_view dir, std::string_view name) {
 
 bool FileMissing(Disk& disk, const std::string& path) {
   int code = disk.Probe(path);
-  return code == kFileNotFound || code == kPathNotFound || code == kAccessDenied;
+  return code == Code(DosCode::FileNotFound) || code == Code(DosCode::PathNotFound) || code == Code(DosCode::AccessDenied);
 }
 
 }  // namespace zlx

@@ -15,14 +15,16 @@
 namespace zlx {
 
 // DOS error numbers that a run can end with.
-enum DosCode : int {
-  kFileNotFound = 2,
-  kPathNotFound = 3,
-  kTooManyOpenFiles = 4,
-  kAccessDenied = 5,
-  kReadFault = 100,
-  kDiskFull = 101,
+enum class DosCode : int {
+  FileNotFound = 2,
+  PathNotFound = 3,
+  TooManyOpenFiles = 4,
+  AccessDenied = 5,
+  ReadFault = 100,
+  DiskFull = 101,
 };
+
+constexpr int Code(DosCode code) { return static_cast<int>(code); }
 
 // A failed file operation; main() turns it into "Runtime error N" and exit code N.
 struct DosError : std::runtime_error {

@@ -63,7 +63,7 @@ std::pair<std::string, std::string> SplitHostPath(const std::string& hostPath) {
 // DOS error number of a failed operation on path: a missing name is "file not
 // found" when its directory exists and "path not found" when it does not.
 int FailureCode(int err, const std::string& hostPath, bool writing) {
-  if (err == ENOENT && !IsHostDirectory(ParentOf(hostPath))) return kPathNotFound;
+  if (err == ENOENT && !IsHostDirectory(ParentOf(hostPath))) return Code(DosCode::PathNotFound);
   return DosErrorCode(err, writing);
 }
 
@@ -118,22 +118,22 @@ class PosixWriteHandle : public WriteHandle {
 int DosErrorCode(int err, bool writing) {
   switch (err) {
     case ENOENT:
-      return kFileNotFound;
+      return Code(DosCode::FileNotFound);
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return kPathNotFound;
+      return Code(DosCode::PathNotFound);
     case EMFILE:
     case ENFILE:
-      return kTooManyOpenFiles;
+      return Code(DosCode::TooManyOpenFiles);
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      return kDiskFull;
+      return Code(DosCode::DiskFull);
     case EIO:
-      return writing ? kDiskFull : kReadFault;
+      return writing ? Code(DosCode::DiskFull) : Code(DosCode::ReadFault);
     default:  // EACCES, EPERM, EROFS, EISDIR, ETXTBSY and the like
-      return kAccessDenied;
+      return Code(DosCode::AccessDenied);
   }
 }
 
@@ -223,12 +223,12 @@ std::string RealDisk::HostPath(const std::string& path) const {
 }
 
 int RealDisk::Probe(const std::string& path) {
-  if (path.empty()) return kFileNotFound;
+  if (path.empty()) return Code(DosCode::FileNotFound);
   std::string host = HostPath(path);
   struct stat st;
   if (stat(host.c_str(), &st) == 0) return 0;
   int code = FailureCode(errno, host, false);
-  return code == kFileNotFound || code == kPathNotFound ? code : kAccessDenied;
+  return code == Code(DosCode::FileNotFound) || code == Code(DosCode::PathNotFound) ? code : Code(DosCode::AccessDenied);
 }
 
 bool RealDisk::IsDirectory(const std::string& path) {
@@ -241,7 +241,7 @@ std::unique_ptr<ReadHandle> RealDisk::OpenRead(const std::string& path) {
   if (fd < 0) throw DosError(FailureCode(errno, host, false), path);
   if (IsHostDirectory(host)) {
     ::close(fd);
-    throw DosError(kAccessDenied, path);
+    throw DosError(Code(DosCode::AccessDenied), path);
   }
   return std::make_unique<PosixReadHandle>(fd, path);
 }

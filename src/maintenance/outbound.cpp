@@ -79,7 +79,7 @@ void RequestFileList(Run& run, const NodeAddress& a, const NodeAddress& b) {
   int listDay = ListDayNumber(run, JoinPath(run.config.FileListPath, listFile));
   if (TodayNumber(run.Now()) - listDay <= kFreshListDays) return;
 
-  if (run.config.Mailer != kFrontDoor) {
+  if (run.config.Mailer != MailerKind::FrontDoor) {
     if (run.config.OutboundPath.empty())
       run.Say("Outbound path undefined - no request file for " + listFile + " from " +
               AddressText(b) + ".");
@@ -91,7 +91,7 @@ void RequestFileList(Run& run, const NodeAddress& a, const NodeAddress& b) {
 }
 
 void WriteFileRequestMessage(Run& run, const NodeAddress& a, const NodeAddress& b, int16_t number) {
-  const bool frontDoor = run.config.Mailer == kFrontDoor;
+  const bool frontDoor = run.config.Mailer == MailerKind::FrontDoor;
   NodeAddress orig = OriginFor(run, b);
   MessageHeader h = AddressedHeader(run.Now(), b, orig);
   h.FromName = kServerFromName;
@@ -99,7 +99,7 @@ void WriteFileRequestMessage(Run& run, const NodeAddress& a, const NodeAddress& 
   h.Subject = frontDoor ? MakeListName(a) + ".asf" : "File Request.";
   if (run.config.KillSent) h.Attribute |= kAttrKillSent;
   RouteCode route = RouteLookup(run, b);
-  if (route == kReqHold || route == kHold) h.Attribute |= kAttrHold;
+  if (route == RouteCode::ReqHold || route == RouteCode::Hold) h.Attribute |= kAttrHold;
   if (frontDoor) h.Attribute |= kAttrLocal | kAttrFileRequest;
 
   MessageWriter msg(run, number, h);

@@ -14,7 +14,7 @@ namespace {
 // A barred node is refused only as the node a list would be requested from:
 // a barred sender never gets this far.
 bool RefusesFileRequests(RouteCode code, bool forwarding) {
-  return code == kNotify || code == kNotifyMailHold || (forwarding && code == kBar);
+  return code == RouteCode::Notify || code == RouteCode::NotifyMailHold || (forwarding && code == RouteCode::Bar);
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ void RegisterBlock(Run& run, ReplyWriter& reply, const InboundRequest& request, 
   reply.Line("File lists will be requested from " + fromText + ".");
   reply.Line("");
   reply.Count(4);
-  if (RouteLookup(run, from) == kReqHold) {
+  if (RouteLookup(run, from) == RouteCode::ReqHold) {
     reply.Line("This server has been configured to put all file requests to " + fromText +
                " on hold.  Please be sure to have this system polled once a month.");
     reply.Line("");

@@ -210,10 +210,10 @@ TEST(RealDisk, RememberedNamesFollowEveryChange) {
   for (int n = 1; n <= 50; ++n) OutFile(disk, "netmail\\tmp" + std::to_string(n) + ".$$$").Close();
   EXPECT_EQ(disk.Probe("NETMAIL\\TMP50.$$$"), 0);
   disk.Remove("NETMAIL\\TMP50.$$$");
-  EXPECT_EQ(disk.Probe("netmail\\tmp50.$$$"), kFileNotFound);
+  EXPECT_EQ(disk.Probe("netmail\\tmp50.$$$"), Code(DosCode::FileNotFound));
   disk.Rename("netmail\\tmp49.$$$", "netmail\\Moved.Msg");
   EXPECT_EQ(disk.Probe("NETMAIL\\MOVED.MSG"), 0);
-  EXPECT_EQ(disk.Probe("netmail\\TMP49.$$$"), kFileNotFound);
+  EXPECT_EQ(disk.Probe("netmail\\TMP49.$$$"), Code(DosCode::FileNotFound));
   EXPECT_TRUE(dir.Exists("netmail/Moved.Msg"));
 }
 

@@ -94,7 +94,7 @@ TEST(UpdateAkaFile, FailureLeavesTheOldFileWhole) {
     dir.Write("zandrlox.aka", before);
     RealDisk real(dir.Path());
     FaultyDisk disk(real);
-    disk.FailOn(c.op, c.path, kDiskFull);
+    disk.FailOn(c.op, c.path, Code(DosCode::DiskFull));
     FixedClock clock({2026, 1, 1, 0, 0, 0});
     std::ostringstream console;
     zlx::Run run(disk, clock, console);

@@ -380,7 +380,7 @@ TEST(TakeInFileLists, FailureLeavesTheOldOrTheNewListWhole) {
     dir.Write("filelists/0118C011.asf", oldList);
     dir.Write("netfiles/0118C011.asf", newList);
     FaultyRun f(dir);
-    f.disk.FailOn(c.op, c.path, kDiskFull, c.skip);
+    f.disk.FailOn(c.op, c.path, Code(DosCode::DiskFull), c.skip);
     EXPECT_THROW(TakeInFileLists(f.run), DosError) << what;
     std::string filed = dir.Read("filelists/0118C011.asf");
     EXPECT_TRUE(filed == oldList || filed == newList) << what;
@@ -403,7 +403,7 @@ TEST(TakeInFileLists, FailedRenameToBadKeepsBothFiles) {
   dir.Write("netfiles/0118C011.bad", "older bad list");
   dir.Write("netfiles/0118C011.asf", BadList("1:396/17"));
   FaultyRun f(dir);
-  f.disk.FailOn(FaultyDisk::kRename, ".bad", kAccessDenied);
+  f.disk.FailOn(FaultyDisk::kRename, ".bad", Code(DosCode::AccessDenied));
   EXPECT_THROW(TakeInFileLists(f.run), DosError);
   EXPECT_EQ(dir.Read("netfiles/0118C011.bad"), "older bad list");
   EXPECT_EQ(dir.Read("netfiles/0118C011.asf"), BadList("1:396/17"));

@@ -256,14 +256,14 @@ TEST(RequestFileList, NeverFormsNamesFromNegativeParts) {
 TEST(RequestFileList, FailedRequestFileEndsTheRun) {
   Station s;
   test::FaultyDisk faulty(s.test->disk);
-  faulty.FailOn(test::FaultyDisk::kOpenWrite, "00ea0005.req", kDiskFull);
+  faulty.FailOn(test::FaultyDisk::kOpenWrite, "00ea0005.req", Code(DosCode::DiskFull));
   zlx::Run run(faulty, s.test->clock, s.test->console);
   run.config = s.run().config;
   try {
     RequestFileList(run, kNode, kNode);
     ADD_FAILURE() << "no error";
   } catch (const DosError& e) {
-    EXPECT_EQ(e.Code, kDiskFull);
+    EXPECT_EQ(e.Code, Code(DosCode::DiskFull));
   }
   EXPECT_TRUE(s.Messages().empty());
 }

@@ -199,9 +199,9 @@ TEST(ServeRun, ARequestStaysUntilItsReplyIsComplete) {
   dir.Write("netmail/1.msg", request.Encode());
   RealDisk real(dir.Path());
   FaultyDisk disk(real);
-  disk.FailOn(FaultyDisk::kOpenWrite, "tmp1.$$$", kDiskFull);
+  disk.FailOn(FaultyDisk::kOpenWrite, "tmp1.$$$", Code(DosCode::DiskFull));
   ProgramRun r = RunInProcess(disk);
-  EXPECT_EQ(r.Code, kDiskFull);
+  EXPECT_EQ(r.Code, Code(DosCode::DiskFull));
   EXPECT_EQ(dir.Read("netmail/1.msg"), request.Encode());
   EXPECT_EQ(dir.List("netmail"), std::vector<std::string>{"1.msg"});  // no half-written reply
 

@@ -56,7 +56,7 @@ std::string MemoryDisk::ParentKey(const std::string& key) {
 }
 
 void MemoryDisk::RequireParent(const std::string& key, const std::string& path) const {
-  if (!dirs_.count(ParentKey(key))) throw DosError(kPathNotFound, path);
+  if (!dirs_.count(ParentKey(key))) throw DosError(Code(DosCode::PathNotFound), path);
 }
 
 void MemoryDisk::Put(const std::string& path, std::string bytes) {
@@ -74,9 +74,9 @@ bool MemoryDisk::Has(const std::string& path) const { return files_.count(Key(pa
 
 int MemoryDisk::Probe(const std::string& path) {
   std::string key = Key(path);
-  if (path.empty()) return kFileNotFound;
+  if (path.empty()) return Code(DosCode::FileNotFound);
   if (files_.count(key) || dirs_.count(key)) return 0;
-  return dirs_.count(ParentKey(key)) ? kFileNotFound : kPathNotFound;
+  return dirs_.count(ParentKey(key)) ? Code(DosCode::FileNotFound) : Code(DosCode::PathNotFound);
 }
 
 bool MemoryDisk::IsDirectory(const std::string& path) { return !path.empty() && dirs_.count(Key(path)) > 0; }
@@ -85,15 +85,15 @@ std::unique_ptr<ReadHandle> MemoryDisk::OpenRead(const std::string& path) {
   std::string key = Key(path);
   auto it = files_.find(key);
   if (it == files_.end()) {
-    if (dirs_.count(key)) throw DosError(kAccessDenied, path);
-    throw DosError(dirs_.count(ParentKey(key)) ? kFileNotFound : kPathNotFound, path);
+    if (dirs_.count(key)) throw DosError(Code(DosCode::AccessDenied), path);
+    throw DosError(dirs_.count(ParentKey(key)) ? Code(DosCode::FileNotFound) : Code(DosCode::PathNotFound), path);
   }
   return std::make_unique<MemoryRead>(it->second.Bytes);
 }
 
 std::unique_ptr<WriteHandle> MemoryDisk::OpenWrite(const std::string& path, bool append) {
   std::string key = Key(path);
-  if (dirs_.count(key)) throw DosError(kAccessDenied, path);
+  if (dirs_.count(key)) throw DosError(Code(DosCode::AccessDenied), path);
   RequireParent(key, path);
   File& file = files_[key];
   if (file.Name.empty()) file.Name = path;
@@ -103,13 +103,13 @@ std::unique_ptr<WriteHandle> MemoryDisk::OpenWrite(const std::string& path, bool
 
 void MemoryDisk::Remove(const std::string& path) {
   std::string key = Key(path);
-  if (!files_.erase(key)) throw DosError(dirs_.count(ParentKey(key)) ? kFileNotFound : kPathNotFound, path);
+  if (!files_.erase(key)) throw DosError(dirs_.count(ParentKey(key)) ? Code(DosCode::FileNotFound) : Code(DosCode::PathNotFound), path);
 }
 
 void MemoryDisk::Rename(const std::string& from, const std::string& to) {
   std::string src = Key(from), dst = Key(to);
   auto it = files_.find(src);
-  if (it == files_.end()) throw DosError(kFileNotFound, from);
+  if (it == files_.end()) throw DosError(Code(DosCode::FileNotFound), from);
   RequireParent(dst, to);
   File moved = std::move(it->second);
   files_.erase(it);
@@ -119,7 +119,7 @@ void MemoryDisk::Rename(const std::string& from, const std::string& to) {
 
 void MemoryDisk::MakeDirectory(const std::string& path) {
   std::string key = Key(path);
-  if (files_.count(key)) throw DosError(kAccessDenied, path);
+  if (files_.count(key)) throw DosError(Code(DosCode::AccessDenied), path);
   RequireParent(key, path);
   dirs_.insert(key);
 }

@@ -13,8 +13,8 @@ TEST(MemoryDisk, CaseBlindNamesAndDosCodes) {
   disk.MakeDirectory("netmail");
   disk.Put("netmail/1.MSG", "one");
   EXPECT_EQ(disk.Probe("NETMAIL\\1.msg"), 0);
-  EXPECT_EQ(disk.Probe("netmail\\2.msg"), kFileNotFound);
-  EXPECT_EQ(disk.Probe("nowhere\\2.msg"), kPathNotFound);
+  EXPECT_EQ(disk.Probe("netmail\\2.msg"), Code(DosCode::FileNotFound));
+  EXPECT_EQ(disk.Probe("nowhere\\2.msg"), Code(DosCode::PathNotFound));
   EXPECT_TRUE(disk.IsDirectory("Netmail"));
   EXPECT_FALSE(disk.IsDirectory("netmail\\1.msg"));
   EXPECT_EQ(disk.ListFiles("netmail", "msg"), std::vector<std::string>{"1.MSG"});
@@ -31,13 +31,13 @@ TEST(MemoryDisk, CaseBlindNamesAndDosCodes) {
     OutFile out(disk, "missing\\x.msg");
     ADD_FAILURE() << "created a file in a missing directory";
   } catch (const DosError& e) {
-    EXPECT_EQ(e.Code, kPathNotFound);
+    EXPECT_EQ(e.Code, Code(DosCode::PathNotFound));
   }
   try {
     disk.Remove("netmail\\9.msg");
     ADD_FAILURE() << "removed a missing file";
   } catch (const DosError& e) {
-    EXPECT_EQ(e.Code, kFileNotFound);
+    EXPECT_EQ(e.Code, Code(DosCode::FileNotFound));
   }
 }
 
