@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "core/check.h"
-#include "core/driver.h"
-#include "netmail/message.h"
+#include "check.h"
+#include "core/posix_disk.h"
+#include "server.h"
+#include "core/version.h"
 
 namespace {
 

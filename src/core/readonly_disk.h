@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dosfs.h"
+#include "core/disk.h"
 
 namespace zlx {
 

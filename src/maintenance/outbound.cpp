@@ -4,6 +4,7 @@
 // in upper case is found by the platform layer's case-blind names and reused.
 #include "maintenance/outbound.h"
 
+#include "core/dates.h"
 #include "core/text.h"
 #include "netmail/message.h"
 #include "netmail/reply.h"
@@ -62,11 +63,6 @@ void WriteOutboundFiles(Run& run, const std::string& listFile, const NodeAddress
 
 }  // namespace
 
-int FileDateDayNumber(const std::string& d) {
-  return DayNumber(WindowedYear(TextToInt(d.substr(0, 2))), TextToInt(d.substr(2, 2)),
-                   TextToInt(d.substr(4, 2)));
-}
-
 std::string OutboundDirectory(const Run& run, const NodeAddress& b) {
   std::string dir = WithoutTrailingSeparator(run.config.OutboundPath);
   if (b.Zone != run.config.SystemAddress.Zone) dir += "." + LowerCase(HexField(b.Zone, 3));
@@ -83,7 +79,7 @@ void RequestFileList(Run& run, const NodeAddress& a, const NodeAddress& b) {
   int listDay = ListDayNumber(run, JoinPath(run.config.FileListPath, listFile));
   if (TodayNumber(run.Now()) - listDay <= kFreshListDays) return;
 
-  if (run.config.Mailer != kFrontDoor) {
+  if (run.config.Mailer != MailerKind::FrontDoor) {
     if (run.config.OutboundPath.empty())
       run.Say("Outbound path undefined - no request file for " + listFile + " from " +
               AddressText(b) + ".");
@@ -95,7 +91,7 @@ void RequestFileList(Run& run, const NodeAddress& a, const NodeAddress& b) {
 }
 
 void WriteFileRequestMessage(Run& run, const NodeAddress& a, const NodeAddress& b, int16_t number) {
-  const bool frontDoor = run.config.Mailer == kFrontDoor;
+  const bool frontDoor = run.config.Mailer == MailerKind::FrontDoor;
   NodeAddress orig = OriginFor(run, b);
   MessageHeader h = AddressedHeader(run.Now(), b, orig);
   h.FromName = kServerFromName;
@@ -103,7 +99,7 @@ void WriteFileRequestMessage(Run& run, const NodeAddress& a, const NodeAddress& 
   h.Subject = frontDoor ? MakeListName(a) + ".asf" : "File Request.";
   if (run.config.KillSent) h.Attribute |= kAttrKillSent;
   RouteCode route = RouteLookup(run, b);
-  if (route == kReqHold || route == kHold) h.Attribute |= kAttrHold;
+  if (route == RouteCode::ReqHold || route == RouteCode::Hold) h.Attribute |= kAttrHold;
   if (frontDoor) h.Attribute |= kAttrLocal | kAttrFileRequest;
 
   MessageWriter msg(run, number, h);

@@ -18,8 +18,6 @@ constexpr int kFreshListDays = 15;
 void RequestFileList(Run& run, const NodeAddress& a, const NodeAddress& b);
 void WriteFileRequestMessage(Run& run, const NodeAddress& a, const NodeAddress& b, int16_t number);
 
-// Day number of a file date text yymmdd, two-digit years 00-79 read as 2000-2079.
-int FileDateDayNumber(const std::string& dateText);
 // The outbound directory the mailer looks in for node b: OutboundPath itself
 // for the server's own zone, else OutboundPath with the zone as a three-digit
 // lower-case hex extension.

@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/memdisk.h"
+#include "core/files.h"
+#include "support/memory_disk.h"
 
 namespace zlx {
 namespace {
@@ -40,7 +41,7 @@ TEST(ReadOnlyDiskTest, AWriteThatWouldFailFailsAsItWould) {
     const char* Path;
     int Code;
   };
-  for (const Case& c : {Case{"logs", kAccessDenied}, Case{"nodir/x.log", kPathNotFound}}) {
+  for (const Case& c : {Case{"logs", Code(DosCode::AccessDenied)}, Case{"nodir/x.log", Code(DosCode::PathNotFound)}}) {
     SCOPED_TRACE(c.Path);
     try {
       OutFile out(disk, c.Path);

@@ -13,7 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fixture.h"
+#include "support/message_files.h"
+#include "support/temp_dir.h"
 
 namespace zlx::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "netmail/message.h"
-#include "support/fixture.h"
+#include "support/station.h"
 #include "tools/msgtext.h"
 
 namespace zlx::test {
@@ -317,7 +317,7 @@ TEST(ServerCommandLineTest, HelpAndVersionTouchNoFile) {
 // --check anywhere on the command line checks instead of running, -c included.
 TEST(ServerCommandLineTest, CheckReportsInsteadOfRunning) {
   TempDir dir;
-  WriteStation(dir);
+  BuildStation(dir);
   dir.Write("other.cfg", "NODE 1:396/1\r\n");
   struct Case {
     const char* Args;
