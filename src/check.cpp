@@ -25,7 +25,7 @@ namespace {
 // A name that no run creates, used only to ask whether a directory takes new files.
 constexpr const char* kProbeName = "zandrchk.$$$";
 
-std::string Joined(std::vector<std::string> words) {
+std::string Joined(const std::vector<std::string>& words) {
   std::string text;
   for (const std::string& w : words) text += (text.empty() ? "" : ", ") + w;
   return text.empty() ? "none" : text;
