@@ -39,6 +39,9 @@ std::string InFileOrder(const std::vector<T>& items, Text text) {
   return Joined(words);
 }
 
+// "1 rule", "2 rules".
+std::string Counted(int n, const std::string& noun) { return IntText(n) + " " + noun + (n == 1 ? "" : "s"); }
+
 std::string TwoDigits(int v) { return (v < 10 ? "0" : "") + IntText(v); }
 
 std::string IsoDate(const DosDateTime& d) {
@@ -98,14 +101,14 @@ void ReportDataFiles(Run& run) {
   if (FileMissing(run.disk, kRegistryFileName))
     run.Say(std::string("Registry ") + kRegistryFileName + ": missing");
   else
-    run.Say(std::string("Registry ") + kRegistryFileName + ": " + IntText(RegistryLines(run)) + " registered nodes");
+    run.Say(std::string("Registry ") + kRegistryFileName + ": " + Counted(RegistryLines(run), "registered node"));
 
   std::optional<RouteFileCheck> route = CheckRouteFile(run);
   if (!route)
     run.Say(std::string("Route file ") + kRouteFileName + ": missing, a run creates it with NORM ALL");
   else
-    run.Say(std::string("Route file ") + kRouteFileName + ": " + IntText(route->Rules) + " rules" +
-            (route->BadLines ? ", " + IntText(route->BadLines) + " lines without a command, ignored" : ""));
+    run.Say(std::string("Route file ") + kRouteFileName + ": " + Counted(route->Rules, "rule") +
+            (route->BadLines ? ", " + Counted(route->BadLines, "line") + " without a command, ignored" : ""));
 
   const bool controlMissing = FileMissing(run.disk, kControlFileName);
   std::optional<ControlDate> stored = ReadControlFile(run);
@@ -128,7 +131,7 @@ void ReportLists(Run& run) {
   for (const std::string& name : onHand) {
     std::string path = JoinPath(run.config.FileListPath, name + ".asf");
     std::optional<DosDateTime> stamp = run.disk.GetStamp(path);
-    std::string dated = stamp ? IsoDate(*stamp) + ", " + IntText(ListAge(today, FileDateText(*stamp))) + " days old"
+    std::string dated = stamp ? IsoDate(*stamp) + ", " + Counted(ListAge(today, FileDateText(*stamp)), "day") + " old"
                               : std::string("no date");
     run.Say("  " + AddressText(ListNameToAddress(name)) + "  " + name + ".asf  " + dated);
   }
@@ -151,8 +154,8 @@ void ReportRequests(Run& run) {
     ++messages;
     if (IsForServer(run, path)) requests.push_back(IntText(n) + ".msg");
   }
-  run.Say("Netmail: " + IntText(messages) + " messages, " + IntText(static_cast<int>(requests.size())) +
-          " requests for the server" + (requests.empty() ? "" : " (" + Joined(requests) + ")"));
+  run.Say("Netmail: " + Counted(messages, "message") + ", " + Counted(static_cast<int>(requests.size()), "request") +
+          " for the server" + (requests.empty() ? "" : " (" + Joined(requests) + ")"));
 }
 
 void ReportStation(Run& run, bool started) {

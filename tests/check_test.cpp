@@ -185,12 +185,12 @@ TEST(CheckTest, ReportsTheStation) {
            "Backup directory: backup",
            "Log: zandrlox.log",
            "Registry zandrlox.reg: 2 registered nodes",
-           "Route file zandrlox.rte: 1 rules",
+           "Route file zandrlox.rte: 1 rule",
            "Control file zandrlox.ctl: last maintenance on 20/12 (day/month); a run today does no maintenance",
            "File lists on hand: 1",
            "  1:396/7  0118C007.asf  2026-11-07, 45 days old",
            "New file lists waiting: 1 (0118C005.asf)",
-           "Netmail: 2 messages, 1 requests for the server (8.msg)",
+           "Netmail: 2 messages, 1 request for the server (8.msg)",
        })
     EXPECT_TRUE(o.Has(line)) << line << "\n" << ::testing::PrintToString(o.Console);
 }
