@@ -5,8 +5,8 @@
 
 #include "check.h"
 #include "core/posix_disk.h"
-#include "server.h"
 #include "core/version.h"
+#include "server.h"
 
 namespace {
 
