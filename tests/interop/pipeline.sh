@@ -134,7 +134,8 @@ start_daemon() {
     eval "${st}_port=$port"
     write_configs
     : > "$work/$st/binkd.log"
-    binkd -s "$work/$st/binkd.cfg" >/dev/null 2>&1 &
+    # Bounded as well, so that a daemon outlives no killed test for long.
+    timeout 170 binkd -s "$work/$st/binkd.cfg" >/dev/null 2>&1 &
     pid=$!
     local n
     for n in $(seq 50); do
