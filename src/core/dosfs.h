@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -43,6 +44,15 @@ struct DosDateTime {
   bool operator==(const DosDateTime&) const = default;
 };
 
+// One entry of a directory scan, with what a cataloguer needs of it.
+enum class EntryKind { File, Directory, Other };
+struct DirectoryEntry {
+  std::string Name;  // as stored
+  EntryKind Kind = EntryKind::Other;
+  std::uint64_t Size = 0;  // bytes, for files
+  DosDateTime Stamp;       // modification date, local time
+};
+
 class ReadHandle {
  public:
   virtual ~ReadHandle() = default;
@@ -74,6 +84,11 @@ class Disk {
   // Names of the ordinary files in dir whose extension equals ext in any case
   // (ext without the dot). A missing directory gives none.
   virtual std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) = 0;
+  // Every entry of a directory but "." and "..", in no particular order, in
+  // one pass (a member node's areas hold many thousands of files). A
+  // directory that cannot be opened raises DosError (3 missing, 5 denied); an
+  // entry that vanishes or cannot be examined comes back as Other.
+  virtual std::vector<DirectoryEntry> ScanDirectory(const std::string& dir) = 0;
   virtual std::optional<DosDateTime> GetStamp(const std::string& path) = 0;
   // Failure to set a stamp is not reported.
   virtual void SetStamp(const std::string& path, const DosDateTime& stamp) = 0;
@@ -92,6 +107,7 @@ class RealDisk : public Disk {
   void Rename(const std::string& from, const std::string& to) override;
   void MakeDirectory(const std::string& path) override;
   std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) override;
+  std::vector<DirectoryEntry> ScanDirectory(const std::string& dir) override;
   std::optional<DosDateTime> GetStamp(const std::string& path) override;
   void SetStamp(const std::string& path, const DosDateTime& stamp) override;
 
