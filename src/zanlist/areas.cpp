@@ -43,13 +43,13 @@ ListedFile Listed(const DirectoryEntry& entry, std::string description) {
 struct AreaDirectory {
   std::vector<DirectoryEntry> Entries;
   std::unordered_map<std::string, std::size_t> ByUpperName;
-  std::vector<bool> Listed;
+  std::vector<bool> Handled;  // listed, or already reported
 };
 
 AreaDirectory ScanArea(Disk& disk, const AreaSpec& area) {
   AreaDirectory dir;
   dir.Entries = disk.ScanDirectory(area.Directory);
-  dir.Listed.assign(dir.Entries.size(), false);
+  dir.Handled.assign(dir.Entries.size(), false);
   for (std::size_t i = 0; i < dir.Entries.size(); ++i) dir.ByUpperName.emplace(UpperCase(dir.Entries[i].Name), i);
   return dir;
 }
@@ -84,11 +84,12 @@ void AddDescribedFiles(Disk& disk, std::ostream& console, const AreaSpec& area, 
     std::string problem = EntryProblem(dir, described.Name, area.Directory);
     if (!problem.empty()) {
       if (reported.insert(upper).second) Say(console, where + "\"" + described.Name + "\" " + problem + "; left out.");
+      if (auto it = dir.ByUpperName.find(upper); it != dir.ByUpperName.end()) dir.Handled[it->second] = true;
       continue;
     }
     firstLine.emplace(upper, described.Line);
     std::size_t index = dir.ByUpperName.at(upper);
-    dir.Listed[index] = true;
+    dir.Handled[index] = true;
     out.Files.push_back(Listed(dir.Entries[index], std::move(described.Description)));
   }
 }
@@ -100,7 +101,7 @@ void AddUndescribedFiles(std::ostream& console, const AreaSpec& area, const Area
   std::vector<std::pair<std::string, const DirectoryEntry*>> rest;  // by upper-case name
   for (std::size_t i = 0; i < dir.Entries.size(); ++i) {
     const DirectoryEntry& entry = dir.Entries[i];
-    if (dir.Listed[i] || entry.Kind != EntryKind::File || entry.Name.front() == '.') continue;
+    if (dir.Handled[i] || entry.Kind != EntryKind::File || entry.Name.front() == '.') continue;
     std::string upper = UpperCase(entry.Name);
     if (skip.count(upper)) continue;
     std::string problem = NameProblem(entry.Name);
