@@ -58,12 +58,11 @@ bool IsDateWord(std::string_view word) {
          AllDigits(word.substr(second + 1), 1, 4);
 }
 
-// 06:34, 18:34:05, 6:34pm.
+// 06:34, 18:34:05, 6:34pm, 11:00p.
 bool IsTimeWord(std::string_view word) {
-  if (word.size() > 2) {
-    std::string tail = UpperCase(word.substr(word.size() - 2));
-    if (tail == "AM" || tail == "PM") word.remove_suffix(2);
-  }
+  std::string upper = UpperCase(word);
+  if (upper.ends_with("AM") || upper.ends_with("PM")) word.remove_suffix(2);
+  else if (upper.ends_with("A") || upper.ends_with("P")) word.remove_suffix(1);
   std::size_t colon = word.find(':');
   if (colon == std::string_view::npos || !AllDigits(word.substr(0, colon), 1, 2)) return false;
   std::string_view rest = word.substr(colon + 1);

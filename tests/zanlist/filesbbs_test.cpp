@@ -53,8 +53,8 @@ TEST(ReadDescriptions, ReadsTheFormsBbsPackagesWrite) {
        "              The nodelist of zone 1\r\n"
        "              for day 351\r\n",
        {{"NODELIST.Z51", "The nodelist of zone 1 for day 351", 1}}},
-      {"other date and time spellings", "A.ZIP 15.12.10 18:34:05 1,024 bytes one\r\nB.ZIP 2010-12-15 two\r\n",
-       {{"A.ZIP", "one", 1}, {"B.ZIP", "two", 2}}},
+      {"other date and time spellings", "A.ZIP 15.12.10 18:34:05 1,024 bytes one\r\nB.ZIP 2010-12-15 two\r\nC.ZIP 11-30-25 11:00p 212480 three\r\n",
+       {{"A.ZIP", "one", 1}, {"B.ZIP", "two", 2}, {"C.ZIP", "three", 3}}},
       {"a description that begins with a number keeps it", "CAL.ZIP 1994 calendar\r\nD3.ZIP 3D engine\r\n",
        {{"CAL.ZIP", "1994 calendar", 1}, {"D3.ZIP", "3D engine", 2}}},
       {"blank, comment and separator lines are skipped, and line numbers stay true",
