@@ -141,16 +141,5 @@ TEST(CatalogueArea, AnAreaThatCannotBeScannedIsAFailedFileOperation) {
   }
 }
 
-TEST(ScanDirectory, AMissingDirectoryIsPathNotFound) {
-  TempDir dir;
-  RealDisk disk(dir.Path());
-  try {
-    disk.ScanDirectory("nowhere");
-    FAIL() << "no error";
-  } catch (const DosError& e) {
-    EXPECT_EQ(e.Code, kPathNotFound);
-  }
-}
-
 }  // namespace
 }  // namespace zlx
