@@ -97,6 +97,20 @@ TEST(Zanlist, WritesTheListFormatLineForLine) {
   EXPECT_EQ(dir.List("out"), (std::vector<std::string>{"010EA005.asf"}));  // nothing left aside
 }
 
+TEST(Zanlist, ValuesAreCutAt255BytesAndControlBytesWrittenAsBlanks) {
+  TempDir dir;
+  PutFile(dir, "pub/LONG.ZIP", 1, {2026, 1, 1, 0, 0, 0});
+  dir.Write("pub/files.bbs", "LONG.ZIP \x1b[1m" + std::string(300, 'd') + "\r\n");
+  const std::string name(260, 'n');
+  ASSERT_EQ(Zanlist(dir, {"--address", "1:234/5", "--name", name, "--header", "a\rb", "--area", "Files=pub", "-o", "pub"}).Code,
+            0);
+  EXPECT_EQ(dir.Read("pub/010EA005.asf"),
+            EncodeList({{1, "L"}, {2, "a b"}, {3, "1:234/5"}, {4, std::string(255, 'n')}, {5, "000-000-0000"},
+                        {6, "Files"}, {7, "LONG.ZIP"}, {8, "1"}, {9, "260101"},
+                        {10, " [1m" + std::string(251, 'd')}}));
+  EXPECT_EQ(dir.List("pub"), (std::vector<std::string>{"010EA005.asf", "LONG.ZIP", "files.bbs"}));
+}
+
 // Inputs at the edges of what a list can carry; each list written must pass
 // the server's validation without a single message.
 TEST(Zanlist, EveryListItWritesPassesTheServersValidation) {
