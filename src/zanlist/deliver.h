@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/address.h"
-#include "core/dosfs.h"
+#include "core/files.h"
 
 namespace zlx {
 

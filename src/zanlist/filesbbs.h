@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dosfs.h"
+#include "core/files.h"
 
 namespace zlx {
 

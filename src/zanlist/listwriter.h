@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/address.h"
-#include "core/dosfs.h"
+#include "core/files.h"
 #include "zanlist/areas.h"
 
 namespace zlx {

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "netmail/message.h"
+#include "core/version.h"
+#include "core/posix_disk.h"
 #include "zanlist/zanlist.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "core/config.h"
 #include "core/text.h"
 #include "filelists/validate.h"
-#include "service/catalogue.h"
+#include "core/address.h"
 
 namespace zlx {
 

@@ -6,7 +6,7 @@
 
 #include "core/config.h"
 #include "core/text.h"
-#include "netmail/message.h"
+#include "core/version.h"
 #include "zanlist/areas.h"
 #include "zanlist/deliver.h"
 #include "zanlist/listwriter.h"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/memdisk.h"
-#include "support/fixture.h"
+#include "support/memory_disk.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {
@@ -60,7 +60,7 @@ TEST(ScanDirectory, AMissingDirectoryIsPathNotFound) {
       disk->ScanDirectory("nowhere");
       ADD_FAILURE() << "no error";
     } catch (const DosError& e) {
-      EXPECT_EQ(e.Code, kPathNotFound);
+      EXPECT_EQ(e.Code, Code(DosCode::PathNotFound));
     }
   }
 }

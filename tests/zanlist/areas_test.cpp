@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fixture.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {
@@ -131,13 +131,13 @@ TEST(CatalogueArea, AnAreaThatCannotBeScannedIsAFailedFileOperation) {
   RealDisk real(dir.Path());
   test::FaultyDisk disk(real);
   dir.MakeDir("a");
-  disk.FailOn(test::FaultyDisk::kScan, "a", kAccessDenied);
+  disk.FailOn(test::FaultyDisk::kScan, "a", Code(DosCode::AccessDenied));
   std::ostringstream console;
   try {
     CatalogueArea(disk, console, {"A", "a", ""}, {});
     FAIL() << "no error";
   } catch (const DosError& e) {
-    EXPECT_EQ(e.Code, kAccessDenied);
+    EXPECT_EQ(e.Code, Code(DosCode::AccessDenied));
   }
 }
 

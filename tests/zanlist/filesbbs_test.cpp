@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/memdisk.h"
+#include "support/memory_disk.h"
 
 namespace zlx {
 namespace {

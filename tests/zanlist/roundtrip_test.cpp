@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/driver.h"
-#include "support/fixture.h"
-#include "support/serve_support.h"
+#include "server.h"
+#include "support/station.h"
+#include "support/replies.h"
 #include "zanlist/zanlist.h"
 
 namespace zlx {
@@ -95,7 +95,7 @@ void ExpectTakenInSilently(const TempDir& station, const ServerRun& run, const s
 
 TEST(RoundTrip, AreasBuiltHereAreSearchableAtTheServer) {
   TempDir station;
-  test::WriteStation(station);
+  test::BuildStation(station);
   const std::vector<MemberFile> files = {
       {"member/arc/PKZ204G.EXE", "PKZIP 2.04g archiver, self-extracting", 202574, {1993, 2, 1, 12, 0, 0}},
       {"member/arc/arj241.exe", "ARJ 2.41 archiver", 212480, {2025, 11, 30, 23, 0, 0}},
@@ -153,7 +153,7 @@ TEST(RoundTrip, TheExampleStationsMemberListsAreWhatZanlistMakes) {
 
 TEST(RoundTrip, AnExampleMembersListIsSearchableAtTheServer) {
   TempDir station;
-  test::WriteStation(station);
+  test::BuildStation(station);
   const std::string members = MakeExampleAreas(station);
   RunZanlist(members + "/zuiderzee", {"-o", station / "netfiles"});
   ServerRun run = Serve(station, {"PROG .", "LISTSECTIONS 2:280/100", "LISTMAGIC 2:280/100"});

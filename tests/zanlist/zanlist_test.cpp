@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "filelists/validate.h"
-#include "support/fixture.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {
@@ -283,9 +283,9 @@ TEST(Zanlist, AFailedWriteLeavesTheOlderListInPlace) {
   dir.Write("pub/010EA005.asf", "the older list");
   RealDisk real(dir.Path());
   test::FaultyDisk disk(real);
-  disk.FailOn(test::FaultyDisk::kClose, ".$$$", kDiskFull);
+  disk.FailOn(test::FaultyDisk::kClose, ".$$$", Code(DosCode::DiskFull));
   Outcome run = Zanlist(dir, {"--address", "1:234/5", "--name", "L", "--area", "F=pub", "-o", "pub"}, &disk);
-  EXPECT_EQ(run.Code, kDiskFull);
+  EXPECT_EQ(run.Code, Code(DosCode::DiskFull));
   EXPECT_EQ(run.Console, (std::vector<std::string>{"Runtime error 101 at pub/010EA005.$$$"}));
   EXPECT_EQ(dir.Read("pub/010EA005.asf"), "the older list");
   EXPECT_EQ(dir.List("pub"), (std::vector<std::string>{"010EA005.asf", "A.ZIP"}));
