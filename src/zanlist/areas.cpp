@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "zanlist/paths.h"
 #include "core/config.h"
 #include "core/text.h"
 #include "zanlist/filesbbs.h"
+#include "zanlist/paths.h"
 
 namespace zlx {
 

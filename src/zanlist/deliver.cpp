@@ -4,9 +4,9 @@
 
 #include <sstream>
 
-#include "zanlist/paths.h"
 #include "core/run.h"
 #include "maintenance/outbound.h"
+#include "zanlist/paths.h"
 
 namespace zlx {
 

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "zanlist/paths.h"
 #include "core/text.h"
 #include "filelists/format.h"
+#include "zanlist/paths.h"
 
 namespace zlx {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/version.h"
 #include "core/posix_disk.h"
+#include "core/version.h"
 #include "zanlist/zanlist.h"
 
 namespace {

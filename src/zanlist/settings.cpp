@@ -4,10 +4,10 @@
 
 #include <tuple>
 
+#include "core/address.h"
 #include "core/config.h"
 #include "core/text.h"
 #include "filelists/validate.h"
-#include "core/address.h"
 
 namespace zlx {
 

@@ -3,6 +3,7 @@
 // of complaint, and a PROG search and LISTSECTIONS and LISTMAGIC show what is
 // on the member's disk. Also: the example station's member lists are what
 // zanlist makes of the example members.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "server.h"
-#include "support/station.h"
 #include "support/replies.h"
+#include "support/station.h"
 #include "zanlist/zanlist.h"
 
 namespace zlx {
@@ -126,11 +127,12 @@ TEST(RoundTrip, AreasBuiltHereAreSearchableAtTheServer) {
   ExpectContains(run.Reply, {"Test_Member, 555-123-4567", "FILES      Every file here, zipped"});
 }
 
-// The example members' areas, as examples/members/make-areas.sh makes them.
-std::string MakeExampleAreas(const TempDir& dir) {
+// The example members' areas (all, or the one named), as
+// examples/members/make-areas.sh makes them.
+std::string MakeExampleAreas(const TempDir& dir, const std::string& member = "") {
   const std::string script = std::string(ZLX_SOURCE_DIR) + "/examples/members/make-areas.sh";
   const std::string dest = dir.Path() + "/members";
-  EXPECT_EQ(std::system(("sh '" + script + "' '" + dest + "'").c_str()), 0);
+  EXPECT_EQ(std::system(("sh '" + script + "' '" + dest + "' " + member).c_str()), 0);
   return dest;
 }
 
@@ -154,7 +156,7 @@ TEST(RoundTrip, TheExampleStationsMemberListsAreWhatZanlistMakes) {
 TEST(RoundTrip, AnExampleMembersListIsSearchableAtTheServer) {
   TempDir station;
   test::BuildStation(station);
-  const std::string members = MakeExampleAreas(station);
+  const std::string members = MakeExampleAreas(station, "zuiderzee");
   RunZanlist(members + "/zuiderzee", {"-o", station / "netfiles"});
   ServerRun run = Serve(station, {"PROG .", "LISTSECTIONS 2:280/100", "LISTMAGIC 2:280/100"});
   ExpectTakenInSilently(station, run, "02118064.asf");
