@@ -6,9 +6,9 @@
 #include "core/address.h"
 #include "core/text.h"
 #include "filelists/aka.h"
+#include "filelists/catalogue.h"
 #include "filelists/validate.h"
 #include "netmail/reply.h"
-#include "filelists/catalogue.h"
 
 namespace zlx {
 

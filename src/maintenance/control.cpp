@@ -7,11 +7,11 @@
 
 #include "core/dates.h"
 #include "core/text.h"
+#include "filelists/catalogue.h"
 #include "maintenance/notices.h"
 #include "maintenance/outbound.h"
-#include "netmail/scan.h"
-#include "filelists/catalogue.h"
 #include "maintenance/registry.h"
+#include "netmail/scan.h"
 
 namespace zlx {
 
