@@ -38,15 +38,18 @@ build: deps $(BUILD)/build.ninja
 INTEROP_TEST_PKGS := binkd crashmail
 # The Debian package test builds the package and runs lintian on it.
 PACKAGE_TEST_PKGS := dpkg-dev lintian systemd
+# zanlist's manual page is checked by its tests with man --warnings.
+ZANLIST_TEST_PKGS := man-db
+# Packages that only some tests need: a test whose package cannot be
+# installed skips with a line saying so, so a failed install is no failure.
+TEST_PKGS := $(INTEROP_TEST_PKGS) $(PACKAGE_TEST_PKGS) $(ZANLIST_TEST_PKGS)
 
 test: build
-	-@$(MAKE) --no-print-directory install-packages WANT="$(INTEROP_TEST_PKGS)"
-	-@$(MAKE) --no-print-directory install-packages WANT="$(PACKAGE_TEST_PKGS)"
+	-@$(MAKE) --no-print-directory install-packages WANT="$(TEST_PKGS)"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
-	-@$(MAKE) --no-print-directory install-packages WANT="$(INTEROP_TEST_PKGS)"
-	-@$(MAKE) --no-print-directory install-packages WANT="$(PACKAGE_TEST_PKGS)"
+	-@$(MAKE) --no-print-directory install-packages WANT="$(TEST_PKGS)"
 	cmake -S . -B $(ASAN) -G Ninja -DZLX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
