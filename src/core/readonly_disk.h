@@ -20,6 +20,9 @@ class ReadOnlyDisk : public Disk {
   std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) override {
     return inner_.ListFiles(dir, ext);
   }
+  std::vector<DirectoryEntry> ScanDirectory(const std::string& dir) override {
+    return inner_.ScanDirectory(dir);
+  }
   std::optional<DosDateTime> GetStamp(const std::string& path) override { return inner_.GetStamp(path); }
   int ProbeWrite(const std::string& path) override { return inner_.ProbeWrite(path); }
 
