@@ -6,7 +6,7 @@
 
 #include "core/run.h"
 #include "netmail/request.h"
-#include "service/catalogue.h"
+#include "filelists/catalogue.h"
 #include "service/search_results.h"
 #include "service/term_matcher.h"
 

@@ -45,11 +45,6 @@ bool IsWordMatch(const std::string& term, const std::string& text) {
   return true;
 }
 
-std::string ListDateText(const std::string& date) {
-  auto piece = [&](std::size_t from) { return from < date.size() ? date.substr(from, 2) : std::string(); };
-  return piece(0) + "/" + piece(2) + "/" + piece(4);
-}
-
 std::string NodeHeading(std::string_view name, std::string_view address, std::string_view phone) {
   std::string heading = "*** ";
   heading += name;
@@ -62,8 +57,9 @@ std::string NodeHeading(std::string_view name, std::string_view address, std::st
 
 std::string ResultHeading(const SearchEntry& entry) {
   static const char* const kLabels[] = {"", "PROG ", "WHAT ", "KEY ", "KEYWORD "};
-  int kind = entry.Kind >= kProg && entry.Kind <= kKeyword ? entry.Kind : 0;
-  return std::string(">>> Search result for: ") + kLabels[kind] + entry.Term;
+  const int kind = static_cast<int>(entry.Kind);
+  const char* label = kind >= 1 && kind <= 4 ? kLabels[kind] : "";
+  return std::string(">>> Search result for: ") + label + entry.Term;
 }
 
 namespace {

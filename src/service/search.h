@@ -8,7 +8,7 @@
 
 #include "core/run.h"
 #include "netmail/request.h"
-#include "service/catalogue.h"
+#include "filelists/catalogue.h"
 
 namespace zlx {
 
@@ -26,8 +26,6 @@ void RunPlainSearchPass(Run& run, const InboundRequest& request, const FileListC
 bool IsWordMatch(const std::string& term, const std::string& text);
 // True for the characters that bound a word for KEYWORD.
 bool IsWordSeparator(char c);
-// yymmdd as yy/mm/dd.
-std::string ListDateText(const std::string& date);
 // "*** name, address, phone": the line that opens a node's hits.
 std::string NodeHeading(std::string_view name, std::string_view address, std::string_view phone);
 // The first line of a result file, without its line end.

@@ -52,10 +52,10 @@ SearchResults::SearchResults(Run& run, const std::vector<SearchEntry>& entries) 
     if (added) groups_.push_back(TermGroup{e.Term, {}, {}, {}, {}});
     TermGroup& g = groups_[it->second];
     switch (e.Kind) {
-      case kProg: g.Prog.push_back(i); break;
-      case kWhat: g.What.push_back(i); break;
-      case kKey: g.Key.push_back(i); break;
-      case kKeyword: g.Keyword.push_back(i); break;
+      case SearchKind::Prog: g.Prog.push_back(i); break;
+      case SearchKind::What: g.What.push_back(i); break;
+      case SearchKind::Key: g.Key.push_back(i); break;
+      case SearchKind::Keyword: g.Keyword.push_back(i); break;
     }
   }
 }

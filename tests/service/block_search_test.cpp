@@ -8,8 +8,8 @@
 #include <random>
 #include <sstream>
 
-#include "core/clock.h"
-#include "core/memdisk.h"
+#include "support/fixed_clock.h"
+#include "support/memory_disk.h"
 #include "service/search.h"
 
 namespace zlx::test {
@@ -73,7 +73,7 @@ int ExpectSameResults(const std::vector<std::string>& lists, const std::vector<S
 }
 
 const std::vector<SearchEntry> EveryKind(const std::string& term) {
-  return {{kProg, term}, {kWhat, term}, {kKey, term}, {kKeyword, term}};
+  return {{SearchKind::Prog, term}, {SearchKind::What, term}, {SearchKind::Key, term}, {SearchKind::Keyword, term}};
 }
 
 TEST(BlockSearch, TrickyListsGiveThePlainResults) {
@@ -124,13 +124,13 @@ TEST(BlockSearch, TrickyListsGiveThePlainResults) {
       {"a list that is not one", "\x01\x01\x01\x01hit\r\n\x06S\r\n\x07HIT", EveryKind("HIT")},
       {"bytes from 128 up match themselves only",
        Head() + L(6, "S") + File("\xe4\xf6", "\xc4\xd6 \xe4\xf6") + File("\xc4", "x"),
-       {{kProg, "\xc4"}, {kWhat, "\xc4\xd6"}, {kKeyword, "\xe4\xf6"}, {kKey, "\xe4"}}},
+       {{SearchKind::Prog, "\xc4"}, {SearchKind::What, "\xc4\xd6"}, {SearchKind::Keyword, "\xe4\xf6"}, {SearchKind::Key, "\xe4"}}},
       {"overlapping occurrences", Head() + L(6, "S") + File("AAAA", "XAAAB AAA"), EveryKind("AAA")},
       {"terms sharing a prefix and several commands of one term",
        Head() + L(6, "S") + File("ARJ.EXE", "arj archiver") + File("ARJFIX", "fix for arjs"),
-       {{kProg, "ARJ"}, {kProg, "ARJFIX"}, {kKeyword, "ARJ"}, {kWhat, "ARJS"}, {kProg, "ARJ"}, {kKey, "ARCHIVER"}}},
+       {{SearchKind::Prog, "ARJ"}, {SearchKind::Prog, "ARJFIX"}, {SearchKind::Keyword, "ARJ"}, {SearchKind::What, "ARJS"}, {SearchKind::Prog, "ARJ"}, {SearchKind::Key, "ARCHIVER"}}},
       {"terms that no value can hold",
-       Head() + L(6, "S") + File("A", "x"), {{kProg, "A\rB"}, {kWhat, "X\x1a"}, {kKey, std::string(256, 'X')}}},
+       Head() + L(6, "S") + File("A", "x"), {{SearchKind::Prog, "A\rB"}, {SearchKind::What, "X\x1a"}, {SearchKind::Key, std::string(256, 'X')}}},
   };
   for (const auto& c : cases)
     for (std::size_t block : {std::size_t{1} << 20, std::size_t{1100}})
