@@ -51,7 +51,11 @@ void ReplyWriter::StartReply() {
   const NodeAddress& to = request_.OrigAddress;
   const NodeAddress& from = request_.DestAddress;
   int16_t number = run_.NextMessageNumber();
-  MessageHeader h = BaseHeader(run_, to, from);
+  MessageHeader h = AddressedHeader(run_.Now(), to, from);
+  // Every message of one reply goes to the same node: the route file is
+  // read for the first one only (a long reply has thousands).
+  if (!attribute_) attribute_ = BaseHeader(run_, to, from).Attribute;
+  h.Attribute = *attribute_;
   h.FromName = kServerFromName;
   // The sender's name only: whatever its software left in the field after
   // the name's NUL is no part of it.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,7 @@ class ReplyWriter {
   void ContinueReply();
   Run& run_;
   const InboundRequest& request_;
+  std::optional<uint16_t> attribute_;  // of the reply's first message
   std::unique_ptr<MessageWriter> msg_;
 };
 
