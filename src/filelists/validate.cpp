@@ -46,7 +46,7 @@ void CheckHeader(ListCheck& c, const ServerConfig& config, std::vector<NodeAddre
 
   c.NextCode();
   c.Expect({LineHeader});
-  c.in.ReadRest();
+  c.in.NextLine();  // the value is not checked
 
   c.NextCode();
   c.Expect({LineAddress});
@@ -64,7 +64,7 @@ void CheckHeader(ListCheck& c, const ServerConfig& config, std::vector<NodeAddre
     c.NextCode();
   }
   c.Expect({LineName});
-  c.in.ReadRest();
+  c.in.NextLine();  // the value is not checked
 
   c.NextCode();
   c.Expect({LinePhone});
@@ -81,7 +81,7 @@ void CheckMagicNames(ListCheck& c) {
     if (HasBlank(c.in.ReadRest())) c.Add("Bad magic filename" + c.At());
     c.NextCode();
     c.Expect({LineMagicDescription});
-    c.in.ReadRest();
+    c.in.NextLine();  // the value is not checked
     c.NextCode();
     c.Expect({LineMagicName, LineSection});
   }
@@ -103,7 +103,7 @@ void CheckFileEntry(ListCheck& c) {
 
   c.NextCode();
   c.Expect({LineDescription});
-  c.in.ReadRest();
+  c.in.NextLine();  // the value is not checked
 
   c.code = c.in.AtEnd() ? kEndOfList : c.in.ReadCode();
   ++c.line;
@@ -118,10 +118,10 @@ void CheckFileEntry(ListCheck& c) {
 // count of lines stays true to the file after any error.
 void CheckSections(ListCheck& c) {
   for (;;) {
-    c.in.ReadRest();
+    c.in.NextLine();  // the value is not checked
     c.NextCode();
     while (c.code == LineSection) {
-      c.in.ReadRest();
+      c.in.NextLine();  // the value is not checked
       c.NextCode();
     }
     if (c.in.AtEnd()) return;
