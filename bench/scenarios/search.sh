@@ -65,7 +65,7 @@ search_rows() {
   search_request "$work" common "$work/common.cmd"
   prep=$(search_prep common)
   ours=$(bench_time_prep "$prep" --in "$work" -- "$server")
-  (cd "$work" && eval "$prep" && "$server" >/dev/null 2>&1)
+  (cd "$work" && eval "$prep" && "$server" >/dev/null 2>&1) || :
   replies=$(ls "$work/netmail" | wc -l); replies=$((replies - 1))
   bytes=$(du -sb "$work/netmail" | cut -f1)
   grep_s=$(bench_time --in "$lists" -- sh -c "grep -F -i -h -f '$work/common.terms' -r filelists > '$work/grep-out.txt'")
