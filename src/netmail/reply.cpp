@@ -59,6 +59,7 @@ void ReplyWriter::StartReply() {
   msg_ = std::make_unique<MessageWriter>(run_, number, h);
   WriteKludges(*msg_, to, from, to.Point);
   LineBudget = 0;
+  ++parts_;
 }
 
 void ReplyWriter::ContinueReply() {
@@ -69,16 +70,27 @@ void ReplyWriter::ContinueReply() {
   StartReply();
 }
 
+// The cut notice stands where the next message would have begun; the reply
+// then ends as a whole reply does.
+void ReplyWriter::CutReply() {
+  msg_->Line("");
+  msg_->Line(">>> This reply was cut at " + std::to_string(parts_) + " messages.");
+  msg_->Line("Ask more narrowly: a longer search word, or fewer commands in one request.");
+  Finish();
+  cut_ = true;
+}
+
 void ReplyWriter::ApplyContinuationRule() {
-  if (LineBudget > kLineBudgetLimit) {
-    LineBudget = 0;
-    ContinueReply();
-  }
+  if (cut_ || LineBudget <= kLineBudgetLimit) return;
+  LineBudget = 0;
+  if (run_.config.MaxReply > 0 && parts_ >= run_.config.MaxReply) CutReply();
+  else ContinueReply();
 }
 
 void ReplyWriter::CopyIntoReply(const std::string& path, bool counted) {
+  if (cut_) return;
   InFile in(run_.disk, path);
-  for (int c = in.Get(); c >= 0 && c != 26; c = in.Get()) {
+  for (int c = in.Get(); c >= 0 && c != 26 && !cut_; c = in.Get()) {
     msg_->Put(static_cast<char>(c));
     if (counted && c == '\r') {
       ++LineBudget;
@@ -88,6 +100,7 @@ void ReplyWriter::CopyIntoReply(const std::string& path, bool counted) {
 }
 
 void ReplyWriter::Finish() {
+  if (cut_) return;
   msg_->Line("");
   msg_->WriteClosingLines(request_.DestAddress);
 }

@@ -150,7 +150,7 @@ TEST(ServeBlackBox, ABarredSenderAndAMissingRouteFile) {
 
 TEST(ServeBlackBox, ThousandsOfSearchesUnderALowOpenFileLimit) {
   TempDir dir;
-  WriteStation(dir);
+  WriteStation(dir, "MAXREPLY 0\r\n");  // no limit to the reply's length
   WriteTwoLists(dir);
   TestMessage request;
   std::string expected;
