@@ -23,6 +23,10 @@ MessageDescriptor SysopDescriptor(const Run& run, std::string subject, const Nod
   return MessageDescriptor{"Sysop", kServerFromName, std::move(subject), dest, OriginFor(run, dest)};
 }
 
+std::string MessagesText(int count) {
+  return std::to_string(count) + (count == 1 ? " message" : " messages");
+}
+
 namespace {
 
 MessageHeader BaseHeader(Run& run, const NodeAddress& dest, const NodeAddress& orig) {
@@ -74,16 +78,21 @@ void ReplyWriter::ContinueReply() {
 // then ends as a whole reply does.
 void ReplyWriter::CutReply() {
   msg_->Line("");
-  msg_->Line(">>> This reply was cut at " + std::to_string(parts_) + " messages.");
+  msg_->Line(">>> This reply was cut at " + MessagesText(parts_) + ".");
   msg_->Line("Ask more narrowly: a longer search word, or fewer commands in one request.");
   Finish();
   cut_ = true;
 }
 
+bool ReplyWriter::IsLastPartFull() const {
+  return !cut_ && LineBudget > kLineBudgetLimit && run_.config.MaxReply > 0 && parts_ >= run_.config.MaxReply;
+}
+
 void ReplyWriter::ApplyContinuationRule() {
   if (cut_ || LineBudget <= kLineBudgetLimit) return;
+  bool cut = IsLastPartFull();
   LineBudget = 0;
-  if (run_.config.MaxReply > 0 && parts_ >= run_.config.MaxReply) CutReply();
+  if (cut) CutReply();
   else ContinueReply();
 }
 
@@ -94,6 +103,9 @@ void ReplyWriter::CopyIntoReply(const std::string& path, bool counted) {
     msg_->Put(static_cast<char>(c));
     if (counted && c == '\r') {
       ++LineBudget;
+      // A continued reply carries the LF over to its next message; a cut one
+      // keeps it, so that its last line ends as every other line.
+      if (IsLastPartFull() && in.Peek() == '\n') msg_->Put(static_cast<char>(in.Get()));
       ApplyContinuationRule();
     }
   }

@@ -41,6 +41,9 @@ MessageDescriptor SysopDescriptor(const Run& run, std::string subject, const Nod
 // and the route code of Dest) and the INTL and PID kludges.
 std::unique_ptr<MessageWriter> WriteMessageHeader(Run& run, const MessageDescriptor& d, int16_t number);
 
+// "1 message", "2 messages".
+std::string MessagesText(int count);
+
 // The reply to one request, open from its first message to its closing lines.
 // A reply takes at most MaxReply messages: when the limit is reached it ends
 // with a notice that it was cut, and whatever would follow is dropped, so a
@@ -79,6 +82,7 @@ class ReplyWriter {
   void StartReply();
   void ContinueReply();
   void CutReply();
+  bool IsLastPartFull() const;
   Run& run_;
   const InboundRequest& request_;
   std::unique_ptr<MessageWriter> msg_;

@@ -59,8 +59,7 @@ void NoticeBlock(ReplyWriter& reply, const std::string& first, const std::string
 }
 
 void LogCut(Run& run, const ReplyWriter& reply, const InboundRequest& request, const CutReport& cut) {
-  std::string line = "Reply to " + AddressText(request.OrigAddress) + " cut at " +
-                     std::to_string(reply.Parts()) + " messages";
+  std::string line = "Reply to " + AddressText(request.OrigAddress) + " cut at " + MessagesText(reply.Parts());
   if (!cut.CutIn.empty()) line += ", in the answer to " + cut.CutIn;
   line += "; " + std::to_string(cut.NotReached) + " more commands not answered.";
   run.Say(line);
