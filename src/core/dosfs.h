@@ -67,6 +67,9 @@ class Disk {
   virtual std::unique_ptr<ReadHandle> OpenRead(const std::string& path) = 0;
   // Creates (replacing) or appends; a name that exists in another case is reused.
   virtual std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) = 0;
+  // Creates an empty file in one step unless a file of that name exists (in
+  // any case): false then. Other programs' flags are taken this way.
+  virtual bool CreateNew(const std::string& path) = 0;
   virtual void Remove(const std::string& path) = 0;
   // Renames in one step, replacing an existing target.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
@@ -88,6 +91,7 @@ class RealDisk : public Disk {
   bool IsDirectory(const std::string& path) override;
   std::unique_ptr<ReadHandle> OpenRead(const std::string& path) override;
   std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) override;
+  bool CreateNew(const std::string& path) override;
   void Remove(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
   void MakeDirectory(const std::string& path) override;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "maintenance/deferred.h"
 #include "maintenance/notices.h"
 #include "maintenance/outbound.h"
 #include "netmail/scan.h"
@@ -132,6 +133,7 @@ int ListAge(const DosDateTime& today, const std::string& dateText) {
 }
 
 void RunMaintenance(Run& run) {
+  RetryDeferredRequests(run);
   std::optional<ControlDate> stored = ReadControlFile(run);
   const DosDateTime today = run.Now();
   // A month no date has, so that a missing control file counts as a month change.

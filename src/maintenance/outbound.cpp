@@ -5,6 +5,8 @@
 #include "maintenance/outbound.h"
 
 #include "core/text.h"
+#include "maintenance/busyflag.h"
+#include "maintenance/deferred.h"
 #include "netmail/message.h"
 #include "netmail/reply.h"
 #include "netmail/route.h"
@@ -35,29 +37,52 @@ int ListDayNumber(Run& run, const std::string& path) {
   return date.size() == 6 ? FileDateDayNumber(date) : 0;
 }
 
-// The flow file (created empty, left alone when present) and one request
-// line naming the list.
-// True when a request file's last line has no line end.
-bool LastLineIsOpen(Run& run, const std::string& path) {
+// What a request file already holds: whether it names the list (in any
+// case), and whether its last line has no line end.
+struct RequestFileState {
+  bool NamesList = false;
+  bool LastLineOpen = false;
+};
+
+RequestFileState ReadRequestFile(Run& run, const std::string& path, const std::string& listFile) {
+  RequestFileState state;
   InFile in(run.disk, path);
   int last = -1;
   for (int c = in.Get(); c >= 0; c = in.Get()) last = c;
-  return last >= 0 && last != '\n' && last != '\r';
+  state.LastLineOpen = last >= 0 && last != '\n' && last != '\r';
+  TextReader reader(run.disk, path);
+  std::string line;
+  while (!state.NamesList && reader.ReadLine(line))
+    state.NamesList = UpperCase(ExtractWord(line, 1)) == UpperCase(listFile);
+  return state;
 }
 
-void WriteOutboundFiles(Run& run, const std::string& listFile, const NodeAddress& b) {
+// The flow file (created empty, left alone when present) and one request
+// line naming the list, unless the request file names it already (a request
+// made again after a run that died on the way). False when another program
+// keeps the node's busy flag, whose path is then given in heldFlag.
+bool WriteOutboundFiles(Run& run, const std::string& listFile, const NodeAddress& b, std::string& heldFlag) {
   std::string dir = OutboundDirectory(run, b);
   if (!run.disk.IsDirectory(dir)) run.disk.MakeDirectory(dir);
   std::string base = JoinPath(dir, LowerCase(OutboundName(b)));
+  BusyFlag flag(run, base);
+  if (!flag.Taken()) {
+    heldFlag = flag.Path();
+    return false;
+  }
   std::string flow = base + ".flo";
   if (FileMissing(run.disk, flow)) OutFile(run.disk, flow).Close();
   std::string req = base + ".req";
   bool exists = !FileMissing(run.disk, req);
-  bool lineOpen = exists && LastLineIsOpen(run, req);
-  OutFile out(run.disk, req, exists);
-  if (lineOpen) out.Write("\r\n");  // never glue a name onto another tool's last line
-  out.Line(listFile);
-  out.Close();
+  RequestFileState state = exists ? ReadRequestFile(run, req, listFile) : RequestFileState{};
+  if (!state.NamesList) {
+    OutFile out(run.disk, req, exists);
+    if (state.LastLineOpen) out.Write("\r\n");  // never glue a name onto another tool's last line
+    out.Line(listFile);
+    out.Close();
+  }
+  flag.Release();
+  return true;
 }
 
 }  // namespace
@@ -73,25 +98,32 @@ std::string OutboundDirectory(const Run& run, const NodeAddress& b) {
   return dir;
 }
 
-void RequestFileList(Run& run, const NodeAddress& a, const NodeAddress& b) {
+RequestOutcome RequestFileList(Run& run, const NodeAddress& a, const NodeAddress& b) {
   if (!PlainNode(a) || !PlainNode(b)) {
     run.Say("No file request of the list of " + AddressText(a) + " from " + AddressText(b) +
             " - bad address.");
-    return;
+    return RequestOutcome::kRefused;
   }
   std::string listFile = MakeListName(a) + ".asf";
   int listDay = ListDayNumber(run, JoinPath(run.config.FileListPath, listFile));
-  if (TodayNumber(run.Now()) - listDay <= kFreshListDays) return;
+  if (TodayNumber(run.Now()) - listDay <= kFreshListDays) return RequestOutcome::kNotNeeded;
 
   if (run.config.Mailer != kFrontDoor) {
-    if (run.config.OutboundPath.empty())
+    if (run.config.OutboundPath.empty()) {
       run.Say("Outbound path undefined - no request file for " + listFile + " from " +
               AddressText(b) + ".");
-    else
-      WriteOutboundFiles(run, listFile, b);
+    } else if (std::string flag; !WriteOutboundFiles(run, listFile, b, flag)) {
+      DeferRequest(run, DeferredRequest{a, b});
+      std::string line = "Busy flag " + flag + " held - request of " + listFile + " from " + AddressText(b) +
+                         " kept for the next run.";
+      run.Say(line);
+      run.Log(line);
+      return RequestOutcome::kDeferred;
+    }
   }
   WriteFileRequestMessage(run, a, b, run.NextMessageNumber());
   run.Log("Requested " + listFile + " from " + AddressText(b));
+  return RequestOutcome::kMade;
 }
 
 void WriteFileRequestMessage(Run& run, const NodeAddress& a, const NodeAddress& b, int16_t number) {

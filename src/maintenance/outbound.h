@@ -14,8 +14,18 @@ namespace zlx {
 // A list at most this many days old is not requested again.
 constexpr int kFreshListDays = 15;
 
-// Requests the list of node a from node b, unless a list of a at most 15 days old is on hand.
-void RequestFileList(Run& run, const NodeAddress& a, const NodeAddress& b);
+enum class RequestOutcome {
+  kMade,      // in the outbound (or by netmail), with the sysop's message
+  kNotNeeded, // a fresh list is on hand
+  kRefused,   // an address that names no node
+  kDeferred,  // the node's outbound was busy: kept for the next run
+};
+
+// Requests the list of node a from node b, unless a list of a at most 15 days
+// old is on hand. The flow and request files are changed only under the
+// node's busy flag; when another program keeps it, the request is kept in
+// zandrlox.frq for the next run, and so is its message to the sysop.
+RequestOutcome RequestFileList(Run& run, const NodeAddress& a, const NodeAddress& b);
 void WriteFileRequestMessage(Run& run, const NodeAddress& a, const NodeAddress& b, int16_t number);
 
 // Day number of a file date text yymmdd, two-digit years 00-79 read as 2000-2079.
