@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/memdisk.h"
 #include "support/fixture.h"
 
 // Built with AddressSanitizer (gcc names it one way, clang another).
@@ -190,6 +191,33 @@ TEST(RealDisk, CreatingReplacesATwinInAnotherCase) {
   EXPECT_EQ(dir.Read("mail/OLD.MSG"), "replacement");
   disk.Remove("MAIL\\OLD.msg");
   EXPECT_TRUE(dir.List("mail").empty());
+}
+
+// Creating a file only when none of that name exists is how a busy flag is
+// taken; the disk in memory models it as the real one does.
+TEST(Disk, CreateNewTakesANameOnlyOnce) {
+  TempDir dir;
+  dir.MakeDir("out");
+  RealDisk real(dir.Path());
+  MemoryDisk memory;
+  memory.MakeDirectory("out");
+  for (Disk* disk : std::initializer_list<Disk*>{&real, &memory}) {
+    SCOPED_TRACE(disk == &real ? "real disk" : "disk in memory");
+    EXPECT_TRUE(disk->CreateNew("out\\node.bsy"));
+    EXPECT_EQ(disk->Probe("out\\\\node.bsy"), 0);
+    EXPECT_FALSE(disk->CreateNew("out\\node.bsy"));
+    EXPECT_FALSE(disk->CreateNew("OUT\\NODE.BSY"));  // the same name in another case
+    EXPECT_FALSE(disk->CreateNew("out"));              // a directory is taken too
+    EXPECT_EQ(ReadAll(*disk, "out\\node.bsy"), "");
+    disk->Remove("out\\node.bsy");
+    EXPECT_TRUE(disk->CreateNew("OUT\\node.bsy"));
+    try {
+      disk->CreateNew("missing\\node.bsy");
+      ADD_FAILURE() << "no error";
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.Code, kPathNotFound);
+    }
+  }
 }
 
 // Names are looked up case-blind from a remembered listing of each directory;
