@@ -94,6 +94,24 @@ std::string MakeListName(const NodeAddress& a) {
   return HexField(a.Zone, 2) + HexField(a.Net, 3) + HexField(a.Node, 3);
 }
 
+int HexTextValue(std::string_view text) {
+  int16_t value = 0;
+  for (char c : text) {
+    int digit = static_cast<unsigned char>(UpCaseChar(c)) - '0';
+    if (digit > 9) digit -= 7;
+    value = static_cast<int16_t>(value * 16 + digit);
+  }
+  return value;
+}
+
+NodeAddress ListNameToAddress(std::string_view name) {
+  auto part = [&](std::size_t from, std::size_t len) {
+    return from < name.size() ? HexTextValue(name.substr(from, len)) : 0;
+  };
+  return NodeAddress{static_cast<int16_t>(part(0, 2)), static_cast<int16_t>(part(2, 3)),
+                     static_cast<int16_t>(part(5, 3)), 0};
+}
+
 std::string OutboundName(const NodeAddress& a) { return HexField(a.Net, 4) + HexField(a.Node, 4); }
 
 }  // namespace zlx

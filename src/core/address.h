@@ -37,6 +37,10 @@ std::string CompleteAddressText(std::string_view text, int16_t zone, int16_t net
 std::string HexField(int value, int width);
 // The eight-character name of a node's file list (zone 2, net 3, node 3 digits).
 std::string MakeListName(const NodeAddress& address);
+// The value of a text of hexadecimal digits ("G" gives 16 and so on; nothing is rejected).
+int HexTextValue(std::string_view text);
+// The node whose list this is: zone from characters 1-2, net 3-5, node 6-8; point 0.
+NodeAddress ListNameToAddress(std::string_view listName);
 // The eight-character name of a node's outbound files (net 4, node 4 digits).
 std::string OutboundName(const NodeAddress& address);
 

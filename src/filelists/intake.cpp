@@ -8,7 +8,7 @@
 #include "filelists/aka.h"
 #include "filelists/validate.h"
 #include "netmail/reply.h"
-#include "service/catalogue.h"
+#include "filelists/catalogue.h"
 
 namespace zlx {
 

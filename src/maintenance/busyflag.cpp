@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "core/dates.h"
+
 namespace zlx {
 
 BusyFlag::BusyFlag(Run& run, std::string base) : run_(run), path_(std::move(base) + ".bsy") {
@@ -49,7 +51,7 @@ bool BusyFlag::TakeOrClearStale() {
   try {
     run_.disk.Remove(path_);
   } catch (const DosError& e) {
-    if (e.Code != kFileNotFound) throw;
+    if (e.Code != Code(DosCode::FileNotFound)) throw;
   }
   return run_.disk.CreateNew(path_);
 }

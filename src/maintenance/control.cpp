@@ -5,13 +5,14 @@
 
 #include <vector>
 
+#include "core/dates.h"
 #include "core/text.h"
 #include "maintenance/deferred.h"
 #include "maintenance/notices.h"
 #include "maintenance/outbound.h"
 #include "netmail/scan.h"
-#include "service/catalogue.h"
-#include "service/registry.h"
+#include "filelists/catalogue.h"
+#include "maintenance/registry.h"
 
 namespace zlx {
 

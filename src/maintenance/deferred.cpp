@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/files.h"
 #include "core/text.h"
 #include "maintenance/outbound.h"
 
@@ -48,7 +49,7 @@ void DeferRequest(Run& run, const DeferredRequest& request) {
 void RetryDeferredRequests(Run& run) {
   const std::vector<DeferredRequest> kept = ReadDeferredRequests(run);
   for (const DeferredRequest& r : kept) {
-    if (RequestFileList(run, r.Wanted, r.From) == RequestOutcome::kDeferred) continue;
+    if (RequestFileList(run, r.Wanted, r.From) == RequestOutcome::Deferred) continue;
     std::vector<DeferredRequest> left = ReadDeferredRequests(run);
     left.erase(std::remove(left.begin(), left.end(), r), left.end());
     WriteDeferredRequests(run, left);

@@ -3,7 +3,7 @@
 #include "maintenance/notices.h"
 
 #include "netmail/reply.h"
-#include "service/search.h"
+#include "core/dates.h"
 
 namespace zlx {
 

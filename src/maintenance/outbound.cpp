@@ -4,6 +4,7 @@
 // in upper case is found by the platform layer's case-blind names and reused.
 #include "maintenance/outbound.h"
 
+#include "core/dates.h"
 #include "core/text.h"
 #include "maintenance/busyflag.h"
 #include "maintenance/deferred.h"
@@ -87,11 +88,6 @@ bool WriteOutboundFiles(Run& run, const std::string& listFile, const NodeAddress
 
 }  // namespace
 
-int FileDateDayNumber(const std::string& d) {
-  return DayNumber(WindowedYear(TextToInt(d.substr(0, 2))), TextToInt(d.substr(2, 2)),
-                   TextToInt(d.substr(4, 2)));
-}
-
 std::string OutboundDirectory(const Run& run, const NodeAddress& b) {
   std::string dir = WithoutTrailingSeparator(run.config.OutboundPath);
   if (b.Zone != run.config.SystemAddress.Zone) dir += "." + LowerCase(HexField(b.Zone, 3));
@@ -102,13 +98,13 @@ RequestOutcome RequestFileList(Run& run, const NodeAddress& a, const NodeAddress
   if (!PlainNode(a) || !PlainNode(b)) {
     run.Say("No file request of the list of " + AddressText(a) + " from " + AddressText(b) +
             " - bad address.");
-    return RequestOutcome::kRefused;
+    return RequestOutcome::Refused;
   }
   std::string listFile = MakeListName(a) + ".asf";
   int listDay = ListDayNumber(run, JoinPath(run.config.FileListPath, listFile));
-  if (TodayNumber(run.Now()) - listDay <= kFreshListDays) return RequestOutcome::kNotNeeded;
+  if (TodayNumber(run.Now()) - listDay <= kFreshListDays) return RequestOutcome::NotNeeded;
 
-  if (run.config.Mailer != kFrontDoor) {
+  if (run.config.Mailer != MailerKind::FrontDoor) {
     if (run.config.OutboundPath.empty()) {
       run.Say("Outbound path undefined - no request file for " + listFile + " from " +
               AddressText(b) + ".");
@@ -118,16 +114,16 @@ RequestOutcome RequestFileList(Run& run, const NodeAddress& a, const NodeAddress
                          " kept for the next run.";
       run.Say(line);
       run.Log(line);
-      return RequestOutcome::kDeferred;
+      return RequestOutcome::Deferred;
     }
   }
   WriteFileRequestMessage(run, a, b, run.NextMessageNumber());
   run.Log("Requested " + listFile + " from " + AddressText(b));
-  return RequestOutcome::kMade;
+  return RequestOutcome::Made;
 }
 
 void WriteFileRequestMessage(Run& run, const NodeAddress& a, const NodeAddress& b, int16_t number) {
-  const bool frontDoor = run.config.Mailer == kFrontDoor;
+  const bool frontDoor = run.config.Mailer == MailerKind::FrontDoor;
   NodeAddress orig = OriginFor(run, b);
   MessageHeader h = AddressedHeader(run.Now(), b, orig);
   h.FromName = kServerFromName;
@@ -135,7 +131,7 @@ void WriteFileRequestMessage(Run& run, const NodeAddress& a, const NodeAddress& 
   h.Subject = frontDoor ? MakeListName(a) + ".asf" : "File Request.";
   if (run.config.KillSent) h.Attribute |= kAttrKillSent;
   RouteCode route = RouteLookup(run, b);
-  if (route == kReqHold || route == kHold) h.Attribute |= kAttrHold;
+  if (route == RouteCode::ReqHold || route == RouteCode::Hold) h.Attribute |= kAttrHold;
   if (frontDoor) h.Attribute |= kAttrLocal | kAttrFileRequest;
 
   MessageWriter msg(run, number, h);

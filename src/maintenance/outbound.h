@@ -15,10 +15,10 @@ namespace zlx {
 constexpr int kFreshListDays = 15;
 
 enum class RequestOutcome {
-  kMade,      // in the outbound (or by netmail), with the sysop's message
-  kNotNeeded, // a fresh list is on hand
-  kRefused,   // an address that names no node
-  kDeferred,  // the node's outbound was busy: kept for the next run
+  Made,      // in the outbound (or by netmail), with the sysop's message
+  NotNeeded, // a fresh list is on hand
+  Refused,   // an address that names no node
+  Deferred,  // the node's outbound was busy: kept for the next run
 };
 
 // Requests the list of node a from node b, unless a list of a at most 15 days
@@ -28,8 +28,6 @@ enum class RequestOutcome {
 RequestOutcome RequestFileList(Run& run, const NodeAddress& a, const NodeAddress& b);
 void WriteFileRequestMessage(Run& run, const NodeAddress& a, const NodeAddress& b, int16_t number);
 
-// Day number of a file date text yymmdd, two-digit years 00-79 read as 2000-2079.
-int FileDateDayNumber(const std::string& dateText);
 // The outbound directory the mailer looks in for node b: OutboundPath itself
 // for the server's own zone, else OutboundPath with the zone as a three-digit
 // lower-case hex extension.

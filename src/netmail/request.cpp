@@ -14,7 +14,7 @@ struct SearchWord {
   const char* Word;
   SearchKind Kind;
 };
-const SearchWord kSearchWords[] = {{"PROG", kProg}, {"WHAT", kWhat}, {"KEY", kKey}, {"KEYWORD", kKeyword}};
+const SearchWord kSearchWords[] = {{"PROG", SearchKind::Prog}, {"WHAT", SearchKind::What}, {"KEY", SearchKind::Key}, {"KEYWORD", SearchKind::Keyword}};
 
 struct CommandWord {
   const char* Word;
@@ -23,10 +23,10 @@ struct CommandWord {
 };
 // In the order the lines are tested.
 const CommandWord kCommandWords[] = {
-    {"HELP", kHelp, true},          {"ZONES", kZones, true},
-    {"LISTNODES", kListNodes, true}, {"LISTMAGIC", kListMagic, false},
-    {"LISTSECTIONS", kListSections, false}, {"REGINFO", kRegInfo, true},
-    {"REGISTER", kRegister, false},  {"LISTAKA", kListAka, false}};
+    {"HELP", CommandCode::Help, true},          {"ZONES", CommandCode::Zones, true},
+    {"LISTNODES", CommandCode::ListNodes, true}, {"LISTMAGIC", CommandCode::ListMagic, false},
+    {"LISTSECTIONS", CommandCode::ListSections, false}, {"REGINFO", CommandCode::RegInfo, true},
+    {"REGISTER", CommandCode::Register, false},  {"LISTAKA", CommandCode::ListAka, false}};
 
 // A MSGID origin: second word, cut before "@" and, when cutPoint, before ".".
 std::string MsgidAddress(const std::string& line, bool cutPoint) {
@@ -73,7 +73,7 @@ void CountUnanswered(long& unanswered, CommandCode notice, InboundRequest& r) {
 
 void TakeLine(Run& run, const std::string& upper, LineCounts& counts, InboundRequest& r) {
   const std::size_t searches = r.SearchList.size(), commands = r.CommandList.size();
-  if (ParseCommandLine(upper, r)) {
+  if (ParseRequestLine(upper, r)) {
     if (counts.Commands < kMaxCommands) {
       ++counts.Commands;
       run.Log("Command: " + upper);
@@ -81,12 +81,12 @@ void TakeLine(Run& run, const std::string& upper, LineCounts& counts, InboundReq
     }
     r.SearchList.resize(searches);
     r.CommandList.resize(commands);
-    CountUnanswered(r.UnansweredCommands, kCommandsNotAnswered, r);
+    CountUnanswered(r.UnansweredCommands, CommandCode::CommandsNotAnswered, r);
   } else if (counts.Unknown < kMaxUnknownLines) {
     ++counts.Unknown;
-    r.CommandList.push_back({kUnknown, upper});
+    r.CommandList.push_back({CommandCode::Unknown, upper});
   } else {
-    CountUnanswered(r.UnansweredLines, kLinesNotAnswered, r);
+    CountUnanswered(r.UnansweredLines, CommandCode::LinesNotAnswered, r);
   }
 }
 
@@ -104,7 +104,7 @@ std::string CommandText(const CommandEntry& e) {
   return e.Argument;
 }
 
-bool ParseCommandLine(const std::string& upper, InboundRequest& r) {
+bool ParseRequestLine(const std::string& upper, InboundRequest& r) {
   std::string first = ExtractWord(upper, 1);
   for (const SearchWord& s : kSearchWords) {
     if (first == s.Word) {

@@ -11,22 +11,22 @@
 
 namespace zlx {
 
-enum SearchKind : int16_t { kProg = 1, kWhat = 2, kKey = 3, kKeyword = 4 };
+enum class SearchKind : int16_t { Prog = 1, What = 2, Key = 3, Keyword = 4 };
 
-enum CommandCode : int16_t {
-  kHelp = 1,
-  kUnknown = 2,
-  kListNodes = 3,
-  kZones = 4,
-  kRegInfo = 5,
-  kRegister = 6,
-  kListMagic = 7,
-  kListSections = 8,
-  kListAka = 9,
+enum class CommandCode : int16_t {
+  Help = 1,
+  Unknown = 2,
+  ListNodes = 3,
+  Zones = 4,
+  RegInfo = 5,
+  Register = 6,
+  ListMagic = 7,
+  ListSections = 8,
+  ListAka = 9,
   // Not command words: where the parser stopped keeping what it read, the
   // notice of how much more was not answered.
-  kLinesNotAnswered = 10,
-  kCommandsNotAnswered = 11,
+  LinesNotAnswered = 10,
+  CommandsNotAnswered = 11,
 };
 
 // One request is answered for at most this many commands, and for at most
@@ -61,7 +61,7 @@ struct InboundRequest {
 };
 
 // Recognises one upper-cased text line; false when it is no command.
-bool ParseCommandLine(const std::string& upper, InboundRequest& request);
+bool ParseRequestLine(const std::string& upper, InboundRequest& request);
 // The command line a search or command entry stands for, as it was taken.
 std::string SearchText(const SearchEntry& entry);
 std::string CommandText(const CommandEntry& entry);

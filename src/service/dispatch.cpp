@@ -6,7 +6,7 @@
 #include "netmail/reply.h"
 #include "netmail/route.h"
 #include "service/listings.h"
-#include "service/registry.h"
+#include "service/register.h"
 #include "service/search.h"
 #include "service/texts.h"
 
@@ -28,7 +28,7 @@ struct CutReport {
   }
 };
 
-bool IsNotice(const CommandEntry& c) { return c.Code == kLinesNotAnswered || c.Code == kCommandsNotAnswered; }
+bool IsNotice(const CommandEntry& c) { return c.Code == CommandCode::LinesNotAnswered || c.Code == CommandCode::CommandsNotAnswered; }
 
 // Copies every result file into the reply in message order, each followed by
 // two empty lines, and deletes it. Every copied line counts towards the
@@ -69,26 +69,26 @@ void LogCut(Run& run, const ReplyWriter& reply, const InboundRequest& request, c
 void AnswerCommand(Run& run, ReplyWriter& reply, const InboundRequest& request,
                    const FileListCatalogue& catalogue, const CommandEntry& command) {
   switch (command.Code) {
-    case kHelp: HelpBlock(run, reply); break;
-    case kRegInfo: InfoBlock(run, reply); break;
-    case kRegister: RegisterBlock(run, reply, request, command.Argument); break;
-    case kListNodes: ListNodesBlock(run, reply, request, catalogue); break;
-    case kZones: ZonesBlock(run, reply, catalogue); break;
-    case kListMagic: ListMagicBlock(run, reply, request, command.Argument); break;
-    case kListSections: ListSectionsBlock(run, reply, request, command.Argument); break;
-    case kListAka: ListAkaBlock(run, reply, request, catalogue, command.Argument); break;
-    case kLinesNotAnswered:
+    case CommandCode::Help: HelpBlock(run, reply); break;
+    case CommandCode::RegInfo: InfoBlock(run, reply); break;
+    case CommandCode::Register: RegisterBlock(run, reply, request, command.Argument); break;
+    case CommandCode::ListNodes: ListNodesBlock(run, reply, request, catalogue); break;
+    case CommandCode::Zones: ZonesBlock(run, reply, catalogue); break;
+    case CommandCode::ListMagic: ListMagicBlock(run, reply, request, command.Argument); break;
+    case CommandCode::ListSections: ListSectionsBlock(run, reply, request, command.Argument); break;
+    case CommandCode::ListAka: ListAkaBlock(run, reply, request, catalogue, command.Argument); break;
+    case CommandCode::LinesNotAnswered:
       NoticeBlock(reply, ">>> " + std::to_string(request.UnansweredLines) + " more lines that are no command were not answered.",
                   "Send HELP for the list of commands.");
       break;
-    case kCommandsNotAnswered:
+    case CommandCode::CommandsNotAnswered:
       NoticeBlock(reply,
                   ">>> " + std::to_string(request.UnansweredCommands) +
                       " more commands were not answered: one request is answered for at most " +
                       std::to_string(kMaxCommands) + ".",
                   "Send the rest in another request.");
       break;
-    case kUnknown:
+    case CommandCode::Unknown:
     default:
       reply.Line(">>> Unknown Command: " + command.Argument);
       reply.Line("");
@@ -102,7 +102,7 @@ void AnswerCommand(Run& run, ReplyWriter& reply, const InboundRequest& request,
 void ServeRequest(Run& run, InboundRequest& request, const FileListCatalogue& catalogue) {
   ReplyWriter reply(run, request);
   if (!run.config.MotdFileName.empty()) MotdBlock(run, reply);
-  if (RouteLookup(run, request.OrigAddress) == kBar) {
+  if (RouteLookup(run, request.OrigAddress) == RouteCode::Bar) {
     request.SearchList.clear();
     request.CommandList.clear();
     reply.Line("This server has been configured not to process any requests from your node.");

@@ -4,7 +4,7 @@
 
 #include "core/run.h"
 #include "netmail/request.h"
-#include "service/catalogue.h"
+#include "filelists/catalogue.h"
 
 namespace zlx {
 

@@ -7,7 +7,7 @@
 #include "core/run.h"
 #include "netmail/reply.h"
 #include "netmail/request.h"
-#include "service/catalogue.h"
+#include "filelists/catalogue.h"
 
 namespace zlx {
 

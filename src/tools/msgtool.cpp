@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/posix_disk.h"
 #include "core/clock.h"
-#include "core/dosfs.h"
+#include "core/files.h"
 #include "core/text.h"
 #include "netmail/message.h"
 #include "netmail/scan.h"
@@ -52,10 +53,10 @@ struct ToolError {
 
 std::string DosReason(int code) {
   switch (code) {
-    case zlx::kFileNotFound: return "no such file";
-    case zlx::kPathNotFound: return "no such directory";
-    case zlx::kAccessDenied: return "access denied";
-    case zlx::kDiskFull: return "disk full";
+    case zlx::Code(zlx::DosCode::FileNotFound): return "no such file";
+    case zlx::Code(zlx::DosCode::PathNotFound): return "no such directory";
+    case zlx::Code(zlx::DosCode::AccessDenied): return "access denied";
+    case zlx::Code(zlx::DosCode::DiskFull): return "disk full";
     default: return "DOS error " + std::to_string(code);
   }
 }

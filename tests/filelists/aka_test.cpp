@@ -1,10 +1,11 @@
 // The AKA file: a node's AKAs replaced by its newest list, AKAs moving between
 // nodes, the file created when missing, and no half-written file on failure.
+#include "support/fixed_clock.h"
 #include "filelists/aka.h"
 
 #include <gtest/gtest.h>
 
-#include "support/fixture.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {
@@ -93,7 +94,7 @@ TEST(UpdateAkaFile, FailureLeavesTheOldFileWhole) {
     dir.Write("zandrlox.aka", before);
     RealDisk real(dir.Path());
     FaultyDisk disk(real);
-    disk.FailOn(c.op, c.path, kDiskFull);
+    disk.FailOn(c.op, c.path, Code(DosCode::DiskFull));
     FixedClock clock({2026, 1, 1, 0, 0, 0});
     std::ostringstream console;
     zlx::Run run(disk, clock, console);

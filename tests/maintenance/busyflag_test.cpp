@@ -8,9 +8,7 @@
 #include "maintenance/control.h"
 #include "maintenance/deferred.h"
 #include "maintenance/outbound.h"
-#include "support/maint_support.h"
-#include "support/foundation_support.h"
-#include "support/serve_support.h"
+#include "support/station.h"
 
 namespace zlx::test {
 namespace {
@@ -90,7 +88,7 @@ TEST(RequestFileList, ABusyOutboundKeepsTheRequestForTheNextRun) {
   Station s("LOG\r\n");
   s.run().log.Open(s.run().disk, "zandrlox.log");
   HoldFlag(s, HoursBefore(1));
-  EXPECT_EQ(RequestFileList(s.run(), kWanted, kFrom), RequestOutcome::kDeferred);
+  EXPECT_EQ(RequestFileList(s.run(), kWanted, kFrom), RequestOutcome::Deferred);
   const std::string line =
       "Busy flag outbound\\00690000.bsy held - request of 0106902A.asf from 1:105/0 kept for the next run.";
   EXPECT_EQ(s.Console(), std::vector<std::string>{line});
@@ -101,7 +99,7 @@ TEST(RequestFileList, ABusyOutboundKeepsTheRequestForTheNextRun) {
   EXPECT_EQ(LogTexts(s.dir), std::vector<std::string>{line});
 
   // Kept once, however often it meets the flag.
-  EXPECT_EQ(RequestFileList(s.run(), kWanted, kFrom), RequestOutcome::kDeferred);
+  EXPECT_EQ(RequestFileList(s.run(), kWanted, kFrom), RequestOutcome::Deferred);
   EXPECT_EQ(s.dir.Read("zandrlox.frq"), "1:105/42 1:105/0\r\n");
 }
 
@@ -153,7 +151,7 @@ TEST(RunMaintenance, TheMonthsRequestsSurviveABusyOutbound) {
 // A run that fails while the flag is taken still removes it.
 TEST(RequestFileList, AFailureUnderTheFlagStillReleasesIt) {
   FaultyStationRun s;
-  s.disk.FailOn(FaultyDisk::kOpenWrite, ".req", kDiskFull);
+  s.disk.FailOn(FaultyDisk::kOpenWrite, ".req", Code(DosCode::DiskFull));
   EXPECT_THROW(RequestFileList(s.run, kWanted, kFrom), DosError);
   EXPECT_FALSE(s.dir.Exists(kFlag));
   EXPECT_TRUE(s.dir.Exists("outbound/00690000.flo"));
@@ -161,12 +159,12 @@ TEST(RequestFileList, AFailureUnderTheFlagStillReleasesIt) {
 
 TEST(RequestFileList, AFlagThatCannotBeCreatedEndsTheRun) {
   FaultyStationRun s;
-  s.disk.FailOn(FaultyDisk::kCreateNew, ".bsy", kAccessDenied);
+  s.disk.FailOn(FaultyDisk::kCreateNew, ".bsy", Code(DosCode::AccessDenied));
   try {
     RequestFileList(s.run, kWanted, kFrom);
     FAIL() << "no error";
   } catch (const DosError& e) {
-    EXPECT_EQ(e.Code, kAccessDenied);
+    EXPECT_EQ(e.Code, Code(DosCode::AccessDenied));
   }
   EXPECT_FALSE(s.dir.Exists(kReq));
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "netmail/request.h"
-#include "support/foundation_support.h"
+#include "support/station.h"
 
 namespace zlx::test {
 namespace {
@@ -21,7 +21,7 @@ InboundRequest ParseLines(std::vector<std::string> lines, std::vector<std::strin
 
 std::vector<std::string> Codes(const InboundRequest& r) {
   std::vector<std::string> out;
-  for (const CommandEntry& c : r.CommandList) out.push_back(std::to_string(c.Code) + " " + c.Argument);
+  for (const CommandEntry& c : r.CommandList) out.push_back(std::to_string(static_cast<int>(c.Code)) + " " + c.Argument);
   return out;
 }
 
@@ -57,8 +57,8 @@ TEST(RequestBounds, CommandsPastTheBoundAreCountedOnce) {
   EXPECT_EQ(static_cast<long>(r.SearchList.size() + r.CommandList.size()), kMaxCommands + 2);
   EXPECT_EQ(r.SearchList.back().Term, "X" + std::to_string(kMaxCommands - 2));
   EXPECT_EQ(Codes(r).back(), "2 STRAY LINE");
-  EXPECT_EQ(r.CommandList[r.CommandList.size() - 3].Code, kZones);
-  EXPECT_EQ(r.CommandList[r.CommandList.size() - 2].Code, kCommandsNotAnswered);
+  EXPECT_EQ(r.CommandList[r.CommandList.size() - 3].Code, CommandCode::Zones);
+  EXPECT_EQ(r.CommandList[r.CommandList.size() - 2].Code, CommandCode::CommandsNotAnswered);
   EXPECT_EQ(r.UnansweredCommands, 2);
   EXPECT_EQ(r.UnansweredLines, 0);
   long commandLines = std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("Command: ", 0) == 0; });
@@ -67,11 +67,11 @@ TEST(RequestBounds, CommandsPastTheBoundAreCountedOnce) {
 }
 
 TEST(RequestBounds, TheCommandTextOfAnEntry) {
-  EXPECT_EQ(SearchText({kKeyword, "ZIP"}), "KEYWORD ZIP");
-  EXPECT_EQ(SearchText({kProg, ""}), "PROG");
-  EXPECT_EQ(CommandText({kListMagic, "1:2/3"}), "LISTMAGIC 1:2/3");
-  EXPECT_EQ(CommandText({kZones, ""}), "ZONES");
-  EXPECT_EQ(CommandText({kUnknown, "HELLO THERE"}), "HELLO THERE");
+  EXPECT_EQ(SearchText({SearchKind::Keyword, "ZIP"}), "KEYWORD ZIP");
+  EXPECT_EQ(SearchText({SearchKind::Prog, ""}), "PROG");
+  EXPECT_EQ(CommandText({CommandCode::ListMagic, "1:2/3"}), "LISTMAGIC 1:2/3");
+  EXPECT_EQ(CommandText({CommandCode::Zones, ""}), "ZONES");
+  EXPECT_EQ(CommandText({CommandCode::Unknown, "HELLO THERE"}), "HELLO THERE");
 }
 
 }  // namespace

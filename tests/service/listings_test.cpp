@@ -1,5 +1,6 @@
 // The listing commands written into a reply: nodes, zones, magic filenames,
 // sections and AKAs, with their layouts, look-ups and line counts.
+#include "support/fixed_clock.h"
 #include "service/listings.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +8,10 @@
 #include <functional>
 #include <set>
 
+#include "core/posix_disk.h"
 #include "core/config.h"
 #include "filelists/format.h"
-#include "support/fixture.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {
@@ -46,7 +48,7 @@ struct Block {
 // A station with zones 1 and 2 configured and a request from requester.
 struct Station {
   explicit Station(NodeAddress requester = {1, 100, 5, 0}) {
-    test::WriteStation(dir, "ZONE 1 North America\r\nZONE 2 Europe\r\n");
+    test::BuildStation(dir, {"ZONE 1 North America\r\nZONE 2 Europe\r\n"});
     ReadConfigFile(disk, console, run.config, run.zones);
     request.FromName = "Joe User";
     request.OrigAddress = requester;

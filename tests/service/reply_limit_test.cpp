@@ -4,8 +4,8 @@
 
 #include "filelists/format.h"
 #include "service/dispatch.h"
-#include "support/foundation_support.h"
-#include "support/serve_support.h"
+#include "support/replies.h"
+#include "support/station.h"
 
 namespace zlx::test {
 namespace {
@@ -61,7 +61,7 @@ TEST(ReplyLimit, AReplyTakesAtMostMaxReplyMessages) {
     SCOPED_TRACE(c.config);
     StationRun s(c.config);
     s.dir.Write("filelists/0118C011.asf", ListOf(300));
-    InboundRequest r = Request({{kProg, "FILE"}}, {});
+    InboundRequest r = Request({{SearchKind::Prog, "FILE"}}, {});
     ServeRequest(s.run(), r, BuildFileListCatalogue(s.run().disk, "filelists"));
     int count = 0;
     std::string reply = JoinedReply(s.dir, "netmail", 1, &count);
@@ -91,7 +91,7 @@ TEST(ReplyLimit, CommandsAfterTheCutAreNotCarriedOutAndTheCutIsLogged) {
   const std::string registry = s.dir.Read("zandrlox.reg");
   // Message order: PROG FILE, then REGISTER, then HELP; HELP is answered
   // first, REGISTER after the search results.
-  InboundRequest r = Request({{kProg, "FILE"}}, {{kRegister, ""}, {kHelp, ""}});
+  InboundRequest r = Request({{SearchKind::Prog, "FILE"}}, {{CommandCode::Register, ""}, {CommandCode::Help, ""}});
   ServeRequest(s.run(), r, BuildFileListCatalogue(s.run().disk, "filelists"));
   s.run().log.Close();
 
@@ -114,7 +114,7 @@ TEST(ReplyLimit, CommandsAfterTheCutAreNotCarriedOutAndTheCutIsLogged) {
 TEST(ReplyLimit, ACutBeforeACommandNamesNoCommandCutShort) {
   StationRun s("MAXREPLY 1\r\n");
   std::vector<CommandEntry> commands;
-  for (int i = 0; i < 150; ++i) commands.push_back({kUnknown, "X" + std::to_string(i)});
+  for (int i = 0; i < 150; ++i) commands.push_back({CommandCode::Unknown, "X" + std::to_string(i)});
   InboundRequest r = Request({}, commands);
   ServeRequest(s.run(), r, {});
   int count = 0;
@@ -130,7 +130,7 @@ TEST(ReplyLimit, ACutBeforeACommandNamesNoCommandCutShort) {
 TEST(ReplyLimit, SearchResultsAfterTheCutAreDeletedUnread) {
   StationRun s("MAXREPLY 1\r\n");
   s.dir.Write("filelists/0118C011.asf", ListOf(300));
-  InboundRequest r = Request({{kProg, "FILE"}, {kWhat, "D"}, {kKey, "ZIP"}}, {});
+  InboundRequest r = Request({{SearchKind::Prog, "FILE"}, {SearchKind::What, "D"}, {SearchKind::Key, "ZIP"}}, {});
   ServeRequest(s.run(), r, BuildFileListCatalogue(s.run().disk, "filelists"));
   for (const std::string& name : s.dir.List()) EXPECT_EQ(name.find(".$$$"), std::string::npos) << name;
   EXPECT_EQ(s.t.Lines().back(), "Reply to 1:100/5 cut at 1 message, in the answer to PROG FILE; 2 more commands not answered.");
@@ -140,7 +140,7 @@ TEST(ReplyLimit, SearchResultsAfterTheCutAreDeletedUnread) {
 // first line not taken (the other commands are answered newest first).
 TEST(ReplyLimit, NoticesOfWhatWasNotAnswered) {
   StationRun s;
-  InboundRequest r = Request({}, {{kUnknown, "A"}, {kLinesNotAnswered, ""}, {kCommandsNotAnswered, ""}});
+  InboundRequest r = Request({}, {{CommandCode::Unknown, "A"}, {CommandCode::LinesNotAnswered, ""}, {CommandCode::CommandsNotAnswered, ""}});
   r.UnansweredLines = 7;
   r.UnansweredCommands = 3;
   ServeRequest(s.run(), r, {});

@@ -16,9 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/dates.h"
+#include "support/fixed_clock.h"
+#include "core/posix_disk.h"
 #include "core/clock.h"
-#include "core/driver.h"
-#include "support/fixture.h"
+#include "server.h"
+#include "support/station.h"
 #include "tools/msgtext.h"
 
 namespace fs = std::filesystem;

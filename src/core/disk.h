@@ -1,0 +1,81 @@
+// The one seam between the server and the file system: DOS semantics ("\\"
+// separators, case-blind names, DOS error numbers), whatever lies beneath.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/dates.h"
+
+namespace zlx {
+
+// DOS error numbers that a run can end with.
+enum class DosCode : int {
+  FileNotFound = 2,
+  PathNotFound = 3,
+  TooManyOpenFiles = 4,
+  AccessDenied = 5,
+  ReadFault = 100,
+  DiskFull = 101,
+};
+
+constexpr int Code(DosCode code) { return static_cast<int>(code); }
+
+// A failed file operation; main() turns it into "Runtime error N" and exit code N.
+struct DosError : std::runtime_error {
+  DosError(int code, std::string path);
+  int Code;
+  std::string Path;
+};
+
+class ReadHandle {
+ public:
+  virtual ~ReadHandle() = default;
+  // Reads up to n bytes; returns 0 at the end of the file. Throws DosError.
+  virtual std::size_t Read(char* buffer, std::size_t n) = 0;
+};
+
+class WriteHandle {
+ public:
+  virtual ~WriteHandle() = default;
+  virtual void Write(const char* data, std::size_t n) = 0;  // throws DosError
+  virtual void Close() = 0;                                  // throws DosError
+};
+
+// Everything the server asks of the file system. Tests swap in a failing one.
+class Disk {
+ public:
+  virtual ~Disk() = default;
+  // 0 when the path exists; 2 no such file, 3 a directory on the path is missing, 5 denied.
+  virtual int Probe(const std::string& path) = 0;
+  virtual bool IsDirectory(const std::string& path) = 0;
+  virtual std::unique_ptr<ReadHandle> OpenRead(const std::string& path) = 0;
+  // Creates (replacing) or appends; a name that exists in another case is reused.
+  virtual std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) = 0;
+  // Creates an empty file in one step unless a file of that name exists (in
+  // any case): false then. Other programs' flags are taken this way.
+  virtual bool CreateNew(const std::string& path) = 0;
+  virtual void Remove(const std::string& path) = 0;
+  // Renames in one step, replacing an existing target.
+  virtual void Rename(const std::string& from, const std::string& to) = 0;
+  virtual void MakeDirectory(const std::string& path) = 0;
+  // Names of the ordinary files in dir whose extension equals ext in any case
+  // (ext without the dot). A missing directory gives none.
+  virtual std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) = 0;
+  virtual std::optional<DosDateTime> GetStamp(const std::string& path) = 0;
+  // Failure to set a stamp is not reported.
+  virtual void SetStamp(const std::string& path, const DosDateTime& stamp) = 0;
+};
+
+// Joins a directory setting and a file name with exactly one "\".
+std::string JoinPath(std::string_view dir, std::string_view name);
+
+// The one test of whether a file exists: true for DOS errors 2, 3 and 5.
+bool FileMissing(Disk& disk, const std::string& path);
+
+}  // namespace zlx
