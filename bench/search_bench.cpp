@@ -15,16 +15,16 @@
 #include <sstream>
 #include <string>
 
-#include "support/fixed_clock.h"
-#include "core/posix_disk.h"
 #include "core/clock.h"
 #include "core/files.h"
+#include "core/posix_disk.h"
 #include "core/run.h"
+#include "filelists/catalogue.h"
 #include "filelists/format.h"
 #include "filelists/validate.h"
 #include "netmail/request.h"
-#include "filelists/catalogue.h"
 #include "service/search.h"
+#include "support/fixed_clock.h"
 
 namespace fs = std::filesystem;
 

@@ -2,11 +2,11 @@
 // and listed; nothing may crash or read past the data.
 #include <cstdint>
 
+#include "filelists/catalogue.h"
 #include "filelists/intake.h"
 #include "filelists/validate.h"
 #include "fuzz_station.h"
 #include "netmail/reply.h"
-#include "filelists/catalogue.h"
 #include "service/listings.h"
 #include "service/search.h"
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/posix_disk.h"
-#include "server.h"
 #include "core/version.h"
+#include "server.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <new>
 
 #include "core/text.h"
+#include "filelists/catalogue.h"
 #include "filelists/intake.h"
 #include "maintenance/control.h"
 #include "netmail/message.h"
 #include "netmail/request.h"
 #include "netmail/scan.h"
-#include "filelists/catalogue.h"
 #include "service/dispatch.h"
 #include "service/texts.h"
 

@@ -1,6 +1,5 @@
 // The run sequence in-process: the command line, the start-up check, the
 // message loop with its backups, and what a failed file operation leaves.
-#include "support/fixed_clock.h"
 #include "server.h"
 
 #include <algorithm>

@@ -66,7 +66,7 @@ bool ValidAddressText(std::string_view text) {
   return c >= 1 && c <= 4 && s - c >= 2 && s - c <= 5 && len - s >= 1 && len - s <= 5;
 }
 
-bool PlainNode(const NodeAddress& a) { return a.Zone >= 0 && a.Net >= 0 && a.Node >= 0; }
+bool HasNoNegativePart(const NodeAddress& a) { return a.Zone >= 0 && a.Net >= 0 && a.Node >= 0; }
 
 std::string CompleteAddressText(std::string_view text, int16_t zone, int16_t net) {
   if (ValidAddressText(text)) return std::string(text);

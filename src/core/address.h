@@ -30,7 +30,7 @@ std::string NodeText(const NodeAddress& address);
 bool ValidAddressText(std::string_view text);
 // True when zone, net and node are all 0 or more: only such an address may
 // name a file (a negative part would put "/" or "." into its hex field).
-bool PlainNode(const NodeAddress& address);
+bool HasNoNegativePart(const NodeAddress& address);
 // Turns a partial address (net/node or node) into a full one; empty when it cannot.
 std::string CompleteAddressText(std::string_view text, int16_t zone, int16_t net);
 // Fixed-width upper-case digits; values of 9556 and more give blanks.

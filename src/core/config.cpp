@@ -86,7 +86,6 @@ void ApplyLine(Disk& disk, std::ostream& console, const std::string& line, Serve
     else Say(console, "MOTD file " + word2 + " not found.");
   }
   if (firstIs("ZONE")) AddZoneEntry(zones, word2, TextFromWord(line, 3));
-  if (wholeIs("LOG")) c.LogEnabled = true;
   if (firstIs("ORIGIN")) c.OriginLine = TextFromWord(line, 2);
   if (firstIs("OUTPATH")) ReadPath(disk, console, word2, c.OutboundPath, badPath);
   if (firstIs("MAILER")) {

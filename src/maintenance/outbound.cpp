@@ -61,11 +61,11 @@ RequestFileState ReadRequestFile(Run& run, const std::string& path, const std::s
 // The flow file (created empty, left alone when present) and one request
 // line naming the list, unless the request file names it already (a request
 // made again after a run that died on the way). False when another program
-// keeps the node's busy flag, whose path is then given in heldFlag.
-bool WriteOutboundFiles(Run& run, const std::string& listFile, const NodeAddress& b, std::string& heldFlag) {
-  std::string dir = OutboundDirectory(run, b);
+// keeps the busy flag of `from`, whose path is then given in heldFlag.
+bool WriteOutboundFiles(Run& run, const std::string& listFile, const NodeAddress& from, std::string& heldFlag) {
+  std::string dir = OutboundDirectory(run, from);
   if (!run.disk.IsDirectory(dir)) run.disk.MakeDirectory(dir);
-  std::string base = JoinPath(dir, LowerCase(OutboundName(b)));
+  std::string base = JoinPath(dir, LowerCase(OutboundName(from)));
   BusyFlag flag(run, base);
   if (!flag.Taken()) {
     heldFlag = flag.Path();
@@ -88,55 +88,55 @@ bool WriteOutboundFiles(Run& run, const std::string& listFile, const NodeAddress
 
 }  // namespace
 
-std::string OutboundDirectory(const Run& run, const NodeAddress& b) {
+std::string OutboundDirectory(const Run& run, const NodeAddress& node) {
   std::string dir = WithoutTrailingSeparator(run.config.OutboundPath);
-  if (b.Zone != run.config.SystemAddress.Zone) dir += "." + LowerCase(HexField(b.Zone, 3));
+  if (node.Zone != run.config.SystemAddress.Zone) dir += "." + LowerCase(HexField(node.Zone, 3));
   return dir;
 }
 
-RequestOutcome RequestFileList(Run& run, const NodeAddress& a, const NodeAddress& b) {
-  if (!PlainNode(a) || !PlainNode(b)) {
-    run.Say("No file request of the list of " + AddressText(a) + " from " + AddressText(b) +
+RequestOutcome RequestFileList(Run& run, const NodeAddress& node, const NodeAddress& from) {
+  if (!HasNoNegativePart(node) || !HasNoNegativePart(from)) {
+    run.Say("No file request of the list of " + AddressText(node) + " from " + AddressText(from) +
             " - bad address.");
     return RequestOutcome::Refused;
   }
-  std::string listFile = MakeListName(a) + ".asf";
+  std::string listFile = MakeListName(node) + ".asf";
   int listDay = ListDayNumber(run, JoinPath(run.config.FileListPath, listFile));
   if (TodayNumber(run.Now()) - listDay <= kFreshListDays) return RequestOutcome::NotNeeded;
 
   if (run.config.Mailer != MailerKind::FrontDoor) {
     if (run.config.OutboundPath.empty()) {
       run.Say("Outbound path undefined - no request file for " + listFile + " from " +
-              AddressText(b) + ".");
-    } else if (std::string flag; !WriteOutboundFiles(run, listFile, b, flag)) {
-      DeferRequest(run, DeferredRequest{a, b});
-      std::string line = "Busy flag " + flag + " held - request of " + listFile + " from " + AddressText(b) +
+              AddressText(from) + ".");
+    } else if (std::string flag; !WriteOutboundFiles(run, listFile, from, flag)) {
+      DeferRequest(run, DeferredRequest{node, from});
+      std::string line = "Busy flag " + flag + " held - request of " + listFile + " from " + AddressText(from) +
                          " kept for the next run.";
       run.Say(line);
       run.Log(line);
       return RequestOutcome::Deferred;
     }
   }
-  WriteFileRequestMessage(run, a, b, run.NextMessageNumber());
-  run.Log("Requested " + listFile + " from " + AddressText(b));
+  WriteFileRequestMessage(run, node, from, run.NextMessageNumber());
+  run.Log("Requested " + listFile + " from " + AddressText(from));
   return RequestOutcome::Made;
 }
 
-void WriteFileRequestMessage(Run& run, const NodeAddress& a, const NodeAddress& b, int16_t number) {
+void WriteFileRequestMessage(Run& run, const NodeAddress& node, const NodeAddress& from, int16_t number) {
   const bool frontDoor = run.config.Mailer == MailerKind::FrontDoor;
-  NodeAddress orig = OriginFor(run, b);
-  MessageHeader h = AddressedHeader(run.Now(), b, orig);
+  NodeAddress orig = OriginFor(run, from);
+  MessageHeader h = AddressedHeader(run.Now(), from, orig);
   h.FromName = kServerFromName;
   h.ToName = "Sysop";
-  h.Subject = frontDoor ? MakeListName(a) + ".asf" : "File Request.";
+  h.Subject = frontDoor ? MakeListName(node) + ".asf" : "File Request.";
   if (run.config.KillSent) h.Attribute |= kAttrKillSent;
-  RouteCode route = RouteLookup(run, b);
+  RouteCode route = RouteLookup(run, from);
   if (route == RouteCode::ReqHold || route == RouteCode::Hold) h.Attribute |= kAttrHold;
   if (frontDoor) h.Attribute |= kAttrLocal | kAttrFileRequest;
 
   MessageWriter msg(run, number, h);
-  WriteKludges(msg, b, orig, 0);
-  msg.Line("This is a request for the ZanList file list of " + AddressText(a) + ".");
+  WriteKludges(msg, from, orig, 0);
+  msg.Line("This is a request for the ZanList file list of " + AddressText(node) + ".");
   msg.Line("Ensure that it is available for file request.");
   msg.Line("");
   msg.Line("If this file request fails, you can send the file directly to the server's address.");

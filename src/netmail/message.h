@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "core/address.h"
-#include "core/version.h"
 #include "core/files.h"
 #include "core/run.h"
+#include "core/version.h"
 
 namespace zlx {
 

@@ -26,7 +26,7 @@ void RegisterBlock(Run& run, ReplyWriter& reply, const InboundRequest& request, 
   // A forwarding address, or a sender address from a damaged header, that
   // is no plain node would make nonsense of the outbound and list names.
   bool badArgument = !argument.empty() && !NumericAddressText(argument);
-  if (badArgument || !PlainNode(sender)) {
+  if (badArgument || !HasNoNegativePart(sender)) {
     reply.Line("Invalid forwarding address: " + (badArgument ? argument : senderText));
     reply.Line("");
     return;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/run.h"
-#include "netmail/request.h"
 #include "filelists/catalogue.h"
+#include "netmail/request.h"
 
 namespace zlx {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/posix_disk.h"
 #include "core/clock.h"
 #include "core/files.h"
+#include "core/posix_disk.h"
 #include "core/text.h"
 #include "netmail/message.h"
 #include "netmail/scan.h"

@@ -77,9 +77,9 @@ TEST(FileNames, ListAndOutboundNames) {
   EXPECT_EQ(OutboundName({1, 234, 5, 0}), "00EA0005");
   EXPECT_EQ(MakeListName({1, 396, 17, 0}), "0118C011");
   EXPECT_EQ(MakeListName({1, 105, 42, 7}), "0106902A");  // points share their node's list
-  EXPECT_TRUE(PlainNode({1, 2, 3, 0}));
-  EXPECT_FALSE(PlainNode({1, -2, 3, 0}));
-  EXPECT_FALSE(PlainNode({-1, 2, 3, 0}));
+  EXPECT_TRUE(HasNoNegativePart({1, 2, 3, 0}));
+  EXPECT_FALSE(HasNoNegativePart({1, -2, 3, 0}));
+  EXPECT_FALSE(HasNoNegativePart({-1, 2, 3, 0}));
 }
 
 TEST(ListNameToAddress, DecodesZoneNetAndNode) {

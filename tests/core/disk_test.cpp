@@ -1,7 +1,7 @@
 // The platform layer: DOS error numbers, case-blind names, directory listing,
 // byte-exact copies, DOS text lines and files replaced in one step.
-#include "core/posix_disk.h"
 #include "core/files.h"
+#include "core/posix_disk.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>

@@ -1,6 +1,4 @@
 // The log: a file that is created once and then grows across runs.
-#include "support/fixed_clock.h"
-#include "core/posix_disk.h"
 #include "core/log.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,5 @@
 // The AKA file: a node's AKAs replaced by its newest list, AKAs moving between
 // nodes, the file created when missing, and no half-written file on failure.
-#include "support/fixed_clock.h"
 #include "filelists/aka.h"
 
 #include <gtest/gtest.h>

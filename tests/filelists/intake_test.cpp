@@ -1,6 +1,5 @@
 // Taking in arrived file lists: where each list ends up, the AKA file, the
 // responses to the senders, failures part-way, and whole runs of the server.
-#include "support/fixed_clock.h"
 #include "filelists/intake.h"
 
 #include <sys/wait.h>
@@ -10,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "server.h"
 #include "filelists/format.h"
+#include "server.h"
 #include "support/station.h"
 
 namespace zlx {

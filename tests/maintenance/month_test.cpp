@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fixed_clock.h"
 #include "server.h"
+#include "support/fixed_clock.h"
 #include "support/station.h"
 
 namespace zlx {

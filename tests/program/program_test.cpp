@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/station.h"
 #include "support/program_runner.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {

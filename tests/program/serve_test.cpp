@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fixed_clock.h"
-#include "server.h"
 #include "filelists/format.h"
+#include "server.h"
+#include "support/fixed_clock.h"
 #include "support/program_runner.h"
 #include "support/replies.h"
 #include "support/station.h"

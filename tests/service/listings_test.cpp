@@ -1,6 +1,5 @@
 // The listing commands written into a reply: nodes, zones, magic filenames,
 // sections and AKAs, with their layouts, look-ups and line counts.
-#include "support/fixed_clock.h"
 #include "service/listings.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +7,8 @@
 #include <functional>
 #include <set>
 
-#include "core/posix_disk.h"
 #include "core/config.h"
+#include "core/posix_disk.h"
 #include "filelists/format.h"
 #include "support/station.h"
 

@@ -1,6 +1,7 @@
 // Tests of the search: the KEYWORD word test, the matching rules of each
 // kind, the layout of the result files and the reading of the lists.
 #include "service/search.h"
+
 #include "service/dispatch.h"
 
 #include <gtest/gtest.h>

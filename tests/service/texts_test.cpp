@@ -1,6 +1,5 @@
 // The help, registration-information and message-of-the-day texts in
 // replies, and the start-up check of the files a run needs.
-#include "support/fixed_clock.h"
 #include "service/texts.h"
 
 #include <filesystem>

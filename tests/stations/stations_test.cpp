@@ -16,11 +16,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dates.h"
-#include "support/fixed_clock.h"
-#include "core/posix_disk.h"
 #include "core/clock.h"
+#include "core/dates.h"
+#include "core/posix_disk.h"
 #include "server.h"
+#include "support/fixed_clock.h"
 #include "support/station.h"
 #include "tools/msgtext.h"
 
