@@ -30,6 +30,14 @@ namespace {
 
 constexpr long kMemoryBoundKilobytes = 16 * 1024;
 
+// Under the sanitizer, where the peak is not checked, the inputs are a tenth
+// as large: still far past every bound of the server, in a few seconds.
+#ifdef ZLX_UNDER_SANITIZER
+constexpr int kScale = 10;
+#else
+constexpr int kScale = 1;
+#endif
+
 void CheckPeak(const ProgramRun& o) {
 #ifdef ZLX_UNDER_SANITIZER
   (void)o;
@@ -77,13 +85,14 @@ std::string Request(const std::vector<std::string>& lines) {
 int ReplyCount(const TempDir& dir) { return static_cast<int>(dir.List("netmail").size()); }
 
 TEST(PeakMemory, AFiftyMegabyteMessage) {
+  const int kMessageLines = 650000 / kScale;
   TempDir dir;
   BuildStation(dir);
   {
     Generated msg(dir, "netmail/1.msg");
     msg << MessageHeaderBytes() << "HELP\r";
     const std::string line = "this line is no command but it is long enough to fill the message up quickly\r";
-    for (int i = 0; i < 650000; ++i) msg << line;
+    for (int i = 0; i < kMessageLines; ++i) msg << line;
     msg << std::string(1, '\0');
   }
   ProgramRun o = RunProgram(dir);
@@ -91,7 +100,8 @@ TEST(PeakMemory, AFiftyMegabyteMessage) {
   CheckPeak(o);
   EXPECT_FALSE(dir.Exists("netmail/1.msg"));
   EXPECT_EQ(ReplyCount(dir), 1);
-  EXPECT_NE(dir.Read("netmail/2.msg").find(">>> 649980 more lines that are no command were not answered."),
+  EXPECT_NE(dir.Read("netmail/2.msg").find(">>> " + std::to_string(kMessageLines - 20) +
+                                           " more lines that are no command were not answered."),
             std::string::npos);
 }
 
@@ -110,7 +120,7 @@ TEST(PeakMemory, AHundredThousandCommands) {
   {
     Generated msg(dir, "netmail/1.msg");
     msg << MessageHeaderBytes();
-    for (int i = 0; i < 100000; ++i) msg << kinds[i % std::size(kinds)] + std::to_string(i % 7) + "\r";
+    for (int i = 0; i < 100000 / kScale; ++i) msg << kinds[i % std::size(kinds)] + std::to_string(i % 7) + "\r";
     msg << std::string(1, '\0');
   }
   ProgramRun o = RunProgram(dir);
@@ -130,7 +140,7 @@ TEST(PeakMemory, AListOfTwoMillionLines) {
   {
     Generated list(dir, "netfiles/0118C011.asf");
     list << ListHead("1:396/17");
-    for (int i = 0; i < 500000; ++i) {
+    for (int i = 0; i < 500000 / kScale; ++i) {
       if (i % 1000 == 0) list << ListLineBytes(LineSection, "Section " + std::to_string(i / 1000));
       list << ListLineBytes(LineFileName, "F" + std::to_string(i) + ".ZIP") << ListLineBytes(LineFileLength, "1")
            << ListLineBytes(LineFileDate, "931301") << ListLineBytes(LineDescription, "file number " + std::to_string(i));
