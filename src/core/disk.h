@@ -1,4 +1,4 @@
-// The one seam between the server and the file system: DOS semantics ("\\"
+// The one seam between the server and the file system: DOS semantics ("\"
 // separators, case-blind names, DOS error numbers), whatever lies beneath.
 #pragma once
 
@@ -26,7 +26,7 @@ enum class DosCode : int {
 
 constexpr int Code(DosCode code) { return static_cast<int>(code); }
 
-// A failed file operation; main() turns it into "Runtime error N" and exit code N.
+// A failed file operation; ProgramMain turns it into "Runtime error N" and exit code N.
 struct DosError : std::runtime_error {
   DosError(int code, std::string path);
   int Code;
@@ -48,25 +48,34 @@ class WriteHandle {
 };
 
 // Everything the server asks of the file system. Tests swap in a failing one.
+// Paths are DOS paths: "\" or "/" separates, existing components match in any case.
 class Disk {
  public:
   virtual ~Disk() = default;
-  // 0 when the path exists; 2 no such file, 3 a directory on the path is missing, 5 denied.
+  // 0 when the path exists; on failure 2 no such file, 3 a directory on the
+  // path is missing, 5 denied. Never throws.
   virtual int Probe(const std::string& path) = 0;
+  // False on failure, a missing path included. Never throws.
   virtual bool IsDirectory(const std::string& path) = 0;
+  // Throws DosError when the file cannot be opened.
   virtual std::unique_ptr<ReadHandle> OpenRead(const std::string& path) = 0;
-  // Creates (replacing) or appends; a name that exists in another case is reused.
+  // Creates (replacing) or appends; a name that exists in another case is
+  // reused. Throws DosError when it cannot.
   virtual std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) = 0;
   // Creates an empty file in one step unless a file of that name exists (in
-  // any case): false then. Other programs' flags are taken this way.
+  // any case): false then. Other programs' flags are taken this way. Throws
+  // DosError when it cannot for another reason.
   virtual bool CreateNew(const std::string& path) = 0;
+  // Throws DosError when the file cannot be deleted.
   virtual void Remove(const std::string& path) = 0;
-  // Renames in one step, replacing an existing target.
+  // Renames in one step, replacing an existing target; throws DosError when it cannot.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
+  // Throws DosError when the directory cannot be made.
   virtual void MakeDirectory(const std::string& path) = 0;
   // Names of the ordinary files in dir whose extension equals ext in any case
-  // (ext without the dot). A missing directory gives none.
+  // (ext without the dot). A missing or unreadable directory gives none.
   virtual std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) = 0;
+  // The modification date; nothing when the file has none or cannot be asked.
   virtual std::optional<DosDateTime> GetStamp(const std::string& path) = 0;
   // Failure to set a stamp is not reported.
   virtual void SetStamp(const std::string& path, const DosDateTime& stamp) = 0;

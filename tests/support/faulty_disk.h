@@ -2,6 +2,7 @@
 // that a chosen one fails with a chosen DOS error number.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,9 @@
 #include "core/disk.h"
 
 namespace zlx::test {
+
+// The DOS code of the DosError that fn throws, or 0 when it throws none.
+int CodeOf(const std::function<void()>& fn);
 
 // A disk that passes everything to a real one, except that a chosen operation
 // fails with a chosen DOS error number.
