@@ -34,10 +34,15 @@ $(BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The mailer and tosser of the round-trip tests in tests/interop.
+INTEROP_TEST_PKGS := binkd crashmail
+
 test: build
+	-@$(MAKE) --no-print-directory install-packages WANT="$(INTEROP_TEST_PKGS)"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
+	-@$(MAKE) --no-print-directory install-packages WANT="$(INTEROP_TEST_PKGS)"
 	cmake -S . -B $(ASAN) -G Ninja -DZLX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)

@@ -2,6 +2,7 @@
 // netmail scan, maintenance, list intake, catalogue, then every request.
 #include "server.h"
 
+#include <algorithm>
 #include <new>
 
 #include "core/text.h"
@@ -62,7 +63,10 @@ ExitCode RunServer(Run& run, const std::vector<std::string>& args) {
 
   if (run.config.LogEnabled) run.log.Open(run.disk, run.config.LogFileName);
   NumberRange inbound = ScanNetmail(run.disk, run.config.NetmailPath);
-  run.counter = inbound.Highest;
+  // By the old convention of *.msg areas, 1.msg is the tosser's high-water
+  // mark: never exported, and overwritten by a tosser that keeps the mark
+  // there. So the run's first message is 2.msg at the lowest.
+  run.counter = std::max<int16_t>(inbound.Highest, kHighWaterMessageNumber);
   RunMaintenance(run);
   TakeInFileLists(run);
   FileListCatalogue catalogue = BuildFileListCatalogue(run.disk, run.config.FileListPath);

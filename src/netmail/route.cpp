@@ -81,18 +81,17 @@ RouteCode RouteLookup(Run& run, const NodeAddress& address) {
 }
 
 uint16_t RouteAttribute(RouteCode code) {
+  // Tossers export only netmail marked Local (and not yet Sent); anything
+  // else they take for mail received here and leave lying in the netmail
+  // directory. So every message of the server is Local, and a hold route
+  // adds Hold for pickup on top.
   switch (code) {
-    case RouteCode::Norm:
-    case RouteCode::ReqHold:
-    case RouteCode::Notify:
-    case RouteCode::Bar:
-      return kAttrLocal;
     case RouteCode::MailHold:
     case RouteCode::NotifyMailHold:
     case RouteCode::Hold:
-      return kAttrHold;
+      return kAttrLocal | kAttrHold;
     default:
-      return 0;
+      return kAttrLocal;
   }
 }
 

@@ -29,7 +29,8 @@ RouteCode RouteLookup(Run& run, const NodeAddress& address);
 // True when one of the patterns after the command word matches the address;
 // zone and net complete partial patterns and follow each valid one.
 bool RouteMatches(const std::string& line, const NodeAddress& address, int16_t zone, int16_t net);
-// The attribute bit a message to a node with this code gets (Local, Hold or none).
+// The attribute bits a message to a node with this code gets: Local always,
+// Hold for pickup on top for the hold routes.
 uint16_t RouteAttribute(RouteCode code);
 
 }  // namespace zlx

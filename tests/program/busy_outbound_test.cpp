@@ -34,7 +34,7 @@ TEST(BusyOutbound, TheServerWaitsForAFlagReleasedWithinTheBound) {
   EXPECT_EQ(dir.Read("outbound/00690000.req"), "0106902A.asf\r\n");
   EXPECT_EQ(dir.List("outbound"), (std::vector<std::string>{"00690000.flo", "00690000.req"}));
   EXPECT_FALSE(dir.Exists("zandrlox.frq"));
-  EXPECT_EQ(dir.List("netmail"), std::vector<std::string>{"1.msg"});
+  EXPECT_EQ(dir.List("netmail").size(), 1u);  // the "File Request." message
 }
 
 }  // namespace
