@@ -20,15 +20,16 @@ struct CutReport {
   std::string CutIn;
   long NotReached = 0;
 
-  // Called after a command's answer; false once the reply takes no more.
-  bool Answered(const ReplyWriter& reply, const std::string& command) {
-    if (!reply.IsCut()) return true;
-    if (CutIn.empty() && NotReached == 0) CutIn = command;
-    return false;
+  // Called after a command's answer: when that answer cut the reply, the
+  // command is the one cut short.
+  void Answered(const ReplyWriter& reply, const std::string& command) {
+    if (reply.IsCut() && CutIn.empty() && NotReached == 0) CutIn = command;
   }
 };
 
-bool IsNotice(const CommandEntry& c) { return c.Code == CommandCode::LinesNotAnswered || c.Code == CommandCode::CommandsNotAnswered; }
+bool IsNotice(const CommandEntry& c) {
+  return c.Code == CommandCode::LinesNotAnswered || c.Code == CommandCode::CommandsNotAnswered;
+}
 
 // Copies every result file into the reply in message order, each followed by
 // two empty lines, and deletes it. Every copied line counts towards the
@@ -78,7 +79,9 @@ void AnswerCommand(Run& run, ReplyWriter& reply, const InboundRequest& request,
     case CommandCode::ListSections: ListSectionsBlock(run, reply, request, command.Argument); break;
     case CommandCode::ListAka: ListAkaBlock(run, reply, request, catalogue, command.Argument); break;
     case CommandCode::LinesNotAnswered:
-      NoticeBlock(reply, ">>> " + std::to_string(request.UnansweredLines) + " more lines that are no command were not answered.",
+      NoticeBlock(reply,
+                  ">>> " + std::to_string(request.UnansweredLines) +
+                      " more lines that are no command were not answered.",
                   "Send HELP for the list of commands.");
       break;
     case CommandCode::CommandsNotAnswered:
