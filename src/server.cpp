@@ -53,13 +53,18 @@ void ServeMessage(Run& run, const std::string& path, int& backupNumber,
 
 }  // namespace
 
-ExitCode RunServer(Run& run, const std::vector<std::string>& args) {
-  ExitCode errorlevel = ExitCode::NothingServed;
+bool StartUpChecks(Run& run, const std::vector<std::string>& args) {
   if (!args.empty()) ReadProgramOptions(run, args);
   ReadConfigFile(run.disk, run.console, run.config, run.zones);
+  // Both checks always run, so that the console shows every problem at once.
   bool configOk = CheckServerConfig(run.console, run.config);
   bool filesOk = CheckStartupFiles(run);
-  if (!configOk || !filesOk) return ExitCode::StartupFailed;
+  return configOk && filesOk;
+}
+
+ExitCode RunServer(Run& run, const std::vector<std::string>& args) {
+  ExitCode errorlevel = ExitCode::NothingServed;
+  if (!StartUpChecks(run, args)) return ExitCode::StartupFailed;
 
   if (run.config.LogEnabled) run.log.Open(run.disk, run.config.LogFileName);
   NumberRange inbound = ScanNetmail(run.disk, run.config.NetmailPath);

@@ -115,6 +115,38 @@ TEST(RealDisk, FailedOpensCarryTheirDosNumber) {
   }
 }
 
+// The write probe foretells what opening for appending would do, without
+// opening (or creating) anything.
+TEST(RealDisk, ProbeWriteForetellsTheOpen) {
+  TempDir dir;
+  dir.Write("mail/1.msg", "x");
+  dir.Write("ro/open.txt", "x");
+  dir.Write("ro/locked.txt", "x");
+  chmod((dir / "ro/open.txt").c_str(), 0666);
+  chmod((dir / "ro/locked.txt").c_str(), 0444);
+  chmod((dir / "ro").c_str(), 0555);
+  chmod((dir / "mail").c_str(), 0777);
+  chmod((dir / "mail/1.msg").c_str(), 0666);
+  const std::string root = dir.Path();
+  struct Case {
+    const char* Path;
+    int Code;
+  } cases[] = {{"mail\\1.msg", 0},  {"MAIL\\2.MSG", 0},   {"mail", 5},        {"nodir\\x.log", 3},
+               {"ro\\open.txt", 0}, {"ro\\new.txt", 5},   {"ro\\locked.txt", 5}};
+  const std::vector<std::string> before = dir.List("mail");
+  for (const Case& c : cases) {
+    std::string path = c.Path;
+    EXPECT_EQ(InChild([&] { RealDisk d(root); return d.ProbeWrite(path); }, true), c.Code) << c.Path;
+  }
+  EXPECT_EQ(dir.List("mail"), before);
+  for (const Case& c : cases) {
+    std::string path = c.Path;
+    EXPECT_EQ(InChild([&] { RealDisk d(root); return CodeOf([&] { d.OpenWrite(path, true); }); }, true), c.Code)
+        << c.Path;
+  }
+  EXPECT_EQ(RealDisk(root).ProbeWrite(""), 2);
+}
+
 TEST(RealDisk, FullDiskIsError101) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   RealDisk disk;

@@ -3,13 +3,15 @@
 # with its own binkd and crashmail. A user's request travels to the server,
 # is tossed into its netmail, answered, scanned, packed and carried back.
 #
-# Usage: pipeline.sh SCENARIO ZANDERLOX ZANDERLOX-MSG
+# Usage: pipeline.sh SCENARIO ZANDERLOX ZANDERLOX-MSG [ZANLIST]
 #   plain        a request from a node, the reply sent to it by the server's call
 #   point        the same from a point, whose reply must reach the point
 #   unlisted     a sender that no route line names
 #   hold         a HOLD route: the reply waits until the user's side polls
 #   filerequest  the server file-requests a member's list; the member answers
 #                through binkd's SRIF hook and the next run files the list
+#   zanlist      a member makes its list with zanlist and sends it with
+#                --send; its binkd carries it and the server files it silently
 # Exit 0 passed, 1 failed, 77 skipped (binkd or crashmail not installed).
 set -u
 scenario=$1
@@ -23,6 +25,7 @@ done
 PATH=$PATH:/usr/sbin
 server=$(realpath "$2")
 msgtool=$(realpath "$3")
+zanlist=$(realpath "${4:-zanlist}" 2>/dev/null)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zlx-interop.XXXXXX")
 daemons=()
@@ -333,6 +336,27 @@ case $scenario in
     grep -q "^Moved 010C8001.asf" "$work/srv/server/console.txt" || {
       cat "$work/srv/server/console.txt"; fail "the next run did not file the list"; }
     cmp -s "$list" "$work/srv/server/filelists/010C8001.asf" || fail "the filed list differs from the member's"
+    ;;
+  zanlist)
+    # The member's sysop catalogues an area and sends the list: one line in
+    # the flow file of the server's node, which the member's binkd carries.
+    mkdir -p "$work/usr/files/utils"
+    : > "$work/usr/files/utils/TOOLS.ZIP"
+    truncate -s 123456 "$work/usr/files/utils/TOOLS.ZIP"
+    printf 'tools.zip  Handy tools\r\n           | for the sysop\r\n' > "$work/usr/files/utils/files.bbs"
+    (cd "$work/usr" && bounded "$zanlist" --address "$usr_addr" --name "User Board" --phone 612-555-0123 \
+      --area Utilities=files/utils -o files --send "$srv_addr" --outbound "$work/usr/outbound" \
+      > zanlist.out 2>&1) || { cat "$work/usr/zanlist.out"; fail "zanlist"; }
+    [ -f "$work/usr/outbound/00640001.flo" ] || fail "no flow file for the server's node"
+    call_out usr
+    [ -f "$work/srv/inbound/010C8001.asf" ] || fail "the member's list did not arrive"
+    [ -f "$work/usr/files/010C8001.asf" ] || fail "the mailer removed the member's list after sending it"
+    run_server
+    grep -q "^Moved 010C8001.asf" "$work/srv/server/console.txt" || {
+      cat "$work/srv/server/console.txt"; fail "the server did not file the list"; }
+    cmp -s "$work/usr/files/010C8001.asf" "$work/srv/server/filelists/010C8001.asf" ||
+      fail "the filed list differs from the member's"
+    [ -z "$(msg_files "$work/srv/netmail")" ] || fail "the server answered the list: $(msg_files "$work/srv/netmail")"
     ;;
   *)
     echo "unknown scenario $scenario"

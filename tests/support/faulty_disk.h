@@ -19,7 +19,7 @@ int CodeOf(const std::function<void()>& fn);
 // fails with a chosen DOS error number.
 class FaultyDisk : public Disk {
  public:
-  enum Op { kProbe, kOpenRead, kRead, kOpenWrite, kWrite, kClose, kRemove, kRename, kMkdir, kCreateNew };
+  enum Op { kProbe, kOpenRead, kRead, kOpenWrite, kWrite, kClose, kRemove, kRename, kMkdir, kScan, kCreateNew };
   explicit FaultyDisk(Disk& inner) : inner_(inner) {}
   // Fails op (on a path containing pathPart; any path when empty) with code,
   // skipping the first `skip` matches.
@@ -40,6 +40,10 @@ class FaultyDisk : public Disk {
   void MakeDirectory(const std::string& path) override;
   std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) override {
     return inner_.ListFiles(dir, ext);
+  }
+  std::vector<DirectoryEntry> ScanDirectory(const std::string& dir) override {
+    if (Hits(kScan, dir)) throw DosError(code_, dir);
+    return inner_.ScanDirectory(dir);
   }
   std::optional<DosDateTime> GetStamp(const std::string& path) override { return inner_.GetStamp(path); }
   void SetStamp(const std::string& path, const DosDateTime& s) override { inner_.SetStamp(path, s); }
