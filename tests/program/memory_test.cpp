@@ -105,31 +105,44 @@ TEST(PeakMemory, AFiftyMegabyteMessage) {
             std::string::npos);
 }
 
+// 100 000 commands: a mix of every kind, and searches for distinct terms as
+// long as a line allows, the costliest for the search to keep.
 TEST(PeakMemory, AHundredThousandCommands) {
-  TempDir dir;
-  BuildStation(dir);
-  {
-    Generated list(dir, "filelists/0118C011.asf");
-    list << ListHead("1:396/17") << ListLineBytes(LineSection, "Files");
-    for (int i = 0; i < 2000; ++i)
-      list << ListLineBytes(LineFileName, "FILE" + std::to_string(i) + ".ZIP") << ListLineBytes(LineFileLength, "10")
-           << ListLineBytes(LineFileDate, "930101") << ListLineBytes(LineDescription, "a zip file");
-  }
   const char* const kinds[] = {"PROG FILE", "KEY ZIP", "WHAT NOTHING", "KEYWORD ", "LISTMAGIC 1:396/17",
                                "LISTSECTIONS 1:396/17", "LISTAKA", "LISTNODES", "ZONES", "HELP", "REGINFO"};
-  {
-    Generated msg(dir, "netmail/1.msg");
-    msg << MessageHeaderBytes();
-    for (int i = 0; i < 100000 / kScale; ++i) msg << kinds[i % std::size(kinds)] + std::to_string(i % 7) + "\r";
-    msg << std::string(1, '\0');
+  struct Case {
+    const char* what;
+    std::function<std::string(int)> line;
+  };
+  const Case cases[] = {
+      {"every kind", [&](int i) { return kinds[i % std::size(kinds)] + std::to_string(i % 7); }},
+      {"long search terms", [](int i) { return "PROG " + std::to_string(i) + std::string(240, 'X'); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    BuildStation(dir);
+    {
+      Generated list(dir, "filelists/0118C011.asf");
+      list << ListHead("1:396/17") << ListLineBytes(LineSection, "Files");
+      for (int i = 0; i < 2000; ++i)
+        list << ListLineBytes(LineFileName, "FILE" + std::to_string(i) + ".ZIP") << ListLineBytes(LineFileLength, "10")
+             << ListLineBytes(LineFileDate, "930101") << ListLineBytes(LineDescription, "a zip file");
+    }
+    {
+      Generated msg(dir, "netmail/1.msg");
+      msg << MessageHeaderBytes();
+      for (int i = 0; i < 100000 / kScale; ++i) msg << c.line(i) + "\r";
+      msg << std::string(1, '\0');
+    }
+    ProgramRun o = RunProgram(dir);
+    EXPECT_EQ(o.Code, 2);
+    CheckPeak(o);
+    EXPECT_EQ(ReplyCount(dir), 50);
+    EXPECT_TRUE(std::any_of(o.Lines.begin(), o.Lines.end(), [](const std::string& l) {
+      return l.rfind("Reply to 1:100/5 cut at 50 messages, in the answer to ", 0) == 0;
+    })) << o.Output;
   }
-  ProgramRun o = RunProgram(dir);
-  EXPECT_EQ(o.Code, 2);
-  CheckPeak(o);
-  EXPECT_EQ(ReplyCount(dir), 50);
-  EXPECT_TRUE(std::any_of(o.Lines.begin(), o.Lines.end(), [](const std::string& l) {
-    return l.rfind("Reply to 1:100/5 cut at 50 messages, in the answer to ", 0) == 0;
-  })) << o.Output;
 }
 
 // A list of two million lines comes in, draws a warning on every file entry,
