@@ -23,6 +23,10 @@ MessageDescriptor SysopDescriptor(const Run& run, std::string subject, const Nod
   return MessageDescriptor{"Sysop", kServerFromName, std::move(subject), dest, OriginFor(run, dest)};
 }
 
+std::string MessagesText(int count) {
+  return std::to_string(count) + (count == 1 ? " message" : " messages");
+}
+
 namespace {
 
 MessageHeader BaseHeader(Run& run, const NodeAddress& dest, const NodeAddress& orig) {
@@ -65,6 +69,7 @@ void ReplyWriter::StartReply() {
   msg_ = std::make_unique<MessageWriter>(run_, number, h);
   WriteKludges(*msg_, to, from, to.Point);
   LineBudget = 0;
+  ++parts_;
 }
 
 void ReplyWriter::ContinueReply() {
@@ -75,37 +80,67 @@ void ReplyWriter::ContinueReply() {
   StartReply();
 }
 
+// The cut notice stands where the next message would have begun; the reply
+// then ends as a whole reply does.
+void ReplyWriter::CutReply() {
+  msg_->Line("");
+  msg_->Line(">>> This reply was cut at " + MessagesText(parts_) + ".");
+  msg_->Line("Ask more narrowly: a longer search word, or fewer commands in one request.");
+  Finish();
+  cut_ = true;
+}
+
+bool ReplyWriter::IsLastPartFull() const {
+  return !cut_ && LineBudget > kLineBudgetLimit && run_.config.MaxReply > 0 && parts_ >= run_.config.MaxReply;
+}
+
 void ReplyWriter::ApplyContinuationRule() {
-  if (LineBudget > kLineBudgetLimit) {
-    LineBudget = 0;
-    ContinueReply();
-  }
+  if (cut_ || LineBudget <= kLineBudgetLimit) return;
+  bool cut = IsLastPartFull();
+  LineBudget = 0;
+  if (cut) CutReply();
+  else ContinueReply();
 }
 
 // Copies in large pieces: a counted copy is cut after every CR, where the
-// reply may be continued, so the bytes land exactly as one at a time.
+// reply may be continued or cut, so the bytes land exactly as one at a time.
 void ReplyWriter::CopyIntoReply(const std::string& path, bool counted) {
+  if (cut_) return;
   std::unique_ptr<ReadHandle> in = run_.disk.OpenRead(path);
   std::string buffer(1 << 16, '\0');
-  for (std::size_t n; (n = in->Read(buffer.data(), buffer.size())) > 0;) {
-    std::string_view piece(buffer.data(), n);
+  std::string_view piece;
+  bool ended = false;  // the end of the file or a Ctrl-Z has been read
+  auto refill = [&] {
+    if (ended) return false;
+    const std::size_t n = in->Read(buffer.data(), buffer.size());
+    piece = std::string_view(buffer.data(), n);
     const std::size_t stop = piece.find('\x1a');
-    const bool ended = stop != std::string_view::npos;
-    if (ended) piece = piece.substr(0, stop);
-    while (counted && !piece.empty()) {
-      const std::size_t cr = piece.find('\r');
-      if (cr == std::string_view::npos) break;
-      msg_->Write(piece.substr(0, cr + 1));
-      piece.remove_prefix(cr + 1);
-      ++LineBudget;
-      ApplyContinuationRule();
+    if (stop != std::string_view::npos) piece = piece.substr(0, stop);
+    ended = n == 0 || stop != std::string_view::npos;
+    return n > 0;
+  };
+  while (!cut_ && (!piece.empty() || refill())) {
+    const std::size_t cr = counted ? piece.find('\r') : std::string_view::npos;
+    if (cr == std::string_view::npos) {
+      msg_->Write(piece);
+      piece = {};
+      continue;
     }
-    msg_->Write(piece);
-    if (ended) return;
+    msg_->Write(piece.substr(0, cr + 1));
+    piece.remove_prefix(cr + 1);
+    ++LineBudget;
+    // A continued reply carries the LF over to its next message; a cut one
+    // keeps it, so that its last line ends as every other line.
+    if (IsLastPartFull() && (!piece.empty() || refill()) && !piece.empty() && piece.front() == '\n') {
+      msg_->Put('\n');
+      piece.remove_prefix(1);
+    }
+    ApplyContinuationRule();
   }
 }
 
 void ReplyWriter::Finish() {
+  if (cut_) return;
   msg_->Line("");
   msg_->WriteClosingLines(request_.DestAddress);
 }
