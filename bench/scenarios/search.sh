@@ -12,8 +12,9 @@ search_station() {
   if [ ! -d "$work" ]; then
     mkdir -p "$work/netmail" "$work/netfiles" "$work/outbound" "$work/requests"
     cp "$lists"/zandrlox.rte "$lists"/zandrlox.reg "$lists"/zandrhlp.txt "$lists"/zandrreg.txt "$work"/
-    sed "s|^FILELISTS .*|FILELISTS $lists/filelists|" "$lists/zandrlox.cfg" > "$work/zandrlox.cfg"
   fi
+  # No reply limit: the many-hit row measures writing every reply line.
+  { sed "s|^FILELISTS .*|FILELISTS $lists/filelists|" "$lists/zandrlox.cfg"; printf 'MAXREPLY 0\r\n'; } > "$work/zandrlox.cfg"
   printf '%s\n' "$work"
 }
 
