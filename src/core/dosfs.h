@@ -57,6 +57,13 @@ class WriteHandle {
   virtual void Close() = 0;                                  // throws DosError
 };
 
+// An advisory lock on a file, held until this object goes. The system drops
+// it when the process ends in any way, so it never outlives its run.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
 // Everything the server asks of the file system. Tests swap in a failing one.
 class Disk {
  public:
@@ -67,9 +74,19 @@ class Disk {
   virtual std::unique_ptr<ReadHandle> OpenRead(const std::string& path) = 0;
   // Creates (replacing) or appends; a name that exists in another case is reused.
   virtual std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) = 0;
+  // Creates a file that does not exist yet, in one step; nullptr when a file
+  // of that name (in any case) is there, as another program may just have
+  // written it.
+  virtual std::unique_ptr<WriteHandle> CreateNew(const std::string& path) = 0;
   virtual void Remove(const std::string& path) = 0;
   // Renames in one step, replacing an existing target.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
+  // Renames in one step only when no file of the target's name (in any case)
+  // exists; false, and nothing changed, when one does.
+  virtual bool RenameNew(const std::string& from, const std::string& to) = 0;
+  // Takes an exclusive lock on path (created empty when missing) without
+  // waiting; nullptr when another run holds it.
+  virtual std::unique_ptr<FileLock> TryLock(const std::string& path) = 0;
   virtual void MakeDirectory(const std::string& path) = 0;
   // Names of the ordinary files in dir whose extension equals ext in any case
   // (ext without the dot). A missing directory gives none.
@@ -88,8 +105,11 @@ class RealDisk : public Disk {
   bool IsDirectory(const std::string& path) override;
   std::unique_ptr<ReadHandle> OpenRead(const std::string& path) override;
   std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) override;
+  std::unique_ptr<WriteHandle> CreateNew(const std::string& path) override;
   void Remove(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
+  bool RenameNew(const std::string& from, const std::string& to) override;
+  std::unique_ptr<FileLock> TryLock(const std::string& path) override;
   void MakeDirectory(const std::string& path) override;
   std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) override;
   std::optional<DosDateTime> GetStamp(const std::string& path) override;
@@ -158,6 +178,8 @@ class InFile {
 class OutFile {
  public:
   OutFile(Disk& disk, const std::string& path, bool append = false);
+  // Writes through a handle already open (as CreateNew gives it).
+  explicit OutFile(std::unique_ptr<WriteHandle> handle);
   ~OutFile();
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;

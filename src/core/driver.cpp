@@ -8,8 +8,10 @@
 #include "filelists/intake.h"
 #include "maintenance/control.h"
 #include "netmail/message.h"
+#include "netmail/replyrecord.h"
 #include "netmail/request.h"
 #include "netmail/scan.h"
+#include "netmail/setaside.h"
 #include "service/catalogue.h"
 #include "service/dispatch.h"
 #include "service/texts.h"
@@ -33,9 +35,9 @@ void ParseCommandLine(Run& run, const std::vector<std::string>& args) {
 
 namespace {
 
-// Backs up, parses, answers and finally deletes one request message. The
-// message is removed only once its reply is complete, so a run that dies on
-// the way leaves it to be served again.
+// Backs up, parses and answers one request message. The message is removed
+// together with putting its reply in place, so a run that dies before leaves
+// it to be served again, and one that dies after has answered it.
 void ServeMessage(Run& run, const std::string& path, int& backupNumber,
                   const FileListCatalogue& catalogue) {
   if (run.config.BackupEnabled) {
@@ -47,7 +49,6 @@ void ServeMessage(Run& run, const std::string& path, int& backupNumber,
   }
   InboundRequest request = ParseRequest(run, path);
   ServeRequest(run, request, catalogue);
-  run.disk.Remove(path);
 }
 
 }  // namespace
@@ -61,6 +62,7 @@ int RunServer(Run& run, const std::vector<std::string>& args) {
   if (!configOk || !filesOk) return kStartupFailed;
 
   if (run.config.LogEnabled) run.log.Open(run.disk, run.config.LogFileName);
+  CompleteInterruptedReply(run);
   NumberRange inbound = ScanNetmail(run.disk, run.config.NetmailPath);
   run.counter = inbound.Highest;
   RunMaintenance(run);
@@ -74,13 +76,19 @@ int RunServer(Run& run, const std::vector<std::string>& args) {
     int backupNumber = 1;
     if (run.config.BackupEnabled) backupNumber = ScanNetmail(run.disk, run.config.BackupPath).Highest + 1;
     const int lastNumber = run.counter;
+    const std::optional<FailureStreak> streak = ReadFailureStreak(run.disk);
     for (int n = inbound.Lowest; n <= lastNumber; ++n) {
       std::string path = MessagePath(run.config.NetmailPath, n);
-      if (FileMissing(run.disk, path) || !IsForServer(run, path)) continue;
-      ServeMessage(run, path, backupNumber, catalogue);
-      errorlevel = kRequestsServed;
+      if (FileMissing(run.disk, path) || SetAsideIfStuck(run, path, streak)) continue;
+      run.handling = path;
+      if (IsForServer(run, path)) {
+        ServeMessage(run, path, backupNumber, catalogue);
+        errorlevel = kRequestsServed;
+      }
+      run.handling.clear();
     }
   }
+  EndFailureStreak(run);
   run.Log("Successful completion.");
   run.log.Close();
   return errorlevel;
@@ -101,18 +109,31 @@ int EndRun(std::ostream& console, std::string_view line, int code) {
 int ProgramMain(const std::vector<std::string>& args, Disk& disk, const Clock& clock,
                 std::ostream& console) {
   Run run(disk, clock, console);
+  // Held to the very end, past the failure handling below, which may still
+  // write the station's failure streak.
+  std::unique_ptr<FileLock> lock;
   try {
     ShowBanner(console);
+    lock = disk.TryLock(kLockFileName);
+    if (!lock) {
+      // A cron job overlapping a run started by hand: the other run does the work.
+      Say(console, std::string("Another run holds this station (") + kLockFileName + "); nothing was done.");
+      Say(console, "Exiting with errorlevel " + IntText(kStationBusy));
+      return kStationBusy;
+    }
     int errorlevel = RunServer(run, args);
     Say(console, "Exiting with errorlevel " + IntText(errorlevel));
     return errorlevel;
   } catch (const DosError& e) {
+    if (!IsTransientFailure(e.Code)) RecordFailedRun(run, e.what());
     return EndRun(console, e.what(), e.Code);
   } catch (const NetmailFull& e) {
     return EndRun(console, e.what(), kRenumberExitCode);
   } catch (const std::bad_alloc&) {
     // The DOS run-time's own number for a heap that ran out.
-    return EndRun(console, "Runtime error 203 (out of memory)", 203);
+    const char* line = "Runtime error 203 (out of memory)";
+    RecordFailedRun(run, line);
+    return EndRun(console, line, 203);
   }
 }
 

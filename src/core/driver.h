@@ -17,7 +17,12 @@ enum Errorlevel : int {
   kNothingServed = 1,
   kRequestsServed = 2,
   kStartupFailed = 3,
+  // Another run holds the station's lock; this one did nothing.
+  kStationBusy = 7,
 };
+
+// The file in the station directory that a run holds locked from start to end.
+inline constexpr const char* kLockFileName = "zandrlox.lck";
 
 void ShowBanner(std::ostream& console);
 // Reads the -c option (the last one naming an existing file wins).

@@ -34,6 +34,17 @@ class MemoryWrite : public WriteHandle {
   std::string* target_;
 };
 
+class MemoryLock : public FileLock {
+ public:
+  MemoryLock(std::shared_ptr<std::set<std::string>> locks, std::string key)
+      : locks_(std::move(locks)), key_(std::move(key)) {}
+  ~MemoryLock() override { locks_->erase(key_); }
+
+ private:
+  std::shared_ptr<std::set<std::string>> locks_;
+  std::string key_;
+};
+
 }  // namespace
 
 MemoryDisk::MemoryDisk() { dirs_.insert(""); }
@@ -99,6 +110,26 @@ std::unique_ptr<WriteHandle> MemoryDisk::OpenWrite(const std::string& path, bool
   if (file.Name.empty()) file.Name = path;
   if (!append) file.Bytes.clear();
   return std::make_unique<MemoryWrite>(&file.Bytes);
+}
+
+std::unique_ptr<WriteHandle> MemoryDisk::CreateNew(const std::string& path) {
+  if (files_.count(Key(path))) return nullptr;
+  return OpenWrite(path, false);
+}
+
+bool MemoryDisk::RenameNew(const std::string& from, const std::string& to) {
+  if (!files_.count(Key(from))) throw DosError(kFileNotFound, from);
+  if (files_.count(Key(to))) return false;
+  Rename(from, to);
+  return true;
+}
+
+// Copies of a disk share its locks, as two views of one directory would.
+std::unique_ptr<FileLock> MemoryDisk::TryLock(const std::string& path) {
+  std::string key = Key(path);
+  if (!files_.count(key)) OpenWrite(path, false);
+  if (!locks_->insert(key).second) return nullptr;
+  return std::make_unique<MemoryLock>(locks_, key);
 }
 
 void MemoryDisk::Remove(const std::string& path) {

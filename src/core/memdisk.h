@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -24,8 +25,12 @@ class MemoryDisk : public Disk {
   bool IsDirectory(const std::string& path) override;
   std::unique_ptr<ReadHandle> OpenRead(const std::string& path) override;
   std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) override;
+  std::unique_ptr<WriteHandle> CreateNew(const std::string& path) override;
   void Remove(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
+  bool RenameNew(const std::string& from, const std::string& to) override;
+  // Locks are held by name, as another process's lock would be.
+  std::unique_ptr<FileLock> TryLock(const std::string& path) override;
   void MakeDirectory(const std::string& path) override;
   std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) override;
   std::optional<DosDateTime> GetStamp(const std::string& path) override;
@@ -42,6 +47,7 @@ class MemoryDisk : public Disk {
   void RequireParent(const std::string& key, const std::string& path) const;
   std::map<std::string, File> files_;
   std::set<std::string> dirs_;
+  std::shared_ptr<std::set<std::string>> locks_ = std::make_shared<std::set<std::string>>();
 };
 
 }  // namespace zlx

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ostream>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "core/clock.h"
@@ -34,6 +35,9 @@ struct Run {
   // The highest message number in the netmail directory; every message the
   // run writes takes the next one.
   int16_t counter = 0;
+  // The stored message being looked at or answered, when the run is at one:
+  // a run that fails there counts against that message.
+  std::string handling;
 
   void Say(std::string_view line) const { zlx::Say(console, line); }
   // A log line, written only when logging is on.

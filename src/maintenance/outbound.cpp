@@ -35,8 +35,6 @@ int ListDayNumber(Run& run, const std::string& path) {
   return date.size() == 6 ? FileDateDayNumber(date) : 0;
 }
 
-// The flow file (created empty, left alone when present) and one request
-// line naming the list.
 // True when a request file's last line has no line end.
 bool LastLineIsOpen(Run& run, const std::string& path) {
   InFile in(run.disk, path);
@@ -45,12 +43,18 @@ bool LastLineIsOpen(Run& run, const std::string& path) {
   return last >= 0 && last != '\n' && last != '\r';
 }
 
+// The flow file (created empty, left alone when present) and one request
+// line naming the list.
 void WriteOutboundFiles(Run& run, const std::string& listFile, const NodeAddress& b) {
   std::string dir = OutboundDirectory(run, b);
   if (!run.disk.IsDirectory(dir)) run.disk.MakeDirectory(dir);
   std::string base = JoinPath(dir, LowerCase(OutboundName(b)));
+  // Created only when no flow file is there, in one step: the mailer may be
+  // writing one for this node at this moment, and it must not be emptied.
   std::string flow = base + ".flo";
-  if (FileMissing(run.disk, flow)) OutFile(run.disk, flow).Close();
+  if (FileMissing(run.disk, flow)) {
+    if (auto created = run.disk.CreateNew(flow)) OutFile(std::move(created)).Close();
+  }
   std::string req = base + ".req";
   bool exists = !FileMissing(run.disk, req);
   bool lineOpen = exists && LastLineIsOpen(run, req);

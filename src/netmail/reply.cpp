@@ -3,6 +3,7 @@
 #include "netmail/reply.h"
 
 #include "core/log.h"
+#include "netmail/replyrecord.h"
 #include "netmail/route.h"
 
 namespace zlx {
@@ -47,6 +48,16 @@ ReplyWriter::ReplyWriter(Run& run, const InboundRequest& request) : run_(run), r
   StartReply();
 }
 
+ReplyWriter::~ReplyWriter() {
+  for (const UnplacedMessage& part : parts_) {
+    try {
+      run_.disk.Remove(part.Temp);
+    } catch (const DosError&) {
+      // Unwinding from another failure; the next run removes what is left.
+    }
+  }
+}
+
 void ReplyWriter::StartReply() {
   const NodeAddress& to = request_.OrigAddress;
   const NodeAddress& from = request_.DestAddress;
@@ -56,7 +67,7 @@ void ReplyWriter::StartReply() {
   h.ToName = request_.FromName;
   h.Subject = "Inquiry results.";
   if (request_.Private) h.Attribute |= kAttrPrivate;
-  msg_ = std::make_unique<MessageWriter>(run_, number, h);
+  msg_ = std::make_unique<MessageWriter>(run_, number, h, Placement::WithReply);
   WriteKludges(*msg_, to, from, to.Point);
   LineBudget = 0;
 }
@@ -66,6 +77,7 @@ void ReplyWriter::ContinueReply() {
   msg_->Line("CONTINUED...");
   msg_->Line("");
   msg_->WriteClosingLines(request_.DestAddress);
+  parts_.push_back(msg_->Unplaced());
   StartReply();
 }
 
@@ -90,6 +102,12 @@ void ReplyWriter::CopyIntoReply(const std::string& path, bool counted) {
 void ReplyWriter::Finish() {
   msg_->Line("");
   msg_->WriteClosingLines(request_.DestAddress);
+  parts_.push_back(msg_->Unplaced());
+  // Once committing has begun, the parts belong to the record: a run cut
+  // short from here on leaves them for the next run to put in place.
+  std::vector<UnplacedMessage> parts = std::move(parts_);
+  parts_.clear();
+  CommitReply(run_, request_.SourcePath, parts);
 }
 
 }  // namespace zlx

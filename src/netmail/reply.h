@@ -41,13 +41,19 @@ MessageDescriptor SysopDescriptor(const Run& run, std::string subject, const Nod
 // and the route code of Dest) and the INTL and PID kludges.
 std::unique_ptr<MessageWriter> WriteMessageHeader(Run& run, const MessageDescriptor& d, int16_t number);
 
-// The reply to one request, open from its first message to its closing lines.
+// The reply to one request, open from its first message to its closing
+// lines. Its parts wait under temporary names until the last is finished;
+// then all go in place together, and the request's message is removed.
 class ReplyWriter {
  public:
   // Starts the reply under the next message number.
   ReplyWriter(Run& run, const InboundRequest& request);
   // The writer keeps the request for every continuation: it must outlive it.
   ReplyWriter(Run& run, InboundRequest&& request) = delete;
+  // A reply given up half-way leaves none of its parts behind.
+  ~ReplyWriter();
+  ReplyWriter(const ReplyWriter&) = delete;
+  ReplyWriter& operator=(const ReplyWriter&) = delete;
 
   void Line(std::string_view text) { msg_->Line(text); }
   void Write(std::string_view text) { msg_->Write(text); }
@@ -58,7 +64,8 @@ class ReplyWriter {
   // Copies a text file byte for byte up to its end or a Ctrl-Z. When counted,
   // every CR counts a line and the continuation rule is applied after it.
   void CopyIntoReply(const std::string& path, bool counted);
-  // An empty line and the closing lines: the reply is complete.
+  // An empty line and the closing lines: the reply is complete, and it is
+  // put in place with the removal of its request as one unit.
   void Finish();
   int16_t Number() const { return msg_->Number(); }
 
@@ -70,6 +77,7 @@ class ReplyWriter {
   Run& run_;
   const InboundRequest& request_;
   std::unique_ptr<MessageWriter> msg_;
+  std::vector<UnplacedMessage> parts_;  // finished, waiting for the last
 };
 
 }  // namespace zlx

@@ -45,13 +45,15 @@ struct InboundRequest {
   std::vector<SearchEntry> SearchList;
   std::vector<CommandEntry> CommandList;
   bool Private = false;
+  // The stored message it was read from; removed when its reply is in place.
+  std::string SourcePath;
 };
 
 // Recognises one upper-cased text line; false when it is no command.
 bool ParseCommandLine(const std::string& upper, InboundRequest& request);
 
-// Reads the message at path into a request. The message stays on disk: the
-// driver deletes it once the reply has been written.
+// Reads the message at path into a request. The message stays on disk: it
+// goes when its reply is put in place.
 InboundRequest ParseRequest(Run& run, const std::string& path);
 
 }  // namespace zlx

@@ -202,12 +202,13 @@ TEST(ProgramMain, FailedFileOperationLeavesTheRequest) {
       {"backup copy", FaultyDisk::kOpenWrite, "backup", 5, "Runtime error 5 at backup\\1.msg", {"1.msg"}},
       {"reading the request", FaultyDisk::kRead, "1.msg", 100, "Runtime error 100 at netmail\\1.msg",
        {"1.msg"}},
-      {"creating the reply", FaultyDisk::kOpenWrite, "2.tmp", 101, "Runtime error 101 at netmail\\2.tmp",
+      {"creating the reply", FaultyDisk::kOpenWrite, "2.$$$", 101, "Runtime error 101 at netmail\\2.$$$",
        {"1.msg"}},
-      {"writing the reply", FaultyDisk::kWrite, "2.tmp", 101, "Runtime error 101 at netmail\\2.tmp", {"1.msg"}},
-      {"putting the reply in place", FaultyDisk::kRename, "2.tmp", 5, "Runtime error 5 at netmail\\2.tmp",
-       {"1.msg"}},
-      // The reply is out; the request is served once more on the next run.
+      {"writing the reply", FaultyDisk::kWrite, "2.$$$", 101, "Runtime error 101 at netmail\\2.$$$", {"1.msg"}},
+      // The reply's record is in place: the next run puts the reply in place.
+      {"putting the reply in place", FaultyDisk::kRename, "2.$$$", 5, "Runtime error 5 at netmail\\2.$$$",
+       {"1.msg", "2.$$$"}},
+      // The reply is out; the next run completes its record and removes the request.
       {"deleting the request", FaultyDisk::kRemove, "1.msg", 5, "Runtime error 5 at netmail\\1.msg",
        {"1.msg", "2.msg"}},
   };

@@ -43,7 +43,8 @@ class TempDir {
 // fails with a chosen DOS error number.
 class FaultyDisk : public Disk {
  public:
-  enum Op { kProbe, kOpenRead, kRead, kOpenWrite, kWrite, kClose, kRemove, kRename, kMkdir };
+  // kOpenWrite covers CreateNew and kRename covers RenameNew.
+  enum Op { kProbe, kOpenRead, kRead, kOpenWrite, kWrite, kClose, kRemove, kRename, kMkdir, kLock };
   explicit FaultyDisk(Disk& inner) : inner_(inner) {}
   // Fails op (on a path containing pathPart; any path when empty) with code,
   // skipping the first `skip` matches.
@@ -58,8 +59,11 @@ class FaultyDisk : public Disk {
   bool IsDirectory(const std::string& path) override { return inner_.IsDirectory(path); }
   std::unique_ptr<ReadHandle> OpenRead(const std::string& path) override;
   std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) override;
+  std::unique_ptr<WriteHandle> CreateNew(const std::string& path) override;
   void Remove(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
+  bool RenameNew(const std::string& from, const std::string& to) override;
+  std::unique_ptr<FileLock> TryLock(const std::string& path) override;
   void MakeDirectory(const std::string& path) override;
   std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) override {
     return inner_.ListFiles(dir, ext);

@@ -1,0 +1,88 @@
+// The roll-forward record of a reply and the completion of one that a run
+// cut short (killed, out of disk, out of power) left behind.
+#include "netmail/replyrecord.h"
+
+#include <algorithm>
+
+#include "core/text.h"
+#include "netmail/scan.h"
+
+namespace zlx {
+
+namespace {
+
+void WriteRecord(Run& run, const std::string& requestPath, const std::vector<UnplacedMessage>& parts) {
+  AsideFile file(run.disk, kReplyRecordName, kReplyRecordTemp);
+  file.Out().Line("REQUEST " + requestPath);
+  for (const UnplacedMessage& part : parts) file.Out().Line("PART " + IntText(part.Number) + " " + part.Temp);
+  file.Out().Line("END");
+  file.Commit();
+}
+
+// Each part that is still under its temporary name goes in place, above the
+// part before it; a part already in place was put there before the cut.
+void RollForward(Run& run, const ReplyRecord& record) {
+  int last = 0;
+  for (const UnplacedMessage& part : record.Parts) {
+    if (FileMissing(run.disk, part.Temp)) continue;
+    last = PlaceMessage(run, part.Temp, std::max<int>(part.Number, last + 1));
+  }
+  if (!record.Request.empty() && !FileMissing(run.disk, record.Request)) run.disk.Remove(record.Request);
+  run.disk.Remove(kReplyRecordName);
+}
+
+void RemoveUnplacedMessages(Run& run) {
+  for (const std::string& name : run.disk.ListFiles(run.config.NetmailPath, "$$$")) {
+    if (!IsUnplacedMessageName(name)) continue;
+    const std::string path = JoinPath(run.config.NetmailPath, name);
+    run.disk.Remove(path);
+    run.Say("Removed " + path + ", a message an interrupted run left unfinished.");
+    run.Log("Removed unfinished message " + path + ".");
+  }
+}
+
+}  // namespace
+
+std::optional<ReplyRecord> ReadReplyRecord(Disk& disk) {
+  if (FileMissing(disk, kReplyRecordName)) return std::nullopt;
+  ReplyRecord record;
+  TextReader in(disk, kReplyRecordName);
+  for (std::string line; in.ReadLine(line);) {
+    if (line.rfind("REQUEST ", 0) == 0) {
+      record.Request = line.substr(8);
+    } else if (line.rfind("PART ", 0) == 0) {
+      std::string number = ExtractWord(line, 2);
+      std::size_t at = line.find(' ', 5);
+      if (at == std::string::npos || number.empty()) continue;
+      record.Parts.push_back({line.substr(at + 1), static_cast<int16_t>(TextToInt(number))});
+    } else if (line == "END") {
+      record.Whole = true;
+    }
+  }
+  return record;
+}
+
+void CommitReply(Run& run, const std::string& requestPath, const std::vector<UnplacedMessage>& parts) {
+  WriteRecord(run, requestPath, parts);
+  ReplyRecord record{requestPath, parts, true};
+  RollForward(run, record);
+}
+
+void CompleteInterruptedReply(Run& run) {
+  if (std::optional<ReplyRecord> record = ReadReplyRecord(run.disk)) {
+    if (record->Whole) {
+      run.counter = ScanNetmail(run.disk, run.config.NetmailPath).Highest;
+      const std::string what = record->Request.empty() ? std::string("a reply") : "the reply to " + record->Request;
+      run.Say("Completing " + what + " that an interrupted run had written.");
+      run.Log("Completing " + what + " that an interrupted run had written.");
+      RollForward(run, *record);
+    } else {
+      // Never renamed into place whole: the reply did not count as written,
+      // and its request is still there to be answered.
+      run.disk.Remove(kReplyRecordName);
+    }
+  }
+  RemoveUnplacedMessages(run);
+}
+
+}  // namespace zlx

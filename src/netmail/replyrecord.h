@@ -1,0 +1,39 @@
+// The roll-forward record of a reply: which request it answers and which
+// finished parts wait to be put in place, so that a reply, all its parts,
+// appears whole or not at all and its request goes exactly when it is there.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/run.h"
+#include "netmail/message.h"
+
+namespace zlx {
+
+inline constexpr const char* kReplyRecordName = "zandrlox.rpl";
+inline constexpr const char* kReplyRecordTemp = "zandrrpl.$$$";
+
+// What a record says; Whole is false for a record that lacks its last line.
+struct ReplyRecord {
+  std::string Request;  // empty for a reply to no stored message
+  std::vector<UnplacedMessage> Parts;
+  bool Whole = false;
+};
+
+// Puts every part of a finished reply in place, in order, and removes its
+// request (when it has one). The record written first, in one rename, is the
+// moment the reply counts as written: when the run is cut short after it,
+// the next run does the rest.
+void CommitReply(Run& run, const std::string& requestPath, const std::vector<UnplacedMessage>& parts);
+
+// At the start of a run, before the netmail directory is scanned: completes
+// the reply of a record that a cut-short run left, then removes every
+// message that such a run left unfinished (no record names it any more).
+void CompleteInterruptedReply(Run& run);
+
+// The record in the station directory; nullopt when there is none.
+std::optional<ReplyRecord> ReadReplyRecord(Disk& disk);
+
+}  // namespace zlx
