@@ -350,5 +350,36 @@ TEST(ProgramMain, RunningOutOfMemoryEndsTheRunWithItsOwnNumber) {
   EXPECT_TRUE(dir.Exists("netmail/1.msg"));
 }
 
+// A run started while another holds the station (a cron job overlapping a
+// run started by hand) says so in one line and changes nothing at all.
+TEST(ProgramMain, ASecondRunAtOnceTouchesNothing) {
+  TempDir dir;
+  test::WriteStation(dir, "LOG\r\nBACKUP\r\nBACKUPDIR backup\r\n");
+  dir.Write("netmail/1.msg", Request("Joe").Encode());
+  RealDisk holder(dir.Path());
+  auto lock = holder.TryLock(kLockFileName);
+  ASSERT_NE(lock, nullptr);
+  const auto before = dir.Snapshot();
+  Result r = Main(dir);
+  EXPECT_EQ(r.code, kStationBusy);
+  ASSERT_EQ(r.console.size(), 4u);
+  EXPECT_EQ(r.console[2], "Another run holds this station (zandrlox.lck); nothing was done.");
+  EXPECT_EQ(r.console[3], "Exiting with errorlevel 7");
+  EXPECT_EQ(dir.Snapshot(), before);
+
+  lock.reset();
+  EXPECT_EQ(Main(dir).code, kRequestsServed);
+  EXPECT_FALSE(dir.Exists("netmail/1.msg"));
+}
+
+TEST(ProgramMain, AStationWhoseLockCannotBeMadeIsARuntimeError) {
+  TempDir dir;
+  test::WriteStation(dir);
+  dir.MakeDir("zandrlox.lck");
+  Result r = Main(dir);
+  EXPECT_EQ(r.code, kAccessDenied);
+  EXPECT_EQ(r.console.back(), "Runtime error 5 at zandrlox.lck");
+}
+
 }  // namespace
 }  // namespace zlx

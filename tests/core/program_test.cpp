@@ -135,5 +135,25 @@ TEST(Program, ConfigurationOption) {
   EXPECT_TRUE(o.Has("Could not open zandrlox.cfg")) << o.Output;
 }
 
+// The lock holds between processes: a run started while another process
+// holds the station ends at once with errorlevel 7 and leaves every file as
+// it was; once the holder is gone the next run serves the request.
+TEST(Program, WaitsForNoOtherRunAndTouchesNothing) {
+  TempDir station;
+  test::WriteStation(station, "LOG\r\n");
+  station.Write("netmail/1.msg", Request("Alice").Encode());
+  auto holder = std::make_unique<RealDisk>(station.Path());
+  auto lock = holder->TryLock("zandrlox.lck");
+  ASSERT_NE(lock, nullptr);
+  const auto before = station.Snapshot();
+  ProgramRun busy = RunProgram(station);
+  EXPECT_EQ(busy.Code, 7) << busy.Output;
+  EXPECT_TRUE(busy.Has("Another run holds this station (zandrlox.lck); nothing was done.")) << busy.Output;
+  EXPECT_EQ(station.Snapshot(), before);
+  lock.reset();
+  ProgramRun served = RunProgram(station);
+  EXPECT_EQ(served.Code, 2) << served.Output;
+}
+
 }  // namespace
 }  // namespace zlx
