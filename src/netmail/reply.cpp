@@ -103,11 +103,7 @@ void ReplyWriter::Finish() {
   msg_->Line("");
   msg_->WriteClosingLines(request_.DestAddress);
   parts_.push_back(msg_->Unplaced());
-  // Once committing has begun, the parts belong to the record: a run cut
-  // short from here on leaves them for the next run to put in place.
-  std::vector<UnplacedMessage> parts = std::move(parts_);
-  parts_.clear();
-  CommitReply(run_, request_.SourcePath, parts);
+  CommitReply(run_, request_.SourcePath, parts_);
 }
 
 }  // namespace zlx

@@ -62,9 +62,10 @@ std::optional<ReplyRecord> ReadReplyRecord(Disk& disk) {
   return record;
 }
 
-void CommitReply(Run& run, const std::string& requestPath, const std::vector<UnplacedMessage>& parts) {
+void CommitReply(Run& run, const std::string& requestPath, std::vector<UnplacedMessage>& parts) {
   WriteRecord(run, requestPath, parts);
-  ReplyRecord record{requestPath, parts, true};
+  ReplyRecord record{requestPath, std::move(parts), true};
+  parts.clear();
   RollForward(run, record);
 }
 

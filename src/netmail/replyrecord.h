@@ -24,9 +24,10 @@ struct ReplyRecord {
 
 // Puts every part of a finished reply in place, in order, and removes its
 // request (when it has one). The record written first, in one rename, is the
-// moment the reply counts as written: when the run is cut short after it,
-// the next run does the rest.
-void CommitReply(Run& run, const std::string& requestPath, const std::vector<UnplacedMessage>& parts);
+// moment the reply counts as written: parts is emptied then, as from there
+// on the parts belong to the record, and when the run is cut short after
+// it, the next run does the rest.
+void CommitReply(Run& run, const std::string& requestPath, std::vector<UnplacedMessage>& parts);
 
 // At the start of a run, before the netmail directory is scanned: completes
 // the reply of a record that a cut-short run left, then removes every
