@@ -35,18 +35,37 @@ void ParseCommandLine(Run& run, const std::vector<std::string>& args) {
 
 namespace {
 
+// Copies a request into the backup directory as number (or the next free
+// one), written aside and put in place whole; returns the number it got. A
+// copy past 32767 would be no message the next scan counts, and the next
+// run would number its copies over it.
+int BackUp(Run& run, const std::string& path, int number) {
+  if (number > 32767) throw NetmailFull("backup");
+  const std::string temp = UnplacedMessagePath(run.config.BackupPath, number);
+  try {
+    CopyFile(run.disk, path, temp);
+    for (int n = number; n <= 32767; ++n)
+      if (run.disk.RenameNew(temp, MessagePath(run.config.BackupPath, n))) return n;
+  } catch (const DosError&) {
+    if (!FileMissing(run.disk, temp)) {
+      try {
+        run.disk.Remove(temp);
+      } catch (const DosError&) {
+        // The first failure is the one reported.
+      }
+    }
+    throw;
+  }
+  run.disk.Remove(temp);
+  throw NetmailFull("backup");
+}
+
 // Backs up, parses and answers one request message. The message is removed
 // together with putting its reply in place, so a run that dies before leaves
 // it to be served again, and one that dies after has answered it.
 void ServeMessage(Run& run, const std::string& path, int& backupNumber,
                   const FileListCatalogue& catalogue) {
-  if (run.config.BackupEnabled) {
-    // A copy past 32767 would be no message the next scan counts, and the
-    // next run would number its copies over it.
-    if (backupNumber > 32767) throw NetmailFull("backup");
-    CopyFile(run.disk, path, JoinPath(run.config.BackupPath, IntText(backupNumber) + ".msg"));
-    ++backupNumber;
-  }
+  if (run.config.BackupEnabled) backupNumber = BackUp(run, path, backupNumber) + 1;
   InboundRequest request = ParseRequest(run, path);
   ServeRequest(run, request, catalogue);
 }

@@ -83,6 +83,17 @@ std::string MemoryDisk::Get(const std::string& path) const {
 
 bool MemoryDisk::Has(const std::string& path) const { return files_.count(Key(path)) > 0; }
 
+std::map<std::string, std::string> MemoryDisk::Files() const {
+  std::map<std::string, std::string> files;
+  for (const auto& [key, file] : files_) {
+    std::string name = file.Name;
+    for (char& c : name)
+      if (c == '\\') c = '/';
+    files[name] = file.Bytes;
+  }
+  return files;
+}
+
 int MemoryDisk::Probe(const std::string& path) {
   std::string key = Key(path);
   if (path.empty()) return kFileNotFound;

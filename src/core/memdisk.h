@@ -20,6 +20,8 @@ class MemoryDisk : public Disk {
   // The bytes of a file; empty when it does not exist.
   std::string Get(const std::string& path) const;
   bool Has(const std::string& path) const;
+  // Every file by the name it was created with ("/" separators) and its bytes.
+  std::map<std::string, std::string> Files() const;
 
   int Probe(const std::string& path) override;
   bool IsDirectory(const std::string& path) override;

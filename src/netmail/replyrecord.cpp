@@ -31,10 +31,10 @@ void RollForward(Run& run, const ReplyRecord& record) {
   run.disk.Remove(kReplyRecordName);
 }
 
-void RemoveUnplacedMessages(Run& run) {
-  for (const std::string& name : run.disk.ListFiles(run.config.NetmailPath, "$$$")) {
+void RemoveUnplacedMessages(Run& run, const std::string& dir) {
+  for (const std::string& name : run.disk.ListFiles(dir, "$$$")) {
     if (!IsUnplacedMessageName(name)) continue;
-    const std::string path = JoinPath(run.config.NetmailPath, name);
+    const std::string path = JoinPath(dir, name);
     run.disk.Remove(path);
     run.Say("Removed " + path + ", a message an interrupted run left unfinished.");
     run.Log("Removed unfinished message " + path + ".");
@@ -83,7 +83,8 @@ void CompleteInterruptedReply(Run& run) {
       run.disk.Remove(kReplyRecordName);
     }
   }
-  RemoveUnplacedMessages(run);
+  RemoveUnplacedMessages(run, run.config.NetmailPath);
+  if (run.config.BackupEnabled) RemoveUnplacedMessages(run, run.config.BackupPath);
 }
 
 }  // namespace zlx

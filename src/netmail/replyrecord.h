@@ -31,7 +31,7 @@ void CommitReply(Run& run, const std::string& requestPath, std::vector<UnplacedM
 
 // At the start of a run, before the netmail directory is scanned: completes
 // the reply of a record that a cut-short run left, then removes every
-// message that such a run left unfinished (no record names it any more).
+// message and backup copy that such a run left unfinished.
 void CompleteInterruptedReply(Run& run);
 
 // The record in the station directory; nullopt when there is none.

@@ -199,7 +199,7 @@ TEST(ProgramMain, FailedFileOperationLeavesTheRequest) {
        {"1.msg"}},
       {"creating the log", FaultyDisk::kOpenWrite, "zandrlox.log", 5, "Runtime error 5 at zandrlox.log",
        {"1.msg"}},
-      {"backup copy", FaultyDisk::kOpenWrite, "backup", 5, "Runtime error 5 at backup\\1.msg", {"1.msg"}},
+      {"backup copy", FaultyDisk::kOpenWrite, "backup", 5, "Runtime error 5 at backup\\1.$$$", {"1.msg"}},
       {"reading the request", FaultyDisk::kRead, "1.msg", 100, "Runtime error 100 at netmail\\1.msg",
        {"1.msg"}},
       {"creating the reply", FaultyDisk::kOpenWrite, "2.$$$", 101, "Runtime error 101 at netmail\\2.$$$",

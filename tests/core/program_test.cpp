@@ -110,12 +110,12 @@ TEST(Program, StartupFailureIsErrorlevel3) {
 TEST(Program, RuntimeErrorEndsTheRunWithItsNumber) {
   TempDir station;
   test::WriteStation(station, "LOG\r\nBACKUP\r\nBACKUPDIR backup\r\n");
-  station.MakeDir("backup/1.msg");  // the first backup copy cannot be created
+  station.MakeDir("backup/1.$$$");  // the first backup copy cannot be written
   std::string request = Request("Joe").Encode();
   station.Write("netmail/1.msg", request);
   ProgramRun o = RunProgram(station);
   EXPECT_EQ(o.Code, 5) << o.Output;
-  EXPECT_EQ(o.Lines.back(), "Runtime error 5 at backup\\1.msg");
+  EXPECT_EQ(o.Lines.back(), "Runtime error 5 at backup\\1.$$$");
   EXPECT_EQ(o.Output.find("Exiting with errorlevel"), std::string::npos);
   EXPECT_EQ(station.List("netmail"), (Lines{"1.msg"}));
   EXPECT_EQ(station.Read("netmail/1.msg"), request);
