@@ -147,6 +147,22 @@ TEST(ProgramMain, MessagesInOrderWithNumberedBackups) {
   EXPECT_EQ(test::LoadMessage(dir, "netmail/9.msg").To(), "Bob");
 }
 
+// A name in the backup directory that the scan does not count (here a
+// directory another tool made) is never written over: the copy takes the
+// next number.
+TEST(ProgramMain, ABackupCopyNeverReplacesAFile) {
+  TempDir dir;
+  test::WriteStation(dir, "BACKUP\r\nBACKUPDIR backup\r\n");
+  dir.MakeDir("backup/1.msg");
+  dir.Write("backup/1.msg/keep.txt", "kept");
+  std::string request = Request("Alice").Encode();
+  dir.Write("netmail/1.msg", request);
+  EXPECT_EQ(Main(dir).code, 2);
+  EXPECT_EQ(dir.Read("backup/1.msg/keep.txt"), "kept");
+  EXPECT_EQ(dir.Read("backup/2.msg"), request);
+  EXPECT_EQ(dir.List("backup"), (Lines{"1.msg", "2.msg"}));
+}
+
 TEST(ProgramMain, AllForOthersIsErrorlevel1) {
   TempDir dir;
   test::WriteStation(dir, "BACKUP\r\nBACKUPDIR backup\r\n");
