@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "core/driver.h"
-#include "netmail/message.h"
+#include "core/posix_disk.h"
+#include "core/version.h"
+#include "server.h"
 
 namespace {
 

@@ -9,8 +9,9 @@
 #include <string_view>
 
 #include "core/address.h"
-#include "core/dosfs.h"
+#include "core/files.h"
 #include "core/run.h"
+#include "core/version.h"
 
 namespace zlx {
 
@@ -24,10 +25,6 @@ constexpr uint16_t kAttrKillSent = 0x0080;
 constexpr uint16_t kAttrLocal = 0x0100;
 constexpr uint16_t kAttrHold = 0x0200;
 constexpr uint16_t kAttrFileRequest = 0x0800;
-
-inline constexpr const char* kVersion = "1.10";
-inline constexpr const char* kServerFromName = "Zanderlox V1.10";
-inline constexpr const char* kProductId = "ZLOX 1.10";
 
 struct MessageHeader {
   std::string FromName;  // raw field bytes; may hold NULs

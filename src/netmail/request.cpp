@@ -14,7 +14,7 @@ struct SearchWord {
   const char* Word;
   SearchKind Kind;
 };
-const SearchWord kSearchWords[] = {{"PROG", kProg}, {"WHAT", kWhat}, {"KEY", kKey}, {"KEYWORD", kKeyword}};
+const SearchWord kSearchWords[] = {{"PROG", SearchKind::Prog}, {"WHAT", SearchKind::What}, {"KEY", SearchKind::Key}, {"KEYWORD", SearchKind::Keyword}};
 
 struct CommandWord {
   const char* Word;
@@ -23,10 +23,10 @@ struct CommandWord {
 };
 // In the order the lines are tested.
 const CommandWord kCommandWords[] = {
-    {"HELP", kHelp, true},          {"ZONES", kZones, true},
-    {"LISTNODES", kListNodes, true}, {"LISTMAGIC", kListMagic, false},
-    {"LISTSECTIONS", kListSections, false}, {"REGINFO", kRegInfo, true},
-    {"REGISTER", kRegister, false},  {"LISTAKA", kListAka, false}};
+    {"HELP", CommandCode::Help, true},          {"ZONES", CommandCode::Zones, true},
+    {"LISTNODES", CommandCode::ListNodes, true}, {"LISTMAGIC", CommandCode::ListMagic, false},
+    {"LISTSECTIONS", CommandCode::ListSections, false}, {"REGINFO", CommandCode::RegInfo, true},
+    {"REGISTER", CommandCode::Register, false},  {"LISTAKA", CommandCode::ListAka, false}};
 
 // A MSGID origin: second word, cut before "@" and, when cutPoint, before ".".
 std::string MsgidAddress(const std::string& line, bool cutPoint) {
@@ -61,7 +61,7 @@ void ApplyKludge(const std::string& line, bool& intlSeen, InboundRequest& r) {
 
 }  // namespace
 
-bool ParseCommandLine(const std::string& upper, InboundRequest& r) {
+bool ParseRequestLine(const std::string& upper, InboundRequest& r) {
   std::string first = ExtractWord(upper, 1);
   for (const SearchWord& s : kSearchWords) {
     if (first == s.Word) {
@@ -106,10 +106,10 @@ InboundRequest ParseRequest(Run& run, const std::string& path) {
     if (line.rfind("---", 0) == 0 || line.rfind(" * Origin:", 0) == 0) continue;
     if (line.empty()) continue;
     std::string upper = UpperCase(line);
-    if (ParseCommandLine(upper, r)) {
+    if (ParseRequestLine(upper, r)) {
       run.Log("Command: " + upper);
     } else {
-      r.CommandList.push_back({kUnknown, upper});
+      r.CommandList.push_back({CommandCode::Unknown, upper});
     }
   }
   ApplyRedirection(run, r.DestAddress, r.OrigAddress);

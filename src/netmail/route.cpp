@@ -13,10 +13,10 @@ struct Command {
   const char* Word;
   RouteCode Code;
 };
-const Command kCommands[] = {{"NORM", kNorm},     {"MAILHOLD", kMailHold},
-                             {"REQHOLD", kReqHold}, {"NOTIFY", kNotify},
-                             {"NOTIFYMAILHOLD", kNotifyMailHold}, {"BAR", kBar},
-                             {"HOLD", kHold}};
+const Command kCommands[] = {{"NORM", RouteCode::Norm},     {"MAILHOLD", RouteCode::MailHold},
+                             {"REQHOLD", RouteCode::ReqHold}, {"NOTIFY", RouteCode::Notify},
+                             {"NOTIFYMAILHOLD", RouteCode::NotifyMailHold}, {"BAR", RouteCode::Bar},
+                             {"HOLD", RouteCode::Hold}};
 
 bool PatternMatches(std::string word, const NodeAddress& address, int16_t& zone, int16_t& net) {
   if (UpperCase(word) == "ALL") return true;
@@ -59,7 +59,7 @@ RouteCode RouteLookup(Run& run, const NodeAddress& address) {
     OutFile out(run.disk, kRouteFileName);
     out.Line("NORM ALL");
     out.Close();
-    return kNorm;
+    return RouteCode::Norm;
   }
   TextReader reader(run.disk, kRouteFileName);
   std::string line;
@@ -77,19 +77,19 @@ RouteCode RouteLookup(Run& run, const NodeAddress& address) {
     const NodeAddress& system = run.config.SystemAddress;
     if (RouteMatches(line, address, system.Zone, system.Net)) return command->Code;
   }
-  return kUnlisted;
+  return RouteCode::Unlisted;
 }
 
 uint16_t RouteAttribute(RouteCode code) {
   switch (code) {
-    case kNorm:
-    case kReqHold:
-    case kNotify:
-    case kBar:
+    case RouteCode::Norm:
+    case RouteCode::ReqHold:
+    case RouteCode::Notify:
+    case RouteCode::Bar:
       return kAttrLocal;
-    case kMailHold:
-    case kNotifyMailHold:
-    case kHold:
+    case RouteCode::MailHold:
+    case RouteCode::NotifyMailHold:
+    case RouteCode::Hold:
       return kAttrHold;
     default:
       return 0;

@@ -10,15 +10,15 @@
 
 namespace zlx {
 
-enum RouteCode : int16_t {
-  kUnlisted = 1,
-  kNorm = 2,
-  kMailHold = 3,
-  kReqHold = 4,
-  kNotify = 5,
-  kNotifyMailHold = 6,
-  kBar = 7,
-  kHold = 8,
+enum class RouteCode : int16_t {
+  Unlisted = 1,
+  Norm = 2,
+  MailHold = 3,
+  ReqHold = 4,
+  Notify = 5,
+  NotifyMailHold = 6,
+  Bar = 7,
+  Hold = 8,
 };
 
 inline constexpr const char* kRouteFileName = "zandrlox.rte";

@@ -53,7 +53,7 @@ std::optional<FailureStreak> ReadFailureStreak(Disk& disk) {
   return streak;
 }
 
-bool IsTransientFailure(int code) { return code == kDiskFull || code == kTooManyOpenFiles; }
+bool IsTransientFailure(int code) { return code == Code(DosCode::DiskFull) || code == Code(DosCode::TooManyOpenFiles); }
 
 void RecordFailedRun(Run& run, const std::string& ending) {
   if (run.handling.empty()) return;

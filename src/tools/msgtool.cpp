@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "core/clock.h"
-#include "core/dosfs.h"
+#include "core/files.h"
+#include "core/posix_disk.h"
 #include "core/text.h"
 #include "netmail/message.h"
 #include "netmail/scan.h"
@@ -52,10 +53,10 @@ struct ToolError {
 
 std::string DosReason(int code) {
   switch (code) {
-    case zlx::kFileNotFound: return "no such file";
-    case zlx::kPathNotFound: return "no such directory";
-    case zlx::kAccessDenied: return "access denied";
-    case zlx::kDiskFull: return "disk full";
+    case zlx::Code(zlx::DosCode::FileNotFound): return "no such file";
+    case zlx::Code(zlx::DosCode::PathNotFound): return "no such directory";
+    case zlx::Code(zlx::DosCode::AccessDenied): return "access denied";
+    case zlx::Code(zlx::DosCode::DiskFull): return "disk full";
     default: return "DOS error " + std::to_string(code);
   }
 }
@@ -209,7 +210,7 @@ int Write(zlx::Disk& disk, const std::vector<std::string>& args) {
     out.Close();
     // A tosser may have written that number meanwhile: never over its message.
     for (int n = number; !disk.RenameNew(temp, path); path = zlx::MessagePath(dir, ++n))
-      if (n >= 32767) throw zlx::DosError(zlx::kAccessDenied, path);
+      if (n >= 32767) throw zlx::DosError(zlx::Code(zlx::DosCode::AccessDenied), path);
   } catch (const zlx::DosError& e) {
     // Leave no half-made message behind for the next write to trip over.
     try {

@@ -10,9 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/dosfs.h"
-#include "core/memdisk.h"
-#include "support/fixture.h"
+#include "core/files.h"
+#include "core/posix_disk.h"
+#include "support/memory_disk.h"
+#include "support/temp_dir.h"
 
 namespace zlx {
 namespace {
@@ -73,12 +74,12 @@ TEST_P(ExclusiveTest, RenameNewNeverReplaces) {
   }
   EXPECT_TRUE(disk->RenameNew("netmail\\7.$$$", "netmail\\8.msg"));
   EXPECT_EQ(Get(*disk, "netmail\\8.msg"), "ours");
-  EXPECT_EQ(disk->Probe("netmail\\7.$$$"), kFileNotFound);
+  EXPECT_EQ(disk->Probe("netmail\\7.$$$"), Code(DosCode::FileNotFound));
   try {
     disk->RenameNew("netmail\\9.$$$", "netmail\\9.msg");
     ADD_FAILURE() << "renamed a missing file";
   } catch (const DosError& e) {
-    EXPECT_EQ(e.Code, kFileNotFound);
+    EXPECT_EQ(e.Code, Code(DosCode::FileNotFound));
   }
 }
 
@@ -130,7 +131,7 @@ TEST(RealDisk, ALockFileThatCannotBeMadeIsADosError) {
     disk.TryLock("missing\\zandrlox.lck");
     ADD_FAILURE() << "locked in a missing directory";
   } catch (const DosError& e) {
-    EXPECT_EQ(e.Code, kPathNotFound);
+    EXPECT_EQ(e.Code, Code(DosCode::PathNotFound));
   }
 }
 

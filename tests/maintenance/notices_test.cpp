@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/maint_support.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {

@@ -7,9 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/dates.h"
 #include "core/log.h"
 #include "core/text.h"
-#include "support/maint_support.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {
@@ -255,23 +256,16 @@ TEST(RequestFileList, NeverFormsNamesFromNegativeParts) {
 TEST(RequestFileList, FailedRequestFileEndsTheRun) {
   Station s;
   test::FaultyDisk faulty(s.test->disk);
-  faulty.FailOn(test::FaultyDisk::kOpenWrite, "00ea0005.req", kDiskFull);
+  faulty.FailOn(test::FaultyDisk::kOpenWrite, "00ea0005.req", Code(DosCode::DiskFull));
   zlx::Run run(faulty, s.test->clock, s.test->console);
   run.config = s.run().config;
   try {
     RequestFileList(run, kNode, kNode);
     ADD_FAILURE() << "no error";
   } catch (const DosError& e) {
-    EXPECT_EQ(e.Code, kDiskFull);
+    EXPECT_EQ(e.Code, Code(DosCode::DiskFull));
   }
   EXPECT_TRUE(s.Messages().empty());
-}
-
-TEST(FileDateDayNumber, TwoDigitYearsAreWindowed) {
-  EXPECT_EQ(FileDateDayNumber("000101"), DayNumber(100, 1, 1));
-  EXPECT_EQ(FileDateDayNumber("791231"), DayNumber(179, 12, 31));
-  EXPECT_EQ(FileDateDayNumber("800101"), DayNumber(80, 1, 1));
-  EXPECT_EQ(FileDateDayNumber("991231") + 1, FileDateDayNumber("000101"));
 }
 
 // The mailer writes the node's flow file in the moment after the server

@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "netmail/reply.h"
-#include "support/serve_support.h"
+#include "support/replies.h"
+#include "support/station.h"
 
 namespace zlx::test {
 namespace {

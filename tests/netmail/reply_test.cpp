@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/serve_support.h"
+#include "support/replies.h"
+#include "support/station.h"
 
 namespace zlx::test {
 namespace {
@@ -184,14 +185,14 @@ TEST(ReplyWriter, AMessageIsOnlyVisibleOnceComplete) {
 
 TEST(ReplyWriter, AFailedWriteEndsTheRunAndLeavesNoHalfMessage) {
   FaultyStationRun s;
-  s.disk.FailOn(FaultyDisk::kWrite, "netmail", kDiskFull);
+  s.disk.FailOn(FaultyDisk::kWrite, "netmail", Code(DosCode::DiskFull));
   try {
     InboundRequest r = Request();
     ReplyWriter reply(s.run, r);
     reply.Finish();
     FAIL() << "no error";
   } catch (const DosError& e) {
-    EXPECT_EQ(e.Code, kDiskFull);
+    EXPECT_EQ(e.Code, Code(DosCode::DiskFull));
   }
   EXPECT_TRUE(s.dir.List("netmail").empty());
 }

@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "netmail/reply.h"
-#include "support/serve_support.h"
+#include "support/replies.h"
+#include "support/station.h"
 
 namespace zlx::test {
 namespace {
@@ -27,7 +28,7 @@ InboundRequest Request(const std::string& source) {
 std::string CutShortReply(FaultyStationRun& s, FaultyDisk::Op op, const std::string& part, int skip = 0) {
   s.dir.Write("netmail/1.msg", "the request");
   s.run.counter = 1;
-  s.disk.FailOn(op, part, kAccessDenied, skip);
+  s.disk.FailOn(op, part, Code(DosCode::AccessDenied), skip);
   InboundRequest r = Request("netmail\\1.msg");
   try {
     ReplyWriter reply(s.run, r);

@@ -6,7 +6,7 @@
 
 #include "core/text.h"
 #include "netmail/message.h"
-#include "support/foundation_support.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {
@@ -41,8 +41,8 @@ TestMessage WithLines(std::vector<std::string> lines) {
 // An entry as text: "S<kind> <term>" for a search, "C<code> <argument>" otherwise.
 std::vector<std::string> Entries(const InboundRequest& r) {
   std::vector<std::string> out;
-  for (const SearchEntry& s : r.SearchList) out.push_back("S" + std::to_string(s.Kind) + " " + s.Term);
-  for (const CommandEntry& c : r.CommandList) out.push_back("C" + std::to_string(c.Code) + " " + c.Argument);
+  for (const SearchEntry& s : r.SearchList) out.push_back("S" + std::to_string(static_cast<int>(s.Kind)) + " " + s.Term);
+  for (const CommandEntry& c : r.CommandList) out.push_back("C" + std::to_string(static_cast<int>(c.Code)) + " " + c.Argument);
   return out;
 }
 

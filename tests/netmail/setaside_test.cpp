@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/driver.h"
-#include "support/foundation_support.h"
+#include "server.h"
+#include "support/station.h"
 
 namespace zlx::test {
 namespace {
@@ -45,9 +45,9 @@ std::string Request(const std::string& from) {
   return m.Encode();
 }
 
-const Fault kUnreadable{FaultyDisk::kOpenRead, "netmail\\1.msg", kAccessDenied};
-const Fault kBadSector{FaultyDisk::kRead, "netmail\\1.msg", kReadFault};
-const Fault kNoSpace{FaultyDisk::kOpenWrite, "netmail", zlx::kDiskFull};
+const Fault kUnreadable{FaultyDisk::kOpenRead, "netmail\\1.msg", Code(DosCode::AccessDenied)};
+const Fault kBadSector{FaultyDisk::kRead, "netmail\\1.msg", Code(DosCode::ReadFault)};
+const Fault kNoSpace{FaultyDisk::kOpenWrite, "netmail", Code(DosCode::DiskFull)};
 const Fault kNone{FaultyDisk::kProbe, "", 0};
 
 TEST(SetAside, ARequestThatKeepsEndingTheRunMakesWayForTheOthers) {
@@ -69,7 +69,7 @@ TEST(SetAside, ARequestThatKeepsEndingTheRunMakesWayForTheOthers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    WriteStation(dir, "LOG\r\n");
+    BuildStation(dir, {"LOG\r\n"});
     dir.Write("zandrlox.ctl", "12\r\n22\r\n");
     dir.Write("netmail/1.msg", Request("Alice"));
     dir.Write("netmail/2.msg", Request("Bob"));
@@ -95,7 +95,7 @@ TEST(SetAside, ARequestThatKeepsEndingTheRunMakesWayForTheOthers) {
 
 TEST(SetAside, AnEarlierMessageSetAsideIsNotWrittenOver) {
   TempDir dir;
-  WriteStation(dir);
+  BuildStation(dir);
   dir.Write("zandrlox.ctl", "12\r\n22\r\n");
   dir.Write("netmail/1.msg", Request("Alice"));
   dir.Write("netmail/1.bad", "set aside last month");
@@ -108,7 +108,7 @@ TEST(SetAside, AnEarlierMessageSetAsideIsNotWrittenOver) {
 // later takes the number of one that failed starts with a clean slate.
 TEST(SetAside, ANewMessageUnderTheSameNumberStartsAnew) {
   TempDir dir;
-  WriteStation(dir);
+  BuildStation(dir);
   dir.Write("zandrlox.ctl", "12\r\n22\r\n");
   dir.Write("netmail/1.msg", Request("Alice"));
   for (int k = 0; k < 3; ++k) RunWith(dir, kUnreadable);

@@ -17,12 +17,13 @@
 
 #include <gtest/gtest.h>
 
-#include "core/driver.h"
-#include "core/memdisk.h"
+#include "server.h"
+#include "support/memory_disk.h"
 #include "core/text.h"
 #include "netmail/scan.h"
-#include "support/program.h"
-#include "support/serve_support.h"
+#include "support/program_runner.h"
+#include "support/replies.h"
+#include "support/station.h"
 
 namespace zlx::test {
 namespace {
@@ -204,14 +205,14 @@ class CutDisk : public Disk {
 
   void Step(const std::string& path) {
     ++ops_;
-    if (dead_) throw DosError(kAccessDenied, path);
+    if (dead_) throw DosError(Code(DosCode::AccessDenied), path);
     if (ops_ != at_) return;
     cutPath_ = path;
     if (cut_ == Cut::Death) {
       dead_ = true;
-      throw DosError(kAccessDenied, path);
+      throw DosError(Code(DosCode::AccessDenied), path);
     }
-    throw DosError(kDiskFull, path);
+    throw DosError(Code(DosCode::DiskFull), path);
   }
 
   int Probe(const std::string& path) override { return inner_.Probe(path); }
@@ -317,7 +318,7 @@ TEST(InterruptedRuns, AFaultAtEveryFileOperationLosesNothingAndRepeatsNothing) {
   const Files inbound = Requests(0);
   MemoryDisk reference = OnMemoryDisk(station);
   CutDisk counting(reference, 0, CutDisk::Cut::DiskFull);
-  ASSERT_EQ(RunOn(counting), kRequestsServed);
+  ASSERT_EQ(RunOn(counting), Code(ExitCode::RequestsServed));
   const long operations = counting.Ops();
   const Examined expected = Examine(reference.Files(), inbound, station);
   ASSERT_TRUE(expected.faults.empty()) << expected.faults.front();
@@ -332,7 +333,7 @@ TEST(InterruptedRuns, AFaultAtEveryFileOperationLosesNothingAndRepeatsNothing) {
       RunOn(cutting);  // a fault the run gets over (a list it cannot date) need not end it
       const int second = RunOn(disk);
       Examined e = Examine(disk.Files(), inbound, station);
-      if (second > kRequestsServed) e.faults.push_back("the run after ended with " + IntText(static_cast<int16_t>(second)));
+      if (second > Code(ExitCode::RequestsServed)) e.faults.push_back("the run after ended with " + IntText(static_cast<int16_t>(second)));
       CompareReplies(e, expected, e.faults);
       if (e.faults.empty()) continue;
       ++failures;

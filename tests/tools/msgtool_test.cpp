@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "netmail/message.h"
-#include "support/fixture.h"
+#include "support/station.h"
 #include "tools/msgtext.h"
 
 namespace zlx::test {

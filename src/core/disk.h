@@ -1,0 +1,105 @@
+// The one seam between the server and the file system: DOS semantics ("\"
+// separators, case-blind names, DOS error numbers), whatever lies beneath.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/dates.h"
+
+namespace zlx {
+
+// DOS error numbers that a run can end with.
+enum class DosCode : int {
+  FileNotFound = 2,
+  PathNotFound = 3,
+  TooManyOpenFiles = 4,
+  AccessDenied = 5,
+  ReadFault = 100,
+  DiskFull = 101,
+};
+
+constexpr int Code(DosCode code) { return static_cast<int>(code); }
+
+// A failed file operation; ProgramMain turns it into "Runtime error N" and exit code N.
+struct DosError : std::runtime_error {
+  DosError(int code, std::string path);
+  int Code;
+  std::string Path;
+};
+
+class ReadHandle {
+ public:
+  virtual ~ReadHandle() = default;
+  // Reads up to n bytes; returns 0 at the end of the file. Throws DosError.
+  virtual std::size_t Read(char* buffer, std::size_t n) = 0;
+};
+
+class WriteHandle {
+ public:
+  virtual ~WriteHandle() = default;
+  virtual void Write(const char* data, std::size_t n) = 0;  // throws DosError
+  virtual void Close() = 0;                                  // throws DosError
+};
+
+// An advisory lock on a file, held until this object goes. The system drops
+// it when the process ends in any way, so it never outlives its run.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
+// Everything the server asks of the file system. Tests swap in a failing one.
+// Paths are DOS paths: "\" or "/" separates, existing components match in any case.
+class Disk {
+ public:
+  virtual ~Disk() = default;
+  // 0 when the path exists; on failure 2 no such file, 3 a directory on the
+  // path is missing, 5 denied. Never throws.
+  virtual int Probe(const std::string& path) = 0;
+  // False on failure, a missing path included. Never throws.
+  virtual bool IsDirectory(const std::string& path) = 0;
+  // Throws DosError when the file cannot be opened.
+  virtual std::unique_ptr<ReadHandle> OpenRead(const std::string& path) = 0;
+  // Creates (replacing) or appends; a name that exists in another case is
+  // reused. Throws DosError when it cannot.
+  virtual std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) = 0;
+  // Creates a file that does not exist yet, in one step; nullptr when a file
+  // of that name (in any case) is there, as another program may just have
+  // written it. Throws DosError when it cannot.
+  virtual std::unique_ptr<WriteHandle> CreateNew(const std::string& path) = 0;
+  // Throws DosError when the file cannot be deleted.
+  virtual void Remove(const std::string& path) = 0;
+  // Renames in one step, replacing an existing target; throws DosError when it cannot.
+  virtual void Rename(const std::string& from, const std::string& to) = 0;
+  // Renames in one step only when no file of the target's name (in any case)
+  // exists; false, and nothing changed, when one does. Throws DosError when
+  // it cannot.
+  virtual bool RenameNew(const std::string& from, const std::string& to) = 0;
+  // Takes an exclusive lock on path (created empty when missing) without
+  // waiting; nullptr when another process holds it. Throws DosError when the
+  // file cannot be made or locked.
+  virtual std::unique_ptr<FileLock> TryLock(const std::string& path) = 0;
+  // Throws DosError when the directory cannot be made.
+  virtual void MakeDirectory(const std::string& path) = 0;
+  // Names of the ordinary files in dir whose extension equals ext in any case
+  // (ext without the dot). A missing or unreadable directory gives none.
+  virtual std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) = 0;
+  // The modification date; nothing when the file has none or cannot be asked.
+  virtual std::optional<DosDateTime> GetStamp(const std::string& path) = 0;
+  // Failure to set a stamp is not reported.
+  virtual void SetStamp(const std::string& path, const DosDateTime& stamp) = 0;
+};
+
+// Joins a directory setting and a file name with exactly one "\".
+std::string JoinPath(std::string_view dir, std::string_view name);
+
+// The one test of whether a file exists: true for DOS errors 2, 3 and 5.
+bool FileMissing(Disk& disk, const std::string& path);
+
+}  // namespace zlx

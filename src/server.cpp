@@ -1,0 +1,158 @@
+// The run sequence, top to bottom: configuration and start-up checks, log,
+// netmail scan, maintenance, list intake, catalogue, then every request.
+#include "server.h"
+
+#include <new>
+
+#include "core/text.h"
+#include "filelists/catalogue.h"
+#include "filelists/intake.h"
+#include "maintenance/control.h"
+#include "netmail/message.h"
+#include "netmail/replyrecord.h"
+#include "netmail/request.h"
+#include "netmail/scan.h"
+#include "netmail/setaside.h"
+#include "service/dispatch.h"
+#include "service/texts.h"
+
+namespace zlx {
+
+void ShowBanner(std::ostream& console) {
+  Say(console, std::string("Zanderlox - Archive Server Processor V") + kVersion +
+                   "         Netmail file-list service for FTN networks");
+  Say(console, "Written for the sysops who keep their nodes' file lists searchable.");
+}
+
+void ReadProgramOptions(Run& run, const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg.compare(0, 2, "-c") != 0) continue;
+    std::string name = arg.substr(2);
+    if (FileMissing(run.disk, name)) run.Say("Error opening " + name + " as configuration file.");
+    else run.config.ConfigFileName = name;
+  }
+}
+
+namespace {
+
+// Copies a request into the backup directory as number (or the next free
+// one), written aside and put in place whole; returns the number it got. A
+// copy past 32767 would be no message the next scan counts, and the next
+// run would number its copies over it.
+int BackUp(Run& run, const std::string& path, int number) {
+  if (number > 32767) throw NetmailFull("backup");
+  const std::string temp = UnplacedMessagePath(run.config.BackupPath, number);
+  try {
+    CopyFile(run.disk, path, temp);
+    for (int n = number; n <= 32767; ++n)
+      if (run.disk.RenameNew(temp, MessagePath(run.config.BackupPath, n))) return n;
+  } catch (const DosError&) {
+    if (!FileMissing(run.disk, temp)) {
+      try {
+        run.disk.Remove(temp);
+      } catch (const DosError&) {
+        // The first failure is the one reported.
+      }
+    }
+    throw;
+  }
+  run.disk.Remove(temp);
+  throw NetmailFull("backup");
+}
+
+// Backs up, parses and answers one request message. The message is removed
+// together with putting its reply in place, so a run that dies before leaves
+// it to be served again, and one that dies after has answered it.
+void ServeMessage(Run& run, const std::string& path, int& backupNumber,
+                  const FileListCatalogue& catalogue) {
+  if (run.config.BackupEnabled) backupNumber = BackUp(run, path, backupNumber) + 1;
+  InboundRequest request = ParseRequest(run, path);
+  ServeRequest(run, request, catalogue);
+}
+
+}  // namespace
+
+ExitCode RunServer(Run& run, const std::vector<std::string>& args) {
+  ExitCode errorlevel = ExitCode::NothingServed;
+  if (!args.empty()) ReadProgramOptions(run, args);
+  ReadConfigFile(run.disk, run.console, run.config, run.zones);
+  bool configOk = CheckServerConfig(run.console, run.config);
+  bool filesOk = CheckStartupFiles(run);
+  if (!configOk || !filesOk) return ExitCode::StartupFailed;
+
+  if (run.config.LogEnabled) run.log.Open(run.disk, run.config.LogFileName);
+  CompleteInterruptedReply(run);
+  NumberRange inbound = ScanNetmail(run.disk, run.config.NetmailPath);
+  run.counter = inbound.Highest;
+  RunMaintenance(run);
+  TakeInFileLists(run);
+  FileListCatalogue catalogue = BuildFileListCatalogue(run.disk, run.config.FileListPath);
+
+  if (inbound.Lowest == 0) {
+    run.Say("No inbound netmail.");
+    errorlevel = ExitCode::NoInboundNetmail;
+  } else {
+    int backupNumber = 1;
+    if (run.config.BackupEnabled) backupNumber = ScanNetmail(run.disk, run.config.BackupPath).Highest + 1;
+    const int lastNumber = run.counter;
+    const std::optional<FailureStreak> streak = ReadFailureStreak(run.disk);
+    for (int n = inbound.Lowest; n <= lastNumber; ++n) {
+      std::string path = MessagePath(run.config.NetmailPath, n);
+      if (FileMissing(run.disk, path) || SetAsideIfStuck(run, path, streak)) continue;
+      run.handling = path;
+      if (IsForServer(run, path)) {
+        ServeMessage(run, path, backupNumber, catalogue);
+        errorlevel = ExitCode::RequestsServed;
+      }
+      run.handling.clear();
+    }
+  }
+  EndFailureStreak(run);
+  run.Log("Successful completion.");
+  run.log.Close();
+  return errorlevel;
+}
+
+namespace {
+
+// The last console line of a run that failed; the console may be the very
+// thing that failed, so nothing more is reported if it cannot be written.
+int EndRun(std::ostream& console, std::string_view line, int code) {
+  console << line << "\r\n";
+  console.flush();
+  return code;
+}
+
+}  // namespace
+
+int ProgramMain(const std::vector<std::string>& args, Disk& disk, const Clock& clock,
+                std::ostream& console) {
+  Run run(disk, clock, console);
+  // Held to the very end, past the failure handling below, which may still
+  // write the station's failure streak.
+  std::unique_ptr<FileLock> lock;
+  try {
+    ShowBanner(console);
+    lock = disk.TryLock(kLockFileName);
+    if (!lock) {
+      // A cron job overlapping a run started by hand: the other run does the work.
+      Say(console, std::string("Another run holds this station (") + kLockFileName + "); nothing was done.");
+      Say(console, "Exiting with errorlevel " + IntText(Code(ExitCode::StationBusy)));
+      return Code(ExitCode::StationBusy);
+    }
+    const int errorlevel = Code(RunServer(run, args));
+    Say(console, "Exiting with errorlevel " + IntText(errorlevel));
+    return errorlevel;
+  } catch (const DosError& e) {
+    if (!IsTransientFailure(e.Code)) RecordFailedRun(run, e.what());
+    return EndRun(console, e.what(), e.Code);
+  } catch (const NetmailFull& e) {
+    return EndRun(console, e.what(), Code(ExitCode::MustRenumber));
+  } catch (const std::bad_alloc&) {
+    const char* line = "Runtime error 203 (out of memory)";
+    RecordFailedRun(run, line);
+    return EndRun(console, line, Code(ExitCode::OutOfMemory));
+  }
+}
+
+}  // namespace zlx
