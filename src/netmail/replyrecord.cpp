@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/files.h"
 #include "core/text.h"
 #include "netmail/scan.h"
 
@@ -11,10 +12,11 @@ namespace zlx {
 
 namespace {
 
-void WriteRecord(Run& run, const std::string& requestPath, const std::vector<UnplacedMessage>& parts) {
+void WriteRecord(Run& run, const ReplyRecord& record) {
   AsideFile file(run.disk, kReplyRecordName, kReplyRecordTemp);
-  file.Out().Line("REQUEST " + requestPath);
-  for (const UnplacedMessage& part : parts) file.Out().Line("PART " + IntText(part.Number) + " " + part.Temp);
+  file.Out().Line("REQUEST " + record.Request);
+  file.Out().Line("STAMP " + record.RequestStamp);
+  for (const UnplacedMessage& part : record.Parts) file.Out().Line("PART " + IntText(part.Number) + " " + part.Temp);
   file.Out().Line("END");
   file.Commit();
 }
@@ -27,7 +29,11 @@ void RollForward(Run& run, const ReplyRecord& record) {
     if (FileMissing(run.disk, part.Temp)) continue;
     last = PlaceMessage(run, part.Temp, std::max<int>(part.Number, last + 1));
   }
-  if (!record.Request.empty() && !FileMissing(run.disk, record.Request)) run.disk.Remove(record.Request);
+  // A message that took the request's name after the cut (the directory
+  // was renumbered, say) is another message: it stays.
+  if (!record.Request.empty() && !FileMissing(run.disk, record.Request) &&
+      FileStampText(run.disk, record.Request) == record.RequestStamp)
+    run.disk.Remove(record.Request);
   run.disk.Remove(kReplyRecordName);
 }
 
@@ -50,6 +56,8 @@ std::optional<ReplyRecord> ReadReplyRecord(Disk& disk) {
   for (std::string line; in.ReadLine(line);) {
     if (line.rfind("REQUEST ", 0) == 0) {
       record.Request = line.substr(8);
+    } else if (line.rfind("STAMP ", 0) == 0) {
+      record.RequestStamp = line.substr(6);
     } else if (line.rfind("PART ", 0) == 0) {
       std::string number = ExtractWord(line, 2);
       std::size_t at = line.find(' ', 5);
@@ -63,8 +71,8 @@ std::optional<ReplyRecord> ReadReplyRecord(Disk& disk) {
 }
 
 void CommitReply(Run& run, const std::string& requestPath, std::vector<UnplacedMessage>& parts) {
-  WriteRecord(run, requestPath, parts);
-  ReplyRecord record{requestPath, std::move(parts), true};
+  ReplyRecord record{requestPath, requestPath.empty() ? "" : FileStampText(run.disk, requestPath), parts, true};
+  WriteRecord(run, record);
   parts.clear();
   RollForward(run, record);
 }

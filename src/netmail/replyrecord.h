@@ -18,6 +18,7 @@ inline constexpr const char* kReplyRecordTemp = "zandrrpl.$$$";
 // What a record says; Whole is false for a record that lacks its last line.
 struct ReplyRecord {
   std::string Request;  // empty for a reply to no stored message
+  std::string RequestStamp;  // its modification time, so that no later message of that name goes
   std::vector<UnplacedMessage> Parts;
   bool Whole = false;
 };

@@ -2,22 +2,12 @@
 // in the station directory and the n.bad name it is moved to.
 #include "netmail/setaside.h"
 
-#include <cstdio>
-
+#include "core/files.h"
 #include "core/text.h"
 
 namespace zlx {
 
 namespace {
-
-std::string StampText(Disk& disk, const std::string& path) {
-  std::optional<DosDateTime> s = disk.GetStamp(path);
-  if (!s) return "-";
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", s->Year, s->Month, s->Day, s->Hour,
-                s->Minute, s->Second);
-  return text;
-}
 
 void WriteStreak(Disk& disk, const FailureStreak& streak) {
   AsideFile file(disk, kFailureFileName, kFailureTempName);
@@ -58,7 +48,7 @@ bool IsTransientFailure(int code) { return code == Code(DosCode::DiskFull) || co
 void RecordFailedRun(Run& run, const std::string& ending) {
   if (run.handling.empty()) return;
   try {
-    FailureStreak streak{run.handling, StampText(run.disk, run.handling), ending, 1};
+    FailureStreak streak{run.handling, FileStampText(run.disk, run.handling), ending, 1};
     if (std::optional<FailureStreak> last = ReadFailureStreak(run.disk)) {
       if (last->Message == streak.Message && last->Stamp == streak.Stamp && last->Ending == ending)
         streak.Runs = last->Runs + 1;
@@ -72,7 +62,7 @@ void RecordFailedRun(Run& run, const std::string& ending) {
 
 bool SetAsideIfStuck(Run& run, const std::string& path, const std::optional<FailureStreak>& streak) {
   if (!streak || streak->Runs < kRunsBeforeSetAside || streak->Message != path ||
-      streak->Stamp != StampText(run.disk, path))
+      streak->Stamp != FileStampText(run.disk, path))
     return false;
   std::string target;
   const std::string what = path + " ended " + IntText(streak->Runs) + " runs in a row with \"" + streak->Ending + "\"";

@@ -142,5 +142,20 @@ TEST(CompleteInterruptedReply, NumbersTakenMeanwhileAreLeftAlone) {
   EXPECT_EQ(ReplyContent(LoadMessage(s.dir, "netmail/5.msg").Text).substr(0, 10), "part three");
 }
 
+// After the cut the directory was renumbered and another message now has
+// the request's name: it is not the request, and it stays.
+TEST(CompleteInterruptedReply, AnotherMessageUnderTheRequestsNameStays) {
+  FaultyStationRun s;
+  s.dir.SetDate("netmail/1.msg", {2026, 12, 20, 8, 0, 0});
+  CutShortReply(s, FaultyDisk::kRename, "3.$$$");
+  s.dir.Write("netmail/1.msg", "renumbered into place");
+  s.dir.SetDate("netmail/1.msg", {2026, 12, 22, 9, 0, 0});
+  TestRun t(s.dir.Path());
+  t.run.config = s.run.config;
+  CompleteInterruptedReply(t.run);
+  EXPECT_EQ(s.dir.Read("netmail/1.msg"), "renumbered into place");
+  EXPECT_EQ(s.dir.List("netmail"), (std::vector<std::string>{"1.msg", "2.msg", "3.msg", "4.msg"}));
+}
+
 }  // namespace
 }  // namespace zlx::test
