@@ -6,7 +6,7 @@ PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PKGS    := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
 
-.PHONY: all deps demo-deps install-packages build test test-sanitize demo bench fuzz install clean
+.PHONY: all deps demo-deps install-packages build test test-sanitize demo bench fuzz install deb clean
 
 all: build
 
@@ -34,10 +34,22 @@ $(BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The mailer and tosser of the round-trip tests in tests/interop.
+INTEROP_TEST_PKGS := binkd crashmail
+# The Debian package test builds the package and runs lintian on it.
+PACKAGE_TEST_PKGS := dpkg-dev lintian systemd
+# zanlist's manual page is checked by its tests with man --warnings.
+ZANLIST_TEST_PKGS := man-db
+# Packages that only some tests need: a test whose package cannot be
+# installed skips with a line saying so, so a failed install is no failure.
+TEST_PKGS := $(INTEROP_TEST_PKGS) $(PACKAGE_TEST_PKGS) $(ZANLIST_TEST_PKGS)
+
 test: build
+	-@$(MAKE) --no-print-directory install-packages WANT="$(TEST_PKGS)"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
+	-@$(MAKE) --no-print-directory install-packages WANT="$(TEST_PKGS)"
 	cmake -S . -B $(ASAN) -G Ninja -DZLX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
@@ -69,6 +81,11 @@ fuzz: deps
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# zanderlox_VERSION_ARCH.deb in this directory, from the build's install rules.
+deb: build
+	@$(MAKE) --no-print-directory install-packages WANT="dpkg-dev"
+	@sh packaging/build-deb.sh $(BUILD) .
 
 clean:
 	rm -rf $(BUILD) $(ASAN) build-bench build-fuzz

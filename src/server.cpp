@@ -2,6 +2,7 @@
 // netmail scan, maintenance, list intake, catalogue, then every request.
 #include "server.h"
 
+#include <algorithm>
 #include <new>
 
 #include "core/text.h"
@@ -72,18 +73,26 @@ void ServeMessage(Run& run, const std::string& path, int& backupNumber,
 
 }  // namespace
 
-ExitCode RunServer(Run& run, const std::vector<std::string>& args) {
-  ExitCode errorlevel = ExitCode::NothingServed;
+bool StartUpChecks(Run& run, const std::vector<std::string>& args) {
   if (!args.empty()) ReadProgramOptions(run, args);
   ReadConfigFile(run.disk, run.console, run.config, run.zones);
+  // Both checks always run, so that the console shows every problem at once.
   bool configOk = CheckServerConfig(run.console, run.config);
   bool filesOk = CheckStartupFiles(run);
-  if (!configOk || !filesOk) return ExitCode::StartupFailed;
+  return configOk && filesOk;
+}
+
+ExitCode RunServer(Run& run, const std::vector<std::string>& args) {
+  ExitCode errorlevel = ExitCode::NothingServed;
+  if (!StartUpChecks(run, args)) return ExitCode::StartupFailed;
 
   if (run.config.LogEnabled) run.log.Open(run.disk, run.config.LogFileName);
   CompleteInterruptedReply(run);
   NumberRange inbound = ScanNetmail(run.disk, run.config.NetmailPath);
-  run.counter = inbound.Highest;
+  // By the old convention of *.msg areas, 1.msg is the tosser's high-water
+  // mark: never exported, and overwritten by a tosser that keeps the mark
+  // there. So the run's first message is 2.msg at the lowest.
+  run.counter = std::max<int16_t>(inbound.Highest, kHighWaterMessageNumber);
   RunMaintenance(run);
   TakeInFileLists(run);
   FileListCatalogue catalogue = BuildFileListCatalogue(run.disk, run.config.FileListPath);

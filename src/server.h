@@ -19,6 +19,9 @@ inline constexpr const char* kLockFileName = "zandrlox.lck";
 void ShowBanner(std::ostream& console);
 // Reads the -c option (the last one naming an existing file wins).
 void ReadProgramOptions(Run& run, const std::vector<std::string>& args);
+// The configuration (command line and file) and the start-up checks of the
+// help, information and registry files; true when a run may go on.
+bool StartUpChecks(Run& run, const std::vector<std::string>& args);
 // The whole run sequence; returns the errorlevel. File failures propagate as DosError.
 ExitCode RunServer(Run& run, const std::vector<std::string>& args);
 // Banner, run, "Exiting with errorlevel N"; a failed file operation ends the

@@ -1,11 +1,15 @@
 #!/bin/sh
-# zanderlox-run.sh - runs the archive server over the station it lies in, after
-# the mailer has tossed its inbound mail, and acts on the exit code. From cron:
+# zanderlox-run.sh - runs the archive server over its station, after the
+# mailer has tossed its inbound mail, and acts on the exit code. From cron:
 #   */30 * * * *  /srv/fido/zanderlox/zanderlox-run.sh
 # Cron mails whatever this prints to the sysop, so it prints only trouble.
 # ZANDERLOX: the program (default: zanderlox on the PATH). PACK: a command that
-# packs the new netmail for the mailer (default: none).
-cd "$(dirname "$0")" || exit 1
+# packs the new netmail for the mailer (default: none). ZANDERLOX_STATION: the
+# station directory (default: the directory this script lies in).
+station=${ZANDERLOX_STATION:-$(dirname "$0")}
+# Without its station the server cannot start: the code of a failed start-up,
+# never 1, which would read as "no netmail for the server".
+cd "$station" 2>/dev/null || { echo "zanderlox: no station directory $station"; exit 3; }
 server=${ZANDERLOX:-zanderlox}
 log=zanderlox-console.log
 

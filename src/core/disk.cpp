@@ -22,4 +22,10 @@ bool FileMissing(Disk& disk, const std::string& path) {
   return code == Code(DosCode::FileNotFound) || code == Code(DosCode::PathNotFound) || code == Code(DosCode::AccessDenied);
 }
 
+int Disk::ProbeWrite(const std::string& path) {
+  int code = Probe(path);
+  if (code == 0) return IsDirectory(path) ? Code(DosCode::AccessDenied) : 0;
+  return code == Code(DosCode::FileNotFound) ? 0 : code;
+}
+
 }  // namespace zlx

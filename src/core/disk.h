@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -31,6 +32,15 @@ struct DosError : std::runtime_error {
   DosError(int code, std::string path);
   int Code;
   std::string Path;
+};
+
+// One entry of a directory scan, with what a cataloguer needs of it.
+enum class EntryKind { File, Directory, Other };
+struct DirectoryEntry {
+  std::string Name;  // as stored
+  EntryKind Kind = EntryKind::Other;
+  std::uint64_t Size = 0;  // bytes, for files
+  DosDateTime Stamp;       // modification date, local time
 };
 
 class ReadHandle {
@@ -90,10 +100,19 @@ class Disk {
   // Names of the ordinary files in dir whose extension equals ext in any case
   // (ext without the dot). A missing or unreadable directory gives none.
   virtual std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) = 0;
+  // Every entry of a directory but "." and "..", in no particular order, in
+  // one pass (a member node's areas hold many thousands of files). A
+  // directory that cannot be opened raises DosError (3 missing, 5 denied); an
+  // entry that vanishes or cannot be examined comes back as Other.
+  virtual std::vector<DirectoryEntry> ScanDirectory(const std::string& dir) = 0;
   // The modification date; nothing when the file has none or cannot be asked.
   virtual std::optional<DosDateTime> GetStamp(const std::string& path) = 0;
   // Failure to set a stamp is not reported.
   virtual void SetStamp(const std::string& path, const DosDateTime& stamp) = 0;
+  // The DOS error number that creating or appending to path would fail with
+  // (0 when it would succeed), found without opening anything: 3 when its
+  // directory is missing, 5 for a directory or a file that may not be written.
+  virtual int ProbeWrite(const std::string& path);
 };
 
 // Joins a directory setting and a file name with exactly one "\".

@@ -249,6 +249,16 @@ std::string RealDisk::HostPath(const std::string& path) const {
   return resolved;
 }
 
+int RealDisk::ProbeWrite(const std::string& path) {
+  if (path.empty()) return Code(DosCode::FileNotFound);
+  std::string host = HostPath(path);
+  if (IsHostDirectory(host)) return Code(DosCode::AccessDenied);
+  if (::access(host.c_str(), F_OK) == 0) return ::access(host.c_str(), W_OK) == 0 ? 0 : Code(DosCode::AccessDenied);
+  std::string dir = SplitHostPath(host).first;
+  if (!IsHostDirectory(dir)) return Code(DosCode::PathNotFound);
+  return ::access(dir.c_str(), W_OK | X_OK) == 0 ? 0 : Code(DosCode::AccessDenied);
+}
+
 int RealDisk::Probe(const std::string& path) {
   if (path.empty()) return Code(DosCode::FileNotFound);
   std::string host = HostPath(path);
@@ -369,13 +379,46 @@ std::vector<std::string> RealDisk::ListFiles(const std::string& dir, const std::
   return names;
 }
 
+namespace {
+
+DosDateTime LocalStamp(time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return DosDateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+}  // namespace
+
+std::vector<DirectoryEntry> RealDisk::ScanDirectory(const std::string& dir) {
+  std::string host = HostPath(dir.empty() ? std::string(".") : dir);
+  DIR* d = opendir(host.c_str());
+  if (!d) {
+    int code = FailureCode(errno, host, false);
+    throw DosError(code == Code(DosCode::FileNotFound) ? Code(DosCode::PathNotFound) : code, dir);
+  }
+  std::vector<DirectoryEntry> entries;
+  const int fd = dirfd(d);
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    DirectoryEntry entry{name, EntryKind::Other, 0, {}};
+    struct stat st;
+    if (fstatat(fd, e->d_name, &st, 0) == 0) {
+      entry.Kind = S_ISREG(st.st_mode) ? EntryKind::File : S_ISDIR(st.st_mode) ? EntryKind::Directory
+                                                                                : EntryKind::Other;
+      entry.Size = static_cast<std::uint64_t>(st.st_size);
+      entry.Stamp = LocalStamp(st.st_mtime);
+    }
+    entries.push_back(std::move(entry));
+  }
+  closedir(d);
+  return entries;
+}
+
 std::optional<DosDateTime> RealDisk::GetStamp(const std::string& path) {
   struct stat st;
   if (stat(HostPath(path).c_str(), &st) != 0) return std::nullopt;
-  std::tm tm{};
-  time_t t = st.st_mtime;
-  localtime_r(&t, &tm);
-  return DosDateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  return LocalStamp(st.st_mtime);
 }
 
 void RealDisk::SetStamp(const std::string& path, const DosDateTime& s) {

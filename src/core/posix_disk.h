@@ -30,8 +30,10 @@ class RealDisk : public Disk {
   std::unique_ptr<FileLock> TryLock(const std::string& path) override;
   void MakeDirectory(const std::string& path) override;
   std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) override;
+  std::vector<DirectoryEntry> ScanDirectory(const std::string& dir) override;
   std::optional<DosDateTime> GetStamp(const std::string& path) override;
   void SetStamp(const std::string& path, const DosDateTime& stamp) override;
+  int ProbeWrite(const std::string& path) override;
 
   // The host path a DOS path resolves to (for messages and tests).
   std::string HostPath(const std::string& path) const;

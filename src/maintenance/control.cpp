@@ -133,19 +133,27 @@ int ListAge(const DosDateTime& today, const std::string& dateText) {
   return TodayNumber(today) - FileDateDayNumber(dateText);
 }
 
+MaintenanceDue DueMaintenance(const std::optional<ControlDate>& stored, const DosDateTime& today) {
+  MaintenanceDue due;
+  // A month no date has, so that a missing control file counts as a month change.
+  const int storedMonth = stored ? stored->Month : 20;
+  due.MonthChange = today.Month != storedMonth;
+  // Without a stored day there is nothing to count ten days from; the day
+  // just written starts the schedule.
+  due.Periodic = stored && stored->Day + 10 < today.Day;
+  return due;
+}
+
 void RunMaintenance(Run& run) {
   std::optional<ControlDate> stored = ReadControlFile(run);
   const DosDateTime today = run.Now();
-  // A month no date has, so that a missing control file counts as a month change.
-  const int storedMonth = stored ? stored->Month : 20;
-  if (today.Month != storedMonth) {
+  const MaintenanceDue due = DueMaintenance(stored, today);
+  if (due.MonthChange) {
     run.Say(std::string("Writing control file ") + kControlFileName);
     WriteControlFile(run, today);
     RequestRegisteredLists(run);
   }
-  // Without a stored day there is nothing to count ten days from; the day
-  // just written starts the schedule.
-  if (stored && stored->Day + 10 < today.Day) PeriodicMaintenance(run, today);
+  if (due.Periodic) PeriodicMaintenance(run, today);
 }
 
 }  // namespace zlx

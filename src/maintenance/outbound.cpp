@@ -99,10 +99,13 @@ void WriteFileRequestMessage(Run& run, const NodeAddress& node, const NodeAddres
   h.FromName = kServerFromName;
   h.ToName = "Sysop";
   h.Subject = frontDoor ? MakeListName(node) + ".asf" : "File Request.";
+  // Local, or a tosser would never send it on; held where file requests to
+  // the node are held.
+  h.Attribute = kAttrLocal;
   if (run.config.KillSent) h.Attribute |= kAttrKillSent;
   RouteCode route = RouteLookup(run, from);
   if (route == RouteCode::ReqHold || route == RouteCode::Hold) h.Attribute |= kAttrHold;
-  if (frontDoor) h.Attribute |= kAttrLocal | kAttrFileRequest;
+  if (frontDoor) h.Attribute |= kAttrFileRequest;
 
   MessageWriter msg(run, number, h);
   WriteKludges(msg, from, orig, 0);

@@ -20,6 +20,9 @@ constexpr std::size_t kNameWidth = 36;
 constexpr std::size_t kSubjectWidth = 72;
 constexpr std::size_t kDateWidth = 20;
 
+// The message number that *.msg tossers keep for their high-water mark.
+constexpr int16_t kHighWaterMessageNumber = 1;
+
 constexpr uint16_t kAttrPrivate = 0x0001;
 constexpr uint16_t kAttrKillSent = 0x0080;
 constexpr uint16_t kAttrLocal = 0x0100;

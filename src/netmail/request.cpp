@@ -36,7 +36,16 @@ std::string MsgidAddress(const std::string& line, bool cutPoint) {
   return word;
 }
 
-void ApplyKludge(const std::string& line, bool& intlSeen, InboundRequest& r) {
+// What the kludge lines say about the sender's point. Writers put FMPT
+// before or after INTL and MSGID as they please, so the point an FMPT line
+// gives is applied once the whole text is read, over whatever INTL or MSGID
+// set.
+struct SenderPoint {
+  bool Given = false;
+  int16_t Point = 0;
+};
+
+void ApplyKludge(const std::string& line, bool& intlSeen, SenderPoint& fmpt, InboundRequest& r) {
   std::string_view body = std::string_view(line).substr(1);
   if (!intlSeen) {
     if (body.substr(0, 6) == "MSGID:") {
@@ -56,7 +65,7 @@ void ApplyKludge(const std::string& line, bool& intlSeen, InboundRequest& r) {
       }
     }
   }
-  if (UpperCase(body.substr(0, 4)) == "FMPT") r.OrigAddress.Point = TextToInt(ExtractWord(line, 2));
+  if (UpperCase(body.substr(0, 4)) == "FMPT") fmpt = {true, TextToInt(ExtractWord(line, 2))};
 }
 
 }  // namespace
@@ -95,12 +104,13 @@ InboundRequest ParseRequest(Run& run, const std::string& path) {
 
   MessageTextReader text(in);
   bool intlSeen = false;
+  SenderPoint fmpt;
   std::string line;
   for (bool end = false; !end;) {
     end = text.ReadMessageLine(line);
     bool kludge = !line.empty() && line[0] == '\x01';
     if (kludge) {
-      ApplyKludge(line, intlSeen, r);
+      ApplyKludge(line, intlSeen, fmpt, r);
       continue;
     }
     if (line.rfind("---", 0) == 0 || line.rfind(" * Origin:", 0) == 0) continue;
@@ -112,6 +122,7 @@ InboundRequest ParseRequest(Run& run, const std::string& path) {
       r.CommandList.push_back({CommandCode::Unknown, upper});
     }
   }
+  if (fmpt.Given) r.OrigAddress.Point = fmpt.Point;
   ApplyRedirection(run, r.DestAddress, r.OrigAddress);
   run.Log("Processed message from " + FieldText(r.FromName) + " at " + AddressText(r.OrigAddress) + ".");
   return r;

@@ -212,10 +212,11 @@ TEST(TakeInFileLists, ResponseHeaderFollowsRouteKillSentAndZone) {
     std::string orig;
   } cases[] = {
       {"NORM with kill-sent", "", "NORM ALL\r\n", {1, 396, 17, 0}, kAttrKillSent | kAttrLocal, "1:396/1"},
-      {"HOLD for the node", "", "HOLD 1:396/17\r\nNORM ALL\r\n", {1, 396, 17, 0}, kAttrKillSent | kAttrHold,
+      {"HOLD for the node", "", "HOLD 1:396/17\r\nNORM ALL\r\n", {1, 396, 17, 0},
+       kAttrKillSent | kAttrLocal | kAttrHold,
        "1:396/1"},
       {"no kill-sent", "NOKILLSEND\r\n", "NORM ALL\r\n", {1, 396, 17, 0}, kAttrLocal, "1:396/1"},
-      {"unlisted node", "", "HOLD 5:5/5\r\n", {1, 396, 17, 0}, kAttrKillSent, "1:396/1"},
+      {"unlisted node", "", "HOLD 5:5/5\r\n", {1, 396, 17, 0}, kAttrKillSent | kAttrLocal, "1:396/1"},
       {"origin from the AKA in the node's zone", "AKA 2:250/1\r\nAKA 3:30/1\r\n", "NORM ALL\r\n",
        {2, 250, 17, 0}, kAttrKillSent | kAttrLocal, "2:250/1"},
       {"no address in the zone", "AKA 2:250/1\r\n", "NORM ALL\r\n", {4, 40, 17, 0},

@@ -78,7 +78,7 @@ TEST(RequestFileList, FileRequestMessage) {
   EXPECT_EQ(m.Header.OrigPoint, 0);
   EXPECT_EQ(m.Header.Cost, 0);
   EXPECT_EQ(m.Header.TimesRead, 0);
-  EXPECT_EQ(m.Header.Attribute, kAttrKillSent);
+  EXPECT_EQ(m.Header.Attribute, kAttrKillSent | kAttrLocal);
   EXPECT_EQ(test::BodyLines(m.Text),
             (std::vector<std::string>{
                 "\x01INTL 1:105/0 1:396/1",
@@ -212,14 +212,14 @@ TEST(WriteFileRequestMessage, AttributeBits) {
     const char* route;
     uint16_t attribute;
   } cases[] = {
-      {"", "NORM ALL", kAttrKillSent},
-      {"NOKILLSEND\r\n", "NORM ALL", 0},
-      {"NOKILLSEND\r\n", "HOLD 1:234/5\r\nNORM ALL", kAttrHold},
-      {"NOKILLSEND\r\n", "REQHOLD 234/5", kAttrHold},
-      {"NOKILLSEND\r\n", "MAILHOLD 1:234/5", 0},
-      {"NOKILLSEND\r\n", "NOTIFYMAILHOLD 1:234/5", 0},
-      {"NOKILLSEND\r\n", "", 0},
-      {"", "REQHOLD ALL", kAttrKillSent | kAttrHold},
+      {"", "NORM ALL", kAttrKillSent | kAttrLocal},
+      {"NOKILLSEND\r\n", "NORM ALL", kAttrLocal},
+      {"NOKILLSEND\r\n", "HOLD 1:234/5\r\nNORM ALL", kAttrLocal | kAttrHold},
+      {"NOKILLSEND\r\n", "REQHOLD 234/5", kAttrLocal | kAttrHold},
+      {"NOKILLSEND\r\n", "MAILHOLD 1:234/5", kAttrLocal},
+      {"NOKILLSEND\r\n", "NOTIFYMAILHOLD 1:234/5", kAttrLocal},
+      {"NOKILLSEND\r\n", "", kAttrLocal},
+      {"", "REQHOLD ALL", kAttrKillSent | kAttrLocal | kAttrHold},
       {"NOKILLSEND\r\nMAILER FRONTDOOR\r\n", "", kAttrLocal | kAttrFileRequest},
       {"MAILER FRONTDOOR\r\n", "HOLD ALL", kAttrKillSent | kAttrLocal | kAttrFileRequest | kAttrHold},
   };

@@ -120,11 +120,12 @@ TEST(RouteMatches, StartsFromTheGivenZoneAndNet) {
   EXPECT_FALSE(RouteMatches("HOLD", ParseAddress("3:100/7"), 3, 100));
 }
 
-TEST(RouteAttribute, LocalOrHoldByCode) {
+TEST(RouteAttribute, LocalAlwaysAndHoldOnTopByCode) {
+  const uint16_t held = kAttrLocal | kAttrHold;
   const std::pair<RouteCode, uint16_t> cases[] = {
-      {RouteCode::Unlisted, 0},          {RouteCode::Norm, kAttrLocal},       {RouteCode::MailHold, kAttrHold},
-      {RouteCode::ReqHold, kAttrLocal},  {RouteCode::Notify, kAttrLocal},     {RouteCode::NotifyMailHold, kAttrHold},
-      {RouteCode::Bar, kAttrLocal},      {RouteCode::Hold, kAttrHold}};
+      {RouteCode::Unlisted, kAttrLocal}, {RouteCode::Norm, kAttrLocal},   {RouteCode::MailHold, held},
+      {RouteCode::ReqHold, kAttrLocal},  {RouteCode::Notify, kAttrLocal}, {RouteCode::NotifyMailHold, held},
+      {RouteCode::Bar, kAttrLocal},      {RouteCode::Hold, held}};
   for (auto [code, bits] : cases) EXPECT_EQ(RouteAttribute(code), bits) << static_cast<int>(code);
 }
 

@@ -266,8 +266,8 @@ const ReplyCase kReplyCases[] = {
     {"PrivateRequestKillSentNorm", "", "NORM ALL\r\n", JoinFields("Joe User", "junk after the NUL"), "PVT please",
      {"Hello there", "foo  bar"}, 0x0181, 0,
      ">>> Unknown Command: FOO  BAR\r\n\r\n>>> Unknown Command: HELLO THERE\r\n\r\n"},
-    {"HoldRoute", "", "HOLD ALL\r\n", kJoe, "request", {"help"}, 0x0280, 0, kHelpBlock},
-    {"UnlistedSender", "", "NORM 1:1/1\r\n", kJoe, "request", {}, 0x0080, 0, ""},
+    {"HoldRoute", "", "HOLD ALL\r\n", kJoe, "request", {"help"}, 0x0380, 0, kHelpBlock},
+    {"UnlistedSender", "", "NORM 1:1/1\r\n", kJoe, "request", {}, 0x0180, 0, ""},
     {"NoKillSent", "NOKILLSEND\r\n", "NORM ALL\r\n", kJoe, "request", {"REGINFO"}, 0x0100, 0, kInfoBlock},
     {"PointSenderGetsTopt", "", "NORM ALL\r\n", kJoe, "request", {"\x01INTL 1:396/1 1:100/5", "\x01" "FMPT 7", "ZONES"},
      0x0180, 7,
@@ -291,7 +291,9 @@ TEST_P(ExaminerReply, ByteForByte) {
   ProgramRun r = RunProgram(dir);
   EXPECT_EQ(AfterBanner(r), Lines{"Exiting with errorlevel 2"});
   EXPECT_EQ(r.Code, 2);
-  ExpectMessage(dir, "netmail/2.msg", ExpectedReply(c.FromField, {1, 100, 5}, c.Attribute, c.Body, c.Topt));
+  // The reply is addressed to the sender's name alone, not to what followed its NUL.
+  const std::string toField = JoinFields(c.FromField.substr(0, c.FromField.find('\0')), "");
+  ExpectMessage(dir, "netmail/2.msg", ExpectedReply(toField, {1, 100, 5}, c.Attribute, c.Body, c.Topt));
   EXPECT_EQ(dir.List("netmail"), Lines{"2.msg"});
 }
 
@@ -509,14 +511,14 @@ TEST(Examiner, IntakeOfAGoodAWarnedAndABadList) {
   EXPECT_EQ((std::vector<int>{kept.Year, kept.Month, kept.Day}), (std::vector<int>{stamp.Year, stamp.Month, stamp.Day}));
   EXPECT_EQ(dir.Read("zandrlox.aka"), "1:5/5 1:5/6\r\n1:234/5 2:250/7\r\n1:234/7 3:33/3\r\n");
 
-  EXPECT_EQ(dir.List("netmail"), (Lines{"1.msg", "2.msg"}));
-  ExpectMessage(dir, "netmail/1.msg",
+  EXPECT_EQ(dir.List("netmail"), (Lines{"2.msg", "3.msg"}));
+  ExpectMessage(dir, "netmail/2.msg",
                 ExpectedSysopMessage("File List Response.", {1, 234, 6}, 0x0180,
                                      kResponseHead +
                                          "Bad operating system code in line 1.\r\n"
                                          "Bad file date for PKZ204G.EXE in line 9.\r\n" +
                                          ResponseTail(true)));
-  ExpectMessage(dir, "netmail/2.msg",
+  ExpectMessage(dir, "netmail/3.msg",
                 ExpectedSysopMessage("File List Response.", {1, 234, 7}, 0x0180,
                                      kResponseHead + "Bad telephone number in line 6.\r\n" + ResponseTail(false)));
   EXPECT_EQ(LogTexts(dir.Read("zandrlox.log")),
@@ -634,16 +636,16 @@ const Lines kRegistered{">>> Register request results:", "Node 1:234/5 is now re
 const RegisterCase kRegisterCases[] = {
     {"Plain", "", "NORM ALL\r\n", {"REGISTER"}, 0,
      {kRegistered[0], kRegistered[1], kRegistered[2], "File lists will be requested from 1:234/5.", ""},
-     "1:234/5 1:234/5\r\n", "outbound/00ea0005", "010EA005.asf\r\n", {1, 234, 5}, 0x0080},
+     "1:234/5 1:234/5\r\n", "outbound/00ea0005", "010EA005.asf\r\n", {1, 234, 5}, 0x0180},
     {"ForwardingNode", "1:9/9 1:9/9\r\n", "NORM ALL\r\n", {"register 1:234/0"}, 0,
      {kRegistered[0], kRegistered[1], kRegistered[2], "File lists will be requested from 1:234/0.", ""},
-     "1:9/9 1:9/9\r\n1:234/5 1:234/0\r\n", "outbound/00ea0000", "010EA005.asf\r\n", {1, 234, 0}, 0x0080},
+     "1:9/9 1:9/9\r\n1:234/5 1:234/0\r\n", "outbound/00ea0000", "010EA005.asf\r\n", {1, 234, 0}, 0x0180},
     {"ReqholdNotice", "", "REQHOLD 1:234/5\r\nNORM ALL\r\n", {"REGISTER"}, 0,
      {kRegistered[0], kRegistered[1], kRegistered[2], "File lists will be requested from 1:234/5.", "",
       "This server has been configured to put all file requests to 1:234/5 on hold.  Please be sure to have this "
       "system polled once a month.",
       ""},
-     "1:234/5 1:234/5\r\n", "outbound/00ea0005", "010EA005.asf\r\n", {1, 234, 5}, 0x0280},
+     "1:234/5 1:234/5\r\n", "outbound/00ea0005", "010EA005.asf\r\n", {1, 234, 5}, 0x0380},
     {"InvalidForwardingAddress", "", "NORM ALL\r\n", {"REGISTER HOST"}, 0,
      {">>> Register request results:", "Invalid forwarding address: HOST", ""}, "", "", "", {}, 0},
     {"NegativeForwardingAddress", "", "NORM ALL\r\n", {"REGISTER 1:-5/3"}, 0,
@@ -757,11 +759,11 @@ TEST(Examiner, FirstRunOfTheMonthRequestsEveryRegisteredList) {
            ".\r\nEnsure that it is available for file request.\r\n\r\n"
            "If this file request fails, you can send the file directly to the server's address.\r\n\r\n";
   };
-  EXPECT_EQ(dir.List("netmail"), (Lines{"1.msg", "2.msg", "3.msg", "4.msg"}));
-  ExpectMessage(dir, "netmail/1.msg", ExpectedSysopMessage("File Request.", {1, 234, 5}, 0x0080, text("1:234/5")));
-  ExpectMessage(dir, "netmail/2.msg", ExpectedSysopMessage("File Request.", {1, 234, 8}, 0x0080, text("1:234/8")));
-  ExpectMessage(dir, "netmail/3.msg", ExpectedSysopMessage("File Request.", {2, 250, 7}, 0x0080, text("2:250/7")));
-  ExpectMessage(dir, "netmail/4.msg", ExpectedSysopMessage("File Request.", {10, 5, 5}, 0x0080, text("10:5/5")));
+  EXPECT_EQ(dir.List("netmail"), (Lines{"2.msg", "3.msg", "4.msg", "5.msg"}));
+  ExpectMessage(dir, "netmail/2.msg", ExpectedSysopMessage("File Request.", {1, 234, 5}, 0x0180, text("1:234/5")));
+  ExpectMessage(dir, "netmail/3.msg", ExpectedSysopMessage("File Request.", {1, 234, 8}, 0x0180, text("1:234/8")));
+  ExpectMessage(dir, "netmail/4.msg", ExpectedSysopMessage("File Request.", {2, 250, 7}, 0x0180, text("2:250/7")));
+  ExpectMessage(dir, "netmail/5.msg", ExpectedSysopMessage("File Request.", {10, 5, 5}, 0x0180, text("10:5/5")));
   EXPECT_EQ(LogTexts(dir.Read("zandrlox.log")),
             (Lines{"Requested 010EA005.asf from 1:234/5", "Requested 010EA008.asf from 1:234/8",
                    "Requested 020FA007.asf from 2:250/7", "Requested 0A005005.asf from 10:5/5",
@@ -771,7 +773,40 @@ TEST(Examiner, FirstRunOfTheMonthRequestsEveryRegisteredList) {
   r = RunProgram(dir);
   EXPECT_EQ(AfterBanner(r), (Lines{"Exiting with errorlevel 1"}));
   EXPECT_EQ(dir.Read("outbound/00ea0005.req"), "010EA005.asf\r\n");
-  EXPECT_EQ(dir.List("netmail"), (Lines{"1.msg", "2.msg", "3.msg", "4.msg"}));
+  EXPECT_EQ(dir.List("netmail"), (Lines{"2.msg", "3.msg", "4.msg", "5.msg"}));
+}
+
+// Number 1 of a *.msg area is a tosser's high-water mark, never exported and
+// overwritten by the tosser: the run never writes it, and leaves a 1.msg that
+// is there alone.
+TEST(Examiner, TheFirstMessageWrittenIsNeverNumberOne) {
+  const std::string highWater = HeaderBytes(JoinFields("Tosser", ""), JoinFields("Nobody", ""), "", kServer,
+                                            kServer, 0) + std::string(1, '\0');
+  const struct {
+    const char* name;
+    Lines before;
+    std::string written;
+  } cases[] = {
+      {"empty netmail directory", {}, "2.msg"},
+      {"highest number 0", {"0.msg", "notes.msg"}, "2.msg"},
+      {"a high-water mark in 1.msg", {"1.msg"}, "2.msg"},
+      {"numbers above 1 go on as before", {"1.msg", "5.msg"}, "6.msg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    BuildStation(dir);
+    std::remove((dir / "zandrlox.ctl").c_str());
+    dir.Write("zandrlox.reg", "1:234/5 1:234/5\r\n");
+    for (const std::string& name : c.before) dir.Write("netmail/" + name, highWater);
+    RunProgram(dir);
+    Lines after = c.before;
+    after.push_back(c.written);
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(dir.List("netmail"), after);
+    for (const std::string& name : c.before) EXPECT_EQ(dir.Read("netmail/" + name), highWater) << name;
+    EXPECT_EQ(dir.Read("netmail/" + c.written).substr(72, 13), "File Request.");
+  }
 }
 
 TEST(Examiner, GarbledControlFileIsWrittenAnew) {
@@ -833,16 +868,16 @@ TEST(Examiner, PeriodicMaintenanceSendsItsThreeNotices) {
   EXPECT_EQ(AfterBanner(r), (Lines{"Performing periodic maintenance...", "Writing control file zandrlox.ctl",
                                    "No inbound netmail.", "Exiting with errorlevel 0"}));
   EXPECT_EQ(dir.Read("zandrlox.ctl"), ControlForToday());
-  EXPECT_EQ(dir.List("netmail"), (Lines{"1.msg", "2.msg", "3.msg", "4.msg"}));
+  EXPECT_EQ(dir.List("netmail"), (Lines{"2.msg", "3.msg", "4.msg", "5.msg"}));
   // Registered nodes are walked newest line first.
-  ExpectMessage(dir, "netmail/1.msg",
-                ExpectedSysopMessage("Missing File List.", {2, 250, 9}, 0x0180, Notice(kMissingText), {2, 250, 5}));
   ExpectMessage(dir, "netmail/2.msg",
-                ExpectedSysopMessage("Missing File List.", {1, 234, 5}, 0x0180, Notice(kMissingText)));
+                ExpectedSysopMessage("Missing File List.", {2, 250, 9}, 0x0180, Notice(kMissingText), {2, 250, 5}));
   ExpectMessage(dir, "netmail/3.msg",
+                ExpectedSysopMessage("Missing File List.", {1, 234, 5}, 0x0180, Notice(kMissingText)));
+  ExpectMessage(dir, "netmail/4.msg",
                 ExpectedSysopMessage("Unregistered System.", {1, 234, 8}, 0x0180, Notice(kUnregisteredText)));
   const std::string dated = Two(old.Year) + "/" + Two(old.Month) + "/" + Two(old.Day);
-  ExpectMessage(dir, "netmail/4.msg",
+  ExpectMessage(dir, "netmail/5.msg",
                 ExpectedSysopMessage("Out of date file list.", {1, 234, 8}, 0x0180, Notice(OldText(dated))));
   EXPECT_EQ(LogTexts(dir.Read("zandrlox.log")),
             (Lines{"Notified 2:250/9 of missing file list.", "Notified 1:234/5 of missing file list.",
@@ -974,12 +1009,12 @@ struct RouteCase {
 
 const RouteCase kRouteCases[] = {
     {"MissingRouteFileIsCreated", "", {1, 100, 5}, 0x0180, {"Creating route file...", "Exiting with errorlevel 2"}},
-    {"BadCommandAtEveryLookup", "FOO ALL\r\nHOLD 1:100/*\r\n", {1, 100, 5}, 0x0280,
+    {"BadCommandAtEveryLookup", "FOO ALL\r\nHOLD 1:100/*\r\n", {1, 100, 5}, 0x0380,
      {"Bad command in route file - FOO.", "Bad command in route file - FOO.", "Exiting with errorlevel 2"}},
-    {"NodeRange", "MAILHOLD 1:100/1*\r\n", {1, 100, 15}, 0x0280, {"Exiting with errorlevel 2"}},
-    {"OutsideTheRange", "MAILHOLD 1:100/1*\r\n", {1, 100, 20}, 0x0080, {"Exiting with errorlevel 2"}},
+    {"NodeRange", "MAILHOLD 1:100/1*\r\n", {1, 100, 15}, 0x0380, {"Exiting with errorlevel 2"}},
+    {"OutsideTheRange", "MAILHOLD 1:100/1*\r\n", {1, 100, 20}, 0x0180, {"Exiting with errorlevel 2"}},
     {"FirstMatchingLineWins", "HOLD 1:100/6\r\nNORM ALL\r\n", {1, 100, 5}, 0x0180, {"Exiting with errorlevel 2"}},
-    {"NetNodeInTheServersZone", "MAILHOLD 100/5 ; comment\r\n", {1, 100, 5}, 0x0280, {"Exiting with errorlevel 2"}},
+    {"NetNodeInTheServersZone", "MAILHOLD 100/5 ; comment\r\n", {1, 100, 5}, 0x0380, {"Exiting with errorlevel 2"}},
     {"CurrentNetCarriesOn", "HOLD 1:396/1 7 5\r\nNORM 1:100/4 5\r\n", {1, 100, 5}, 0x0180,
      {"Exiting with errorlevel 2"}},
 };
@@ -1014,9 +1049,10 @@ TEST(Examiner, TwoRequestsToOneNodeShareTheFlowFile) {
   EXPECT_EQ(dir.List("outbound"), (Lines{"00ea0000.flo", "00ea0000.req"}));
   EXPECT_EQ(dir.Read("outbound/00ea0000.flo"), "");
   EXPECT_EQ(dir.Read("outbound/00ea0000.req"), "010EA005.asf\r\n010EA006.asf\r\n");
-  const std::string bytes = dir.Read("netmail/2.msg");
+  // 2.msg and 3.msg: the two "File Request." messages.
+  const std::string bytes = dir.Read("netmail/3.msg");
   ASSERT_GE(bytes.size(), 190u);
-  EXPECT_EQ(bytes.substr(186, 2), Word(0)) << "no KillSent, NORM: no attribute bit";
+  EXPECT_EQ(bytes.substr(186, 2), Word(0x0100)) << "no KillSent, NORM: Local alone";
 }
 
 TEST(Examiner, ListNodesCutsNamesAtForty) {

@@ -107,6 +107,31 @@ const ScriptCase kScriptCases[] = {
      7, "", false},
 };
 
+// Under systemd the script lies apart from the station, which the unit's
+// environment names; a station that is not there is a failed start-up.
+TEST(RunScriptStationTest, ZanderloxStationNamesTheStation) {
+  TempDir station, elsewhere;
+  test::BuildStation(station);
+  station.Write("netmail/1.msg", Search().Encode());
+  struct Case {
+    std::string Dir;
+    int Code;
+    std::string Printed;
+  };
+  const Case cases[] = {{station.Path(), 2, ""},
+                        {station / "gone", 3, "zanderlox: no station directory " + (station / "gone") + "\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Dir);
+    std::string command = "cd / && ZANDERLOX='" + std::string(ZLX_BINARY) + "' ZANDERLOX_STATION='" + c.Dir +
+                          "' sh '" + kScript.string() + "' > '" + (elsewhere / "printed.txt") + "' 2>&1";
+    int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.Code);
+    EXPECT_EQ(elsewhere.Read("printed.txt"), c.Printed);
+  }
+  EXPECT_EQ(station.List("netmail"), std::vector<std::string>{"2.msg"});
+  EXPECT_TRUE(station.Exists("zanderlox-console.log"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Codes, RunScriptTest, ::testing::ValuesIn(kScriptCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

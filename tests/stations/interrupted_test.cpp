@@ -253,6 +253,8 @@ class CutDisk : public Disk {
   std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) override {
     return inner_.ListFiles(dir, ext);
   }
+  std::vector<DirectoryEntry> ScanDirectory(const std::string& dir) override { return inner_.ScanDirectory(dir); }
+  int ProbeWrite(const std::string& path) override { return inner_.ProbeWrite(path); }
   std::optional<DosDateTime> GetStamp(const std::string& path) override { return inner_.GetStamp(path); }
   void SetStamp(const std::string& path, const DosDateTime& s) override {
     if (!dead_) inner_.SetStamp(path, s);

@@ -3,6 +3,15 @@
 
 namespace zlx::test {
 
+int CodeOf(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const DosError& e) {
+    return e.Code;
+  }
+  return 0;
+}
+
 bool FaultyDisk::Hits(Op op, const std::string& path) {
   if (!armed_ || op != op_) return false;
   if (!part_.empty() && path.find(part_) == std::string::npos) return false;

@@ -2,6 +2,7 @@
 // that a chosen one fails with a chosen DOS error number.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,12 +12,15 @@
 
 namespace zlx::test {
 
+// The DOS code of the DosError that fn throws, or 0 when it throws none.
+int CodeOf(const std::function<void()>& fn);
+
 // A disk that passes everything to a real one, except that a chosen operation
 // fails with a chosen DOS error number.
 class FaultyDisk : public Disk {
  public:
   // kOpenWrite covers CreateNew and kRename covers RenameNew.
-  enum Op { kProbe, kOpenRead, kRead, kOpenWrite, kWrite, kClose, kRemove, kRename, kMkdir, kLock };
+  enum Op { kProbe, kOpenRead, kRead, kOpenWrite, kWrite, kClose, kRemove, kRename, kMkdir, kScan, kLock };
   explicit FaultyDisk(Disk& inner) : inner_(inner) {}
   // Fails op (on a path containing pathPart; any path when empty) with code,
   // skipping the first `skip` matches.
@@ -39,6 +43,10 @@ class FaultyDisk : public Disk {
   void MakeDirectory(const std::string& path) override;
   std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) override {
     return inner_.ListFiles(dir, ext);
+  }
+  std::vector<DirectoryEntry> ScanDirectory(const std::string& dir) override {
+    if (Hits(kScan, dir)) throw DosError(code_, dir);
+    return inner_.ScanDirectory(dir);
   }
   std::optional<DosDateTime> GetStamp(const std::string& path) override { return inner_.GetStamp(path); }
   void SetStamp(const std::string& path, const DosDateTime& s) override { inner_.SetStamp(path, s); }

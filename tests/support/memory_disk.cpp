@@ -183,6 +183,23 @@ std::vector<std::string> MemoryDisk::ListFiles(const std::string& dir, const std
   return names;
 }
 
+std::vector<DirectoryEntry> MemoryDisk::ScanDirectory(const std::string& dir) {
+  std::string dkey = Key(dir);
+  if (!dirs_.count(dkey)) throw DosError(Code(DosCode::PathNotFound), dir);
+  std::vector<DirectoryEntry> entries;
+  for (const auto& [key, file] : files_) {
+    if (ParentKey(key) != dkey) continue;
+    std::string name = file.Name;
+    for (char& c : name)
+      if (c == '\\') c = '/';
+    entries.push_back({name.substr(name.find_last_of('/') + 1), EntryKind::File, file.Bytes.size(), file.Stamp});
+  }
+  for (const std::string& key : dirs_)
+    if (!key.empty() && key != dkey && ParentKey(key) == dkey)
+      entries.push_back({key.substr(key.find_last_of('/') + 1), EntryKind::Directory, 0, {}});
+  return entries;
+}
+
 std::optional<DosDateTime> MemoryDisk::GetStamp(const std::string& path) {
   auto it = files_.find(Key(path));
   if (it == files_.end()) return std::nullopt;
