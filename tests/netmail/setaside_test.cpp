@@ -120,5 +120,54 @@ TEST(SetAside, ANewMessageUnderTheSameNumberStartsAnew) {
   EXPECT_FALSE(dir.Exists("netmail/1.msg"));
 }
 
+// Reading this one message runs out of memory, as a request far too big
+// for the machine would.
+class MemoryEatingMessage : public FaultyDisk {
+ public:
+  using FaultyDisk::FaultyDisk;
+  std::unique_ptr<ReadHandle> OpenRead(const std::string& path) override {
+    if (path == "netmail\\1.msg") throw std::bad_alloc();
+    return FaultyDisk::OpenRead(path);
+  }
+};
+
+// Running out of memory over one request counts against it; message numbers
+// used up say nothing about the request and never count.
+TEST(SetAside, OutOfMemoryCountsAndUsedUpNumbersDoNot) {
+  struct Case {
+    const char* what;
+    bool eatMemory;
+    const char* lastMessage;  // the netmail's highest number
+    bool setAside;
+  } cases[] = {
+      {"out of memory", true, "2.msg", true},
+      {"message numbers used up", false, "32767.msg", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    BuildStation(dir);
+    dir.Write("zandrlox.ctl", "12\r\n22\r\n");
+    dir.Write("netmail/1.msg", Request("Alice"));
+    dir.Write(std::string("netmail/") + c.lastMessage, Request("Bob"));
+    std::vector<int> codes;
+    for (int k = 0; k < 4; ++k) {
+      RealDisk real(dir.Path());
+      MemoryEatingMessage eating(real);
+      FaultyDisk plain(real);
+      FixedClock clock({2026, 12, 22, 10, 30, 0});
+      std::ostringstream console;
+      codes.push_back(ProgramMain({}, c.eatMemory ? static_cast<Disk&>(eating) : plain, clock, console));
+    }
+    EXPECT_EQ(dir.Exists("netmail/1.bad"), c.setAside) << ::testing::PrintToString(codes);
+    EXPECT_EQ(codes.front(), c.eatMemory ? Code(ExitCode::OutOfMemory) : Code(ExitCode::MustRenumber));
+    if (c.setAside) {
+      EXPECT_EQ(codes.back(), Code(ExitCode::RequestsServed));
+    } else {
+      EXPECT_FALSE(dir.Exists("zandrlox.flr"));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zlx::test
