@@ -44,6 +44,8 @@ bool LastLineIsOpen(Run& run, const std::string& path) {
   return last >= 0 && last != '\n' && last != '\r';
 }
 
+// The flow file (created empty, left alone when present) and one request
+// line naming the list.
 void WriteOutboundFiles(Run& run, const std::string& listFile, const NodeAddress& from) {
   std::string dir = OutboundDirectory(run, from);
   if (!run.disk.IsDirectory(dir)) run.disk.MakeDirectory(dir);
