@@ -36,17 +36,16 @@ void ReadProgramOptions(Run& run, const std::vector<std::string>& args) {
 
 namespace {
 
-// Copies a request into the backup directory as number (or the next free
-// one), written aside and put in place whole; returns the number it got. A
-// copy past 32767 would be no message the next scan counts, and the next
-// run would number its copies over it.
-int BackUp(Run& run, const std::string& path, int number) {
+// Copies a request into the backup directory under a temporary name; the
+// copy goes in place as number (or the next free one) with the reply. A copy
+// past 32767 would be no message the next scan counts, and the next run
+// would number its copies over it.
+UnplacedMessage CopyForBackup(Run& run, const std::string& path, int number) {
   if (number > 32767) throw NetmailFull("backup");
   const std::string temp = UnplacedMessagePath(run.config.BackupPath, number);
   try {
     CopyFile(run.disk, path, temp);
-    for (int n = number; n <= 32767; ++n)
-      if (run.disk.RenameNew(temp, MessagePath(run.config.BackupPath, n))) return n;
+    return {temp, static_cast<int16_t>(number)};
   } catch (const DosError&) {
     if (!FileMissing(run.disk, temp)) {
       try {
@@ -57,17 +56,18 @@ int BackUp(Run& run, const std::string& path, int number) {
     }
     throw;
   }
-  run.disk.Remove(temp);
-  throw NetmailFull("backup");
 }
 
-// Backs up, parses and answers one request message. The message is removed
-// together with putting its reply in place, so a run that dies before leaves
-// it to be served again, and one that dies after has answered it.
+// Backs up, parses and answers one request message. The message is removed,
+// and its backup copy put in place, together with putting its reply in
+// place: a run that dies before leaves it to be served (and copied) again,
+// and one that dies after has answered it.
 void ServeMessage(Run& run, const std::string& path, int& backupNumber,
                   const FileListCatalogue& catalogue) {
-  if (run.config.BackupEnabled) backupNumber = BackUp(run, path, backupNumber) + 1;
+  UnplacedMessage backup;
+  if (run.config.BackupEnabled) backup = CopyForBackup(run, path, backupNumber++);
   InboundRequest request = ParseRequest(run, path);
+  request.BackupCopy = backup;
   ServeRequest(run, request, catalogue);
 }
 

@@ -105,7 +105,7 @@ void ReplyWriter::Finish() {
   msg_->Line("");
   msg_->WriteClosingLines(request_.DestAddress);
   parts_.push_back(msg_->Unplaced());
-  CommitReply(run_, request_.SourcePath, parts_);
+  CommitReply(run_, request_, parts_);
 }
 
 }  // namespace zlx

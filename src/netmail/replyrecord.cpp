@@ -16,14 +16,25 @@ void WriteRecord(Run& run, const ReplyRecord& record) {
   AsideFile file(run.disk, kReplyRecordName, kReplyRecordTemp);
   file.Out().Line("REQUEST " + record.Request);
   file.Out().Line("STAMP " + record.RequestStamp);
+  if (!record.Backup.Temp.empty())
+    file.Out().Line("BACKUP " + IntText(record.Backup.Number) + " " + record.Backup.Temp);
   for (const UnplacedMessage& part : record.Parts) file.Out().Line("PART " + IntText(part.Number) + " " + part.Temp);
   file.Out().Line("END");
   file.Commit();
 }
 
+// The backup copy goes in as its number or the next free one; a copy past
+// 32767 would be no message the next scan counts.
+void PlaceBackupCopy(Run& run, const UnplacedMessage& copy) {
+  for (int n = copy.Number; n <= 32767; ++n)
+    if (run.disk.RenameNew(copy.Temp, MessagePath(run.config.BackupPath, n))) return;
+  throw NetmailFull("backup");
+}
+
 // Each part that is still under its temporary name goes in place, above the
 // part before it; a part already in place was put there before the cut.
 void RollForward(Run& run, const ReplyRecord& record) {
+  if (!record.Backup.Temp.empty() && !FileMissing(run.disk, record.Backup.Temp)) PlaceBackupCopy(run, record.Backup);
   int last = 0;
   for (const UnplacedMessage& part : record.Parts) {
     if (FileMissing(run.disk, part.Temp)) continue;
@@ -58,11 +69,13 @@ std::optional<ReplyRecord> ReadReplyRecord(Disk& disk) {
       record.Request = line.substr(8);
     } else if (line.rfind("STAMP ", 0) == 0) {
       record.RequestStamp = line.substr(6);
-    } else if (line.rfind("PART ", 0) == 0) {
+    } else if (line.rfind("PART ", 0) == 0 || line.rfind("BACKUP ", 0) == 0) {
       std::string number = ExtractWord(line, 2);
-      std::size_t at = line.find(' ', 5);
+      std::size_t at = line.find(' ', line.find(' ') + 1);
       if (at == std::string::npos || number.empty()) continue;
-      record.Parts.push_back({line.substr(at + 1), static_cast<int16_t>(TextToInt(number))});
+      UnplacedMessage message{line.substr(at + 1), static_cast<int16_t>(TextToInt(number))};
+      if (line[0] == 'P') record.Parts.push_back(message);
+      else record.Backup = message;
     } else if (line == "END") {
       record.Whole = true;
     }
@@ -70,8 +83,9 @@ std::optional<ReplyRecord> ReadReplyRecord(Disk& disk) {
   return record;
 }
 
-void CommitReply(Run& run, const std::string& requestPath, std::vector<UnplacedMessage>& parts) {
-  ReplyRecord record{requestPath, requestPath.empty() ? "" : FileStampText(run.disk, requestPath), parts, true};
+void CommitReply(Run& run, const InboundRequest& request, std::vector<UnplacedMessage>& parts) {
+  const std::string& source = request.SourcePath;
+  ReplyRecord record{source, source.empty() ? "" : FileStampText(run.disk, source), request.BackupCopy, parts, true};
   WriteRecord(run, record);
   parts.clear();
   RollForward(run, record);

@@ -9,6 +9,7 @@
 
 #include "core/run.h"
 #include "netmail/message.h"
+#include "netmail/request.h"
 
 namespace zlx {
 
@@ -19,16 +20,18 @@ inline constexpr const char* kReplyRecordTemp = "zandrrpl.$$$";
 struct ReplyRecord {
   std::string Request;  // empty for a reply to no stored message
   std::string RequestStamp;  // its modification time, so that no later message of that name goes
+  UnplacedMessage Backup;    // its backup copy; Temp empty when none
   std::vector<UnplacedMessage> Parts;
   bool Whole = false;
 };
 
-// Puts every part of a finished reply in place, in order, and removes its
-// request (when it has one). The record written first, in one rename, is the
-// moment the reply counts as written: parts is emptied then, as from there
-// on the parts belong to the record, and when the run is cut short after
-// it, the next run does the rest.
-void CommitReply(Run& run, const std::string& requestPath, std::vector<UnplacedMessage>& parts);
+// Puts the request's backup copy and every part of its finished reply in
+// place, in order, and removes the request (when it came from a stored
+// message). The record written first, in one rename, is the moment the reply
+// counts as written: parts is emptied then, as from there on the parts
+// belong to the record, and when the run is cut short after it, the next
+// run does the rest.
+void CommitReply(Run& run, const InboundRequest& request, std::vector<UnplacedMessage>& parts);
 
 // At the start of a run, before the netmail directory is scanned: completes
 // the reply of a record that a cut-short run left, then removes every

@@ -8,6 +8,7 @@
 
 #include "core/address.h"
 #include "core/run.h"
+#include "netmail/message.h"
 
 namespace zlx {
 
@@ -47,6 +48,9 @@ struct InboundRequest {
   bool Private = false;
   // The stored message it was read from; removed when its reply is in place.
   std::string SourcePath;
+  // Its copy for the backup directory (Temp empty when none), which goes in
+  // place with the reply, so that a request answered once is copied once.
+  UnplacedMessage BackupCopy;
 };
 
 // Recognises one upper-cased text line; false when it is no command.

@@ -2,8 +2,9 @@
 // file operation in turn (a disk that fills, or a run that dies right there
 // and does nothing more), and as a real process killed with SIGKILL at many
 // moments. Each time one more run follows; then every request must have been
-// answered exactly once, no message may be half-written, and the registry,
-// AKA and control files and the lists must be whole.
+// answered (and copied to the backup directory) exactly once, no message may
+// be half-written, and the registry, AKA and control files and the lists
+// must be whole.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,8 +134,8 @@ Examined Examine(const Files& files, const Files& inbound, const Files& station)
   std::set<std::string> lists;
   for (const auto& [name, bytes] : station)
     if (EndsWith(name, ".asf")) lists.insert(bytes);
-  std::set<std::string> requests;
-  for (const auto& [name, bytes] : inbound) requests.insert(bytes);
+  std::map<std::string, int> backups;  // request bytes -> copies in the backup directory
+  for (const auto& [name, bytes] : inbound) backups[bytes] = 0;
 
   std::map<int, std::string> netmail;  // by number, so parts are read in order
   for (const auto& [name, bytes] : files) {
@@ -148,12 +149,18 @@ Examined Examine(const Files& files, const Files& inbound, const Files& station)
       else if (name != "netmail/4.msg") e.faults.push_back(name + ", a request, is still there");
       else if (bytes != in->second) e.faults.push_back(name + " was changed");
     }
-    if (upper.rfind("BACKUP/", 0) == 0 && EndsWith(upper, ".MSG") && !requests.count(bytes))
-      e.faults.push_back(name + " is no whole copy of a request");
+    if (upper.rfind("BACKUP/", 0) == 0 && EndsWith(upper, ".MSG")) {
+      if (backups.count(bytes)) ++backups[bytes];
+      else e.faults.push_back(name + " is no whole copy of a request");
+    }
     if (upper.rfind("FILELISTS/", 0) == 0 && !lists.count(bytes)) e.faults.push_back(name + " is no whole list");
   }
   for (const auto& [number, name] : netmail) ExamineMessage(name, files.at(name), e);
   if (!files.count("netmail/4.msg")) e.faults.push_back("netmail/4.msg, for the sysop, is gone");
+  // Every request answered is copied once; the message for the sysop never.
+  for (const auto& [name, bytes] : inbound)
+    if (backups[bytes] != (name == "netmail/4.msg" ? 0 : 1))
+      e.faults.push_back(name + " has " + std::to_string(backups[bytes]) + " backup copies");
   if (files.count("zandrlox.rpl")) e.faults.push_back("the reply record is still there");
   auto file = [&](const std::string& n) { return files.count(n) ? files.at(n) : std::string(); };
   CheckLines("zandrlox.reg", file("zandrlox.reg"), e, IsAddressPair);
