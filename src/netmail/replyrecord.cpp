@@ -1,5 +1,5 @@
 // The roll-forward record of a reply and the completion of one that a run
-// cut short (killed, out of disk, out of power) left behind.
+// cut short (killed, out of disk) left behind.
 #include "netmail/replyrecord.h"
 
 #include <algorithm>
