@@ -79,10 +79,14 @@ class Disk {
   // Creates (replacing) or appends; a name that exists in another case is
   // reused. Throws DosError when it cannot.
   virtual std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) = 0;
-  // Creates a file that does not exist yet, in one step; nullptr when a file
-  // of that name (in any case) is there, as another program may just have
-  // written it. Throws DosError when it cannot.
-  virtual std::unique_ptr<WriteHandle> CreateNew(const std::string& path) = 0;
+  // Creates an empty file in one step unless a file of that name exists (in
+  // any case): false then. Other programs' flags are taken this way. Throws
+  // DosError when it cannot for another reason.
+  virtual bool CreateNew(const std::string& path) = 0;
+  // Creates a file that does not exist yet, in one step, and opens it for
+  // writing; nullptr when a file of that name (in any case) is there, as
+  // another program may just have written it. Throws DosError when it cannot.
+  virtual std::unique_ptr<WriteHandle> OpenNew(const std::string& path) = 0;
   // Throws DosError when the file cannot be deleted.
   virtual void Remove(const std::string& path) = 0;
   // Renames in one step, replacing an existing target; throws DosError when it cannot.

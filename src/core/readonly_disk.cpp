@@ -28,7 +28,15 @@ std::unique_ptr<WriteHandle> ReadOnlyDisk::OpenWrite(const std::string& path, bo
   return std::make_unique<DiscardingHandle>();
 }
 
-std::unique_ptr<WriteHandle> ReadOnlyDisk::CreateNew(const std::string& path) {
+// Taken as a run would take it, when no file holds the name.
+bool ReadOnlyDisk::CreateNew(const std::string& path) {
+  if (inner_.Probe(path) == 0) return false;
+  if (int code = inner_.ProbeWrite(path)) throw DosError(code, path);
+  Note("create " + path);
+  return true;
+}
+
+std::unique_ptr<WriteHandle> ReadOnlyDisk::OpenNew(const std::string& path) {
   if (int code = inner_.ProbeWrite(path)) throw DosError(code, path);
   if (inner_.Probe(path) == 0) return nullptr;
   Note("create " + path);

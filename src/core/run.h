@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/config.h"
@@ -33,6 +34,8 @@ struct Run {
   // The highest message number in the netmail directory; every message the
   // run writes takes the next one.
   int16_t counter = 0;
+  // Busy flags found held after a wait in this run: not waited for again.
+  std::vector<std::string> busyFlagsHeld;
   // The stored message being looked at or answered, when the run is at one:
   // a run that fails there counts against that message.
   std::string handling;

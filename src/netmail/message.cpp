@@ -151,7 +151,7 @@ MessageWriter::MessageWriter(Run& run, int16_t number, const MessageHeader& head
   // message takes the next number instead of writing over it.
   for (;;) {
     temp_ = UnplacedMessagePath(run.config.NetmailPath, number_);
-    if (auto handle = run.disk.CreateNew(temp_)) {
+    if (auto handle = run.disk.OpenNew(temp_)) {
       out_ = std::make_unique<OutFile>(std::move(handle));
       break;
     }

@@ -41,9 +41,15 @@ MessageDescriptor SysopDescriptor(const Run& run, std::string subject, const Nod
 // and the route code of Dest) and the INTL and PID kludges.
 std::unique_ptr<MessageWriter> WriteMessageHeader(Run& run, const MessageDescriptor& d, int16_t number);
 
-// The reply to one request, open from its first message to its closing
-// lines. Its parts wait under temporary names until the last is finished;
-// then all go in place together, and the request's message is removed.
+// "1 message", "2 messages".
+std::string MessagesText(int count);
+
+// The reply to one request, open from its first message to its closing lines.
+// A reply takes at most MaxReply messages: when the limit is reached it ends
+// with a notice that it was cut, and whatever would follow is dropped, so a
+// single request cannot flood the network.
+// Its parts wait under temporary names until the last is finished; then all
+// go in place together, and the request's message is removed.
 class ReplyWriter {
  public:
   // Starts the reply under the next message number.
@@ -55,11 +61,16 @@ class ReplyWriter {
   ReplyWriter(const ReplyWriter&) = delete;
   ReplyWriter& operator=(const ReplyWriter&) = delete;
 
-  void Line(std::string_view text) { msg_->Line(text); }
-  void Write(std::string_view text) { msg_->Write(text); }
+  void Line(std::string_view text) {
+    if (!cut_) msg_->Line(text);
+  }
+  void Write(std::string_view text) {
+    if (!cut_) msg_->Write(text);
+  }
   void Count(int lines) { LineBudget += lines; }
   // When more than kLineBudgetLimit lines are in this message, closes it with
-  // "CONTINUED..." and goes on in a new one.
+  // "CONTINUED..." and goes on in a new one, or, when the reply already has
+  // MaxReply messages, ends it with the cut notice.
   void ApplyContinuationRule();
   // Copies a text file byte for byte up to its end or a Ctrl-Z. When counted,
   // every CR counts a line and the continuation rule is applied after it.
@@ -68,16 +79,23 @@ class ReplyWriter {
   // put in place with the removal of its request as one unit.
   void Finish();
   int16_t Number() const { return msg_->Number(); }
+  // True once the reply has been cut: it is complete and takes nothing more.
+  bool IsCut() const { return cut_; }
+  int Parts() const { return parts_; }
 
   int LineBudget = 0;
 
  private:
   void StartReply();
   void ContinueReply();
+  void CutReply();
+  bool IsLastPartFull() const;
   Run& run_;
   const InboundRequest& request_;
   std::unique_ptr<MessageWriter> msg_;
-  std::vector<UnplacedMessage> parts_;  // finished, waiting for the last
+  int parts_ = 0;
+  bool cut_ = false;
+  std::vector<UnplacedMessage> unplaced_;  // finished, waiting for the last
 };
 
 }  // namespace zlx

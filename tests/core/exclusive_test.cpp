@@ -45,16 +45,16 @@ const DiskUnderTest kDisks[] = {
 
 class ExclusiveTest : public ::testing::TestWithParam<DiskUnderTest> {};
 
-TEST_P(ExclusiveTest, CreateNewLeavesAFileOfThatNameAlone) {
+TEST_P(ExclusiveTest, OpenNewLeavesAFileOfThatNameAlone) {
   TempDir dir;
   auto disk = GetParam().make(dir);
   disk->MakeDirectory("out");
   Put(*disk, "out\\0069002A.FLO", "^/files/a.zip\r\n");
   for (const char* name : {"out\\0069002a.flo", "OUT\\0069002A.FLO"}) {
-    EXPECT_EQ(disk->CreateNew(name), nullptr) << name;
+    EXPECT_EQ(disk->OpenNew(name), nullptr) << name;
     EXPECT_EQ(Get(*disk, "out\\0069002a.flo"), "^/files/a.zip\r\n") << name;
   }
-  auto fresh = disk->CreateNew("out\\0069002b.flo");
+  auto fresh = disk->OpenNew("out\\0069002b.flo");
   ASSERT_NE(fresh, nullptr);
   OutFile(std::move(fresh)).Close();
   EXPECT_EQ(disk->Probe("out\\0069002b.flo"), 0);

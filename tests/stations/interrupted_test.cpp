@@ -232,10 +232,14 @@ class CutDisk : public Disk {
     Step(path);
     return std::make_unique<CutWrite>(inner_.OpenWrite(path, append), *this, path);
   }
-  std::unique_ptr<WriteHandle> CreateNew(const std::string& path) override {
+  std::unique_ptr<WriteHandle> OpenNew(const std::string& path) override {
     Step(path);
-    auto h = inner_.CreateNew(path);
+    auto h = inner_.OpenNew(path);
     return h ? std::make_unique<CutWrite>(std::move(h), *this, path) : nullptr;
+  }
+  bool CreateNew(const std::string& path) override {
+    Step(path);
+    return inner_.CreateNew(path);
   }
   void Remove(const std::string& path) override {
     Step(path);

@@ -123,7 +123,15 @@ std::unique_ptr<WriteHandle> MemoryDisk::OpenWrite(const std::string& path, bool
   return std::make_unique<MemoryWrite>(&file.Bytes);
 }
 
-std::unique_ptr<WriteHandle> MemoryDisk::CreateNew(const std::string& path) {
+bool MemoryDisk::CreateNew(const std::string& path) {
+  std::string key = Key(path);
+  if (files_.count(key) || dirs_.count(key)) return false;
+  RequireParent(key, path);
+  files_[key] = File{path, std::string(), DosDateTime{}};
+  return true;
+}
+
+std::unique_ptr<WriteHandle> MemoryDisk::OpenNew(const std::string& path) {
   if (files_.count(Key(path))) return nullptr;
   return OpenWrite(path, false);
 }
