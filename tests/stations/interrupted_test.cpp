@@ -68,19 +68,20 @@ Files Requests(int extraSearches) {
 }
 
 // A station whose run does maintenance (a new month: the registered node's
-// list is file-requested), takes in a new list, and answers the requests.
+// list is file-requested), takes in a new list, and answers the requests,
+// one of them with a reply long enough to be cut at MAXREPLY.
 Files RichStation(int extraSearches) {
   Files f = Requests(extraSearches);
   f["zandrlox.cfg"] =
       "NODE 1:396/1\r\nNETMAIL netmail\r\nNETFILES netfiles\r\nFILELISTS filelists\r\nOUTPATH outbound\r\n"
-      "ORIGIN Test Archive Server\r\nLOG\r\nBACKUP\r\nBACKUPDIR backup\r\n";
+      "ORIGIN Test Archive Server\r\nLOG\r\nBACKUP\r\nBACKUPDIR backup\r\nMAXREPLY 2\r\n";
   f["zandrhlp.txt"] = "Send HELP for help.\r\n";
   f["zandrreg.txt"] = "Send REGISTER to register.\r\n";
   f["zandrlox.reg"] = "1:105/42 1:105/42\r\n";
   f["zandrlox.rte"] = "NORM ALL\r\n";
   f["zandrlox.aka"] = "1:105/42 2:250/42\r\n";
   f["zandrlox.ctl"] = "11\r\n2\r\n";
-  f["filelists/0106902A.asf"] = BigList("1:105/42", "Lakeside", 130);
+  f["filelists/0106902A.asf"] = BigList("1:105/42", "Lakeside", 200);
   f["filelists/0112C003.asf"] = BigList("1:300/3", "Hilltop", 20);
   f["netfiles/0112C003.asf"] = BigList("1:300/3", "Hilltop_New", 40);
   f["outbound/.keep"] = "";
@@ -336,7 +337,10 @@ TEST(InterruptedRuns, AFaultAtEveryFileOperationLosesNothingAndRepeatsNothing) {
   const Examined expected = Examine(reference.Files(), inbound, station);
   ASSERT_TRUE(expected.faults.empty()) << expected.faults.front();
   ASSERT_EQ(expected.replies.size(), 4u);
-  ASSERT_GT(expected.replies.at("1:100/1").size(), 1u);  // the search reply is continued
+  // The search reply is continued, and cut at MAXREPLY: a cut reply is one
+  // unit as much as any other.
+  ASSERT_EQ(expected.replies.at("1:100/1").size(), 2u);
+  ASSERT_NE(expected.replies.at("1:100/1").back().find("This reply was cut"), std::string::npos);
 
   int failures = 0;
   for (CutDisk::Cut cut : {CutDisk::Cut::DiskFull, CutDisk::Cut::Death}) {
