@@ -226,13 +226,46 @@ class SearchPass {
   std::string nodeHeading_, sectionHeading_;
 };
 
+// Feeds the search pass what a list holds, in the order the search reads it.
+class PassItems : public ListItems {
+ public:
+  PassItems(SearchPass& pass, int16_t requesterZone) : pass_(pass), zone_(requesterZone) {}
+  void Node(const NodeAddress& main, const std::vector<NodeAddress>& akas, const std::string& name,
+            const std::string& phone) override {
+    pass_.StartList("*** " + BlanksForUnderscores(name) + ", " + ServerAddressForZone(akas, main, zone_) + ", " +
+                    phone);
+  }
+  void Magic(const std::string& name, const std::string& description) override { pass_.TestMagic(name, description); }
+  void Section(const std::string& name) override { pass_.StartSection(name); }
+  void File(const std::string& name, const std::string& length, const std::string& date,
+            const std::string& description) override {
+    pass_.TestFile(name, length, date, description);
+  }
+
+ private:
+  SearchPass& pass_;
+  int16_t zone_;
+};
+
+}  // namespace
+
+void RunSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue) {
+  SearchPass pass(run, request.SearchList);
+  for (const std::string& listName : catalogue) {
+    std::string path = JoinPath(run.config.FileListPath, listName + ".asf");
+    run.Say("Scanning " + path);
+    PassItems items(pass, request.OrigAddress.Zone);
+    ReadListItems(run.disk, path, listName, items);
+  }
+  pass.Finish();
+}
+
 // Reads one list in the order its cataloguer writes it, skipping what the
 // search does not need. A missing line leaves its value empty; a list whose
 // lines after the telephone are neither magic filenames nor a section
 // contributes no hits.
-void ScanList(Run& run, SearchPass& pass, const std::string& path, const std::string& listName,
-              int16_t requesterZone) {
-  ListReader r(run.disk, path);
+void ReadListItems(Disk& disk, const std::string& path, const std::string& listName, ListItems& items) {
+  ListReader r(disk, path);
   r.ReadCode();
   r.NextLine();
   r.ReadCode();
@@ -251,14 +284,14 @@ void ScanList(Run& run, SearchPass& pass, const std::string& path, const std::st
   std::reverse(akas.begin(), akas.end());
   std::string name, phone;
   if (code == LineName) {
-    name = BlanksForUnderscores(r.ReadRest());
+    name = r.ReadRest();
     code = r.ReadCode();
   }
   if (code == LinePhone) {
     phone = r.ReadRest();
     code = r.ReadCode();
   }
-  pass.StartList("*** " + name + ", " + ServerAddressForZone(akas, main, requesterZone) + ", " + phone);
+  items.Node(main, akas, name, phone);
 
   // Once the magic filenames start, every line up to the first section is
   // taken as one, whatever its code.
@@ -271,14 +304,14 @@ void ScanList(Run& run, SearchPass& pass, const std::string& path, const std::st
         description = r.ReadRest();
         code = r.ReadCode();
       }
-      pass.TestMagic(magic, description);
+      items.Magic(magic, description);
     } while (code != LineSection && code != kEndOfList);
   }
   if (code != LineSection) return;
-  pass.StartSection(r.ReadRest());
+  items.Section(r.ReadRest());
   for (code = r.ReadCode(); code != kEndOfList; code = r.ReadCode()) {
     if (code == LineSection) {
-      pass.StartSection(r.ReadRest());
+      items.Section(r.ReadRest());
     } else if (code == LineFileName) {
       std::string file = r.ReadRest();
       r.ReadCode();
@@ -287,22 +320,10 @@ void ScanList(Run& run, SearchPass& pass, const std::string& path, const std::st
       std::string date = r.ReadRest();
       r.ReadCode();
       std::string description = r.ReadRest();
-      pass.TestFile(file, length, date, description);
+      items.File(file, length, date, description);
     }
     // Any other byte is passed over by itself.
   }
-}
-
-}  // namespace
-
-void RunSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue) {
-  SearchPass pass(run, request.SearchList);
-  for (const std::string& listName : catalogue) {
-    std::string path = JoinPath(run.config.FileListPath, listName + ".asf");
-    run.Say("Scanning " + path);
-    ScanList(run, pass, path, listName, request.OrigAddress.Zone);
-  }
-  pass.Finish();
 }
 
 }  // namespace zlx
