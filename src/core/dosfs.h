@@ -71,6 +71,8 @@ class Disk {
   // Renames in one step, replacing an existing target.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
   virtual void MakeDirectory(const std::string& path) = 0;
+  // Removes an empty directory; one that still holds anything stays (error 5).
+  virtual void RemoveDirectory(const std::string& path) = 0;
   // Names of the ordinary files in dir whose extension equals ext in any case
   // (ext without the dot). A missing directory gives none.
   virtual std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) = 0;
@@ -91,6 +93,7 @@ class RealDisk : public Disk {
   void Remove(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
   void MakeDirectory(const std::string& path) override;
+  void RemoveDirectory(const std::string& path) override;
   std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) override;
   std::optional<DosDateTime> GetStamp(const std::string& path) override;
   void SetStamp(const std::string& path, const DosDateTime& stamp) override;

@@ -27,6 +27,7 @@ class MemoryDisk : public Disk {
   void Remove(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
   void MakeDirectory(const std::string& path) override;
+  void RemoveDirectory(const std::string& path) override;
   std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) override;
   std::optional<DosDateTime> GetStamp(const std::string& path) override;
   void SetStamp(const std::string& path, const DosDateTime& stamp) override;

@@ -61,6 +61,7 @@ class FaultyDisk : public Disk {
   void Remove(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
   void MakeDirectory(const std::string& path) override;
+  void RemoveDirectory(const std::string& path) override { inner_.RemoveDirectory(path); }
   std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) override {
     return inner_.ListFiles(dir, ext);
   }

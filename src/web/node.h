@@ -1,0 +1,51 @@
+// One member node's list as the site shows it: read with the search's own
+// reader, so the site holds exactly the items the netmail search tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/address.h"
+#include "core/run.h"
+#include "service/listings.h"
+
+namespace zlx::web {
+
+struct ListedFile {
+  std::string Name, Length, Date, Description;  // bytes as the list holds them
+};
+
+struct ListedSection {
+  std::string Name;
+  std::vector<ListedFile> Files;
+};
+
+struct MagicName {
+  std::string Name, Description;
+};
+
+struct WebNode {
+  std::string ListName;
+  // What LISTNODES shows for a requester in the station's own zone.
+  NodeListing Listing;
+  // The address line and the AKA lines (the last line first), as the search reads them.
+  NodeAddress Main;
+  std::vector<NodeAddress> Akas;
+  std::string Name;  // as written, underscores kept
+  std::string Phone;
+  std::vector<MagicName> Magic;
+  std::vector<ListedSection> Sections;
+
+  long FileCount() const;
+  // The node's page: its ListName in lower case, ".html".
+  std::string PageName() const;
+};
+
+// Reads the list ListName.asf of the file-list directory.
+WebNode ReadWebNode(Run& run, const std::string& listName);
+// The name with a blank for every underscore, as the search's node headings show it.
+std::string ShownName(const std::string& name);
+// yymmdd as yy/mm/dd, as the netmail search shows file dates.
+std::string ShownDate(const std::string& date);
+
+}  // namespace zlx::web

@@ -1,0 +1,132 @@
+// The site's writing and its replacement of the one before.
+#include "web/site.h"
+
+#include "core/text.h"
+#include "netmail/message.h"
+#include "service/catalogue.h"
+#include "service/listings.h"
+#include "web/assets.h"
+#include "web/catalogue_json.h"
+#include "web/escape.h"
+#include "web/pages.h"
+#include "web/search_index.h"
+
+namespace zlx::web {
+
+namespace {
+
+// The extensions of the files a site consists of.
+const char* const kSiteExtensions[] = {"html", "css", "js", "json"};
+
+void WriteFile(Disk& disk, const std::string& path, const std::string& bytes) {
+  OutFile out(disk, path);
+  out.Write(bytes);
+  out.Close();
+}
+
+std::string WrittenStamp(const DosDateTime& t) {
+  auto two = [](int v) { return std::string(v < 10 ? "0" : "") + IntText(v); };
+  return IntText(t.Year) + "-" + two(t.Month) + "-" + two(t.Day) + " " + two(t.Hour) + ":" + two(t.Minute);
+}
+
+// Removes a site directory this program wrote, with its files. Anything else
+// found in it keeps the directory (and is reported by the caller).
+bool RemoveSite(Disk& disk, const std::string& dir) {
+  for (const char* ext : kSiteExtensions)
+    for (const std::string& name : disk.ListFiles(dir, ext)) disk.Remove(JoinPath(dir, name));
+  const std::string mark = JoinPath(dir, kSiteMark);
+  if (!FileMissing(disk, mark)) disk.Remove(mark);
+  try {
+    disk.RemoveDirectory(dir);
+    return true;
+  } catch (const DosError& e) {
+    if (e.Code != kAccessDenied) throw;
+    return false;
+  }
+}
+
+bool IsSite(Disk& disk, const std::string& dir) { return !FileMissing(disk, JoinPath(dir, kSiteMark)); }
+
+// The output directory may be missing, empty or an earlier site: nothing a
+// sysop keeps there is ever removed.
+void CheckTarget(Disk& disk, const std::string& dir) {
+  if (FileMissing(disk, dir) || IsSite(disk, dir)) return;
+  if (!disk.IsDirectory(dir)) throw SiteRefused(dir + " is a file, not a directory.");
+  try {
+    disk.RemoveDirectory(dir);  // only an empty directory goes
+  } catch (const DosError& e) {
+    if (e.Code != kAccessDenied) throw;
+    throw SiteRefused(dir + " holds files not written by zanderlox-web; name a new or empty directory.");
+  }
+}
+
+void ClearLeftover(Run& run, const std::string& dir) {
+  if (FileMissing(run.disk, dir)) return;
+  if (!IsSite(run.disk, dir) || !RemoveSite(run.disk, dir))
+    throw SiteRefused(dir + " is in the way and holds files not written by zanderlox-web.");
+}
+
+std::string Trimmed(const std::string& dir) {
+  std::string d = dir;
+  while (d.size() > 1 && (d.back() == '/' || d.back() == '\\')) d.pop_back();
+  return d;
+}
+
+}  // namespace
+
+SiteReport WriteSite(Run& run, const SiteOptions& options) {
+  Disk& disk = run.disk;
+  const std::string target = Trimmed(options.OutputDir);
+  const std::string staging = target + ".new", old = target + ".old";
+  CheckTarget(disk, target);
+  ClearLeftover(run, staging);
+  ClearLeftover(run, old);
+  disk.MakeDirectory(staging);
+  WriteFile(disk, JoinPath(staging, kSiteMark),
+            "Written by zanderlox-web: this directory is replaced whole each time the site is written.\r\n");
+
+  SiteFacts site;
+  site.StationAddress = AddressText(run.config.SystemAddress);
+  site.StationZone = run.config.SystemAddress.Zone;
+  site.Title = run.config.OriginLine.empty() ? "Zanderlox " + site.StationAddress
+                                             : ToUtf8(run.config.OriginLine, options.Page);
+  site.Page = options.Page;
+  site.Written = WrittenStamp(run.Now());
+
+  const FileListCatalogue catalogue = BuildFileListCatalogue(disk, run.config.FileListPath);
+  CountZones(run, catalogue);
+  CatalogueJsonWriter json(disk, JoinPath(staging, "catalogue.json"), site, run.zones);
+  SearchIndexWriter index(options.Page);
+  std::vector<NodeSummary> summaries;
+  SiteReport report;
+  for (const std::string& listName : catalogue) {
+    run.Say("Reading " + JoinPath(run.config.FileListPath, listName + ".asf"));
+    const WebNode node = ReadWebNode(run, listName);
+    WriteFile(disk, JoinPath(staging, node.PageName()), NodePage(site, node));
+    json.AddNode(node);
+    index.AddNode(node);
+    summaries.push_back({node.ListName, node.PageName(), node.Listing, node.FileCount()});
+    report.Files += node.FileCount();
+    ++report.Nodes;
+  }
+  json.Close();
+  std::string zones = "\"station\": " + Json(site.StationAddress) + ", \"zone\": " + IntText(site.StationZone) +
+                      ", \"codepage\": " + Json(CodePageName(site.Page));
+  const std::string script = index.Finish(zones);
+  report.IndexBytes = script.size();
+  WriteFile(disk, JoinPath(staging, "search-index.js"), script);
+  WriteFile(disk, JoinPath(staging, "search.js"), kSearchScript);
+  WriteFile(disk, JoinPath(staging, "style.css"), kStyleSheet);
+  WriteFile(disk, JoinPath(staging, "search.html"), SearchPage(site, run.zones));
+  WriteFile(disk, JoinPath(staging, "index.html"), IndexPage(site, summaries, run.zones));
+
+  // The new site takes the old one's place in two renames; the old one goes last.
+  const bool replacing = !FileMissing(disk, target);
+  if (replacing) disk.Rename(target, old);
+  disk.Rename(staging, target);
+  if (replacing && !RemoveSite(disk, old))
+    run.Say("Kept " + old + ": it holds files not written by zanderlox-web.");
+  return report;
+}
+
+}  // namespace zlx::web
