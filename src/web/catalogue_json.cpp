@@ -1,5 +1,5 @@
-// Writing catalogue.json. Texts are UTF-8 from the stated code page; the
-// list's own texts are kept as written beside any value read from them.
+// Writing catalogue.json. Texts are UTF-8 from the stated code page and are
+// kept as the list writes them; only the node's list date is read as a date.
 #include "web/catalogue_json.h"
 
 #include "core/text.h"
@@ -11,10 +11,9 @@ namespace zlx::web {
 namespace {
 
 bool AllDigits(const std::string& text) {
-  if (text.empty() || text.size() > 15) return false;
   for (char c : text)
     if (c < '0' || c > '9') return false;
-  return true;
+  return !text.empty();
 }
 
 }  // namespace
@@ -26,64 +25,74 @@ std::string IsoDate(const std::string& date) {
   return std::string(yy < 80 ? "20" : "19") + date.substr(0, 2) + "-" + date.substr(2, 2) + "-" + date.substr(4, 2);
 }
 
-CatalogueJsonWriter::CatalogueJsonWriter(Disk& disk, const std::string& path, const SiteFacts& site,
-                                         const ZoneList& zones)
-    : out_(disk, path), page_(site.Page) {
-  out_.Write("{\n\"format\": \"zanderlox-catalogue\",\n\"version\": 1,\n\"generator\": " +
-             Json(std::string("zanderlox-web ") + kVersion) + ",\n\"written\": " + Json(site.Written) +
-             ",\n\"station\": {\"title\": " + Json(site.Title) + ", \"address\": " + Json(site.StationAddress) +
-             ", \"zone\": " + IntText(site.StationZone) + "},\n\"codepage\": " + Json(CodePageName(site.Page)) +
-             ",\n\"zones\": [");
+std::string CatalogueJsonHead(const SiteFacts& site, const ZoneList& zones) {
+  const ByteTable& json = TablesFor(site.Page).Json;
+  std::string s = "{\n\"format\": \"zanderlox-catalogue\",\n\"version\": 1,\n\"generator\": " +
+                  Json(std::string("zanderlox-web ") + kVersion) + ",\n\"written\": " + Json(site.Written) +
+                  ",\n\"station\": {\"title\": " + Json(site.Title) + ", \"address\": " + Json(site.StationAddress) +
+                  ", \"zone\": " + IntText(site.StationZone) + "},\n\"codepage\": " + Json(CodePageName(site.Page)) +
+                  ",\n\"zones\": [";
   bool first = true;
   for (const ZoneEntry& z : zones) {
-    out_.Write(std::string(first ? "\n" : ",\n") + "  {\"zone\": " + Json(ToUtf8(z.ZoneText, page_)) +
-               ", \"description\": " + Json(ToUtf8(z.Description, page_)) +
-               ", \"nodes\": " + IntText(z.NodeCount) + "}");
+    s += first ? "\n  {\"zone\": \"" : ",\n  {\"zone\": \"";
+    json.Append(s, z.ZoneText);
+    s += "\", \"description\": \"";
+    json.Append(s, z.Description);
+    s += "\", \"nodes\": " + IntText(z.NodeCount) + "}";
     first = false;
   }
-  out_.Write("\n],\n\"nodes\": [");
+  return s + "\n],\n\"nodes\": [";
 }
 
-void CatalogueJsonWriter::AddNode(const WebNode& node) {
-  auto text = [&](const std::string& bytes) { return Json(ToUtf8(bytes, page_)); };
+std::string CatalogueJsonNode(const WebNode& node, CodePage page, bool first) {
+  const ByteTable& json = TablesFor(page).Json;
+  std::string s;
+  auto text = [&](const char* before, const std::string& bytes) {
+    s += before;
+    s += '"';
+    json.Append(s, bytes);
+    s += '"';
+  };
   std::string akas;
-  for (auto it = node.Akas.rbegin(); it != node.Akas.rend(); ++it)
-    akas += (akas.empty() ? "" : ", ") + Json(AddressText(*it));
-  std::string s = std::string(first_ ? "\n" : ",\n") + "{\"list\": " + Json(node.ListName) +
-                  ", \"page\": " + Json(node.PageName()) + ", \"address\": " + Json(AddressText(node.Main)) +
-                  ", \"listed_as\": " + Json(node.Listing.Address) + ", \"akas\": [" + akas + "]" +
-                  ", \"name\": " + text(node.Name) + ", \"phone\": " + text(node.Phone) +
-                  ", \"list_date\": " + Json(IsoDate(node.Listing.Date)) +
-                  ", \"files\": " + IntText(node.FileCount()) + ",\n \"magic\": [";
-  bool first = true;
+  for (auto it = node.Akas.rbegin(); it != node.Akas.rend(); ++it) {
+    if (!akas.empty()) akas += ", ";
+    akas += Json(AddressText(*it));
+  }
+  s += first ? "\n" : ",\n";
+  s += "{\"list\": " + Json(node.ListName) + ", \"page\": " + Json(node.PageName()) +
+       ", \"address\": " + Json(AddressText(node.Main)) + ", \"listed_as\": " + Json(node.Listing.Address) +
+       ", \"akas\": [" + akas + "]";
+  text(", \"name\": ", node.Name);
+  text(", \"phone\": ", node.Phone);
+  s += ", \"list_date\": " + Json(IsoDate(node.Listing.Date)) + ", \"files\": " + IntText(node.FileCount()) +
+       ",\n \"magic\": [";
+  bool firstItem = true;
   for (const MagicName& m : node.Magic) {
-    s += std::string(first ? "" : ", ") + "{\"name\": " + text(m.Name) + ", \"description\": " +
-         text(m.Description) + "}";
-    first = false;
+    text(firstItem ? "{\"name\": " : ", {\"name\": ", m.Name);
+    text(", \"description\": ", m.Description);
+    s += "}";
+    firstItem = false;
   }
   s += "],\n \"sections\": [";
-  first = true;
+  firstItem = true;
   for (const ListedSection& sec : node.Sections) {
-    s += std::string(first ? "\n" : ",\n") + "  {\"name\": " + text(sec.Name) + ", \"files\": [";
+    text(firstItem ? "\n  {\"name\": " : ",\n  {\"name\": ", sec.Name);
+    s += ", \"files\": [";
     bool firstFile = true;
     for (const ListedFile& f : sec.Files) {
-      s += std::string(firstFile ? "\n" : ",\n") + "   {\"name\": " + text(f.Name) + ", \"length\": " +
-           text(f.Length) + ", \"bytes\": " + (AllDigits(f.Length) ? std::to_string(std::stoll(f.Length)) : std::string("null")) +
-           ", \"date\": " + text(f.Date) + ", \"day\": " + Json(IsoDate(f.Date)) +
-           ", \"description\": " + text(f.Description) + "}";
+      text(firstFile ? "\n   {\"name\": " : ",\n   {\"name\": ", f.Name);
+      text(", \"length\": ", f.Length);
+      text(", \"date\": ", f.Date);
+      text(", \"description\": ", f.Description);
+      s += "}";
       firstFile = false;
     }
     s += "]}";
-    first = false;
+    firstItem = false;
   }
-  s += "]}";
-  out_.Write(s);
-  first_ = false;
+  return s + "]}";
 }
 
-void CatalogueJsonWriter::Close() {
-  out_.Write("\n]\n}\n");
-  out_.Close();
-}
+std::string CatalogueJsonTail() { return "\n]\n}\n"; }
 
 }  // namespace zlx::web

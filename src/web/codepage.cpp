@@ -2,6 +2,8 @@
 // as Unicode code points; the lower half is ASCII in all of them.
 #include "web/codepage.h"
 
+#include "web/escape.h"
+
 namespace zlx::web {
 
 namespace {
@@ -138,15 +140,40 @@ std::string CodePageName(CodePage page) {
 std::string CodePageNames() { return "CP437, CP850, CP866, LATIN-1"; }
 
 std::string ToUtf8(std::string_view bytes, CodePage page) {
-  const char32_t* upper = UpperHalf(page);
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 8);
-  for (char ch : bytes) {
-    unsigned char b = static_cast<unsigned char>(ch);
-    if (b < 0x80) out += ch;
-    else AppendUtf8(out, upper[b - 0x80]);
-  }
+  TablesFor(page).Utf8.Append(out, bytes);
   return out;
+}
+
+ByteTable::ByteTable(CodePage page, std::string (*escape)(std::string_view utf8)) {
+  const char32_t* upper = UpperHalf(page);
+  for (int b = 0; b < 256; ++b) {
+    std::string utf8;
+    if (b < 0x80) utf8 += static_cast<char>(b);
+    else AppendUtf8(utf8, upper[b - 0x80]);
+    as_[b] = escape ? escape(utf8) : utf8;
+    plain_[b] = as_[b].size() == 1 && as_[b][0] == static_cast<char>(b);
+  }
+}
+
+void ByteTable::Append(std::string& out, std::string_view bytes) const {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(bytes[i]);
+    if (plain_[b]) continue;
+    out.append(bytes.data() + run, i - run);
+    out += as_[b];
+    run = i + 1;
+  }
+  out.append(bytes.data() + run, bytes.size() - run);
+}
+
+const PageTables& TablesFor(CodePage page) {
+  auto make = [](CodePage p) { return PageTables{ByteTable(p, nullptr), ByteTable(p, &Html), ByteTable(p, &JsonBody)}; };
+  static const PageTables kTables[] = {make(CodePage::Cp437), make(CodePage::Cp850), make(CodePage::Cp866),
+                                       make(CodePage::Latin1)};
+  return kTables[static_cast<int>(page)];
 }
 
 }  // namespace zlx::web

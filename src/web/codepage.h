@@ -21,4 +21,23 @@ std::string CodePageNames();
 // search over the converted text hits where one over the bytes does.
 std::string ToUtf8(std::string_view bytes, CodePage page);
 
+// How each of the 256 bytes of a code page is written in one kind of output;
+// bytes written as themselves are copied in runs.
+class ByteTable {
+ public:
+  ByteTable() = default;
+  ByteTable(CodePage page, std::string (*escape)(std::string_view utf8));
+  void Append(std::string& out, std::string_view bytes) const;
+
+ private:
+  std::string as_[256];
+  bool plain_[256] = {};
+};
+
+// The tables of a code page: plain UTF-8, HTML text, JSON string content.
+struct PageTables {
+  ByteTable Utf8, Html, Json;
+};
+const PageTables& TablesFor(CodePage page);
+
 }  // namespace zlx::web

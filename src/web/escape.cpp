@@ -25,6 +25,13 @@ std::string Html(std::string_view text) {
 
 std::string Json(std::string_view text) {
   std::string out = "\"";
+  out += JsonBody(text);
+  out += '"';
+  return out;
+}
+
+std::string JsonBody(std::string_view text) {
+  std::string out;
   out.reserve(text.size() + 8);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -49,7 +56,6 @@ std::string Json(std::string_view text) {
     }
     out += static_cast<char>(c);
   }
-  out += '"';
   return out;
 }
 

@@ -15,5 +15,7 @@ std::string Html(std::string_view text);
 // JSON needs, < > & and the line separators U+2028/U+2029 are written as
 // \u escapes, so the string is safe inside a <script> element too.
 std::string Json(std::string_view text);
+// Json without the quotation marks.
+std::string JsonBody(std::string_view text);
 
 }  // namespace zlx::web

@@ -2,6 +2,9 @@
 #include "web/node.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <sstream>
 
 #include "core/text.h"
 #include "service/search.h"
@@ -34,6 +37,48 @@ class Collector : public ListItems {
   WebNode& node_;
 };
 
+// The one list, readable as a file at its own path; nothing else is there.
+class HeldListDisk : public Disk {
+ public:
+  explicit HeldListDisk(const HeldList& list) : list_(list), key_(UpperCase(list.Path)) {}
+  int Probe(const std::string& path) override { return Is(path) ? 0 : kFileNotFound; }
+  bool IsDirectory(const std::string&) override { return false; }
+  std::unique_ptr<ReadHandle> OpenRead(const std::string& path) override {
+    if (!Is(path)) throw DosError(kFileNotFound, path);
+    return std::make_unique<BytesRead>(list_.Bytes);
+  }
+  std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool) override { throw Denied(path); }
+  void Remove(const std::string& path) override { throw Denied(path); }
+  void Rename(const std::string& from, const std::string&) override { throw Denied(from); }
+  void MakeDirectory(const std::string& path) override { throw Denied(path); }
+  void RemoveDirectory(const std::string& path) override { throw Denied(path); }
+  std::vector<std::string> ListFiles(const std::string&, const std::string&) override { return {}; }
+  std::optional<DosDateTime> GetStamp(const std::string& path) override {
+    return Is(path) ? list_.Stamp : std::nullopt;
+  }
+  void SetStamp(const std::string&, const DosDateTime&) override {}
+
+ private:
+  class BytesRead : public ReadHandle {
+   public:
+    explicit BytesRead(const std::string& bytes) : bytes_(bytes) {}
+    std::size_t Read(char* buffer, std::size_t n) override {
+      const std::size_t got = std::min(n, bytes_.size() - at_);
+      std::memcpy(buffer, bytes_.data() + at_, got);
+      at_ += got;
+      return got;
+    }
+
+   private:
+    const std::string& bytes_;
+    std::size_t at_ = 0;
+  };
+  bool Is(const std::string& path) const { return UpperCase(path) == key_; }
+  static DosError Denied(const std::string& path) { return DosError(kAccessDenied, path); }
+  const HeldList& list_;
+  std::string key_;
+};
+
 }  // namespace
 
 long WebNode::FileCount() const {
@@ -49,12 +94,33 @@ std::string WebNode::PageName() const {
   return name + ".html";
 }
 
-WebNode ReadWebNode(Run& run, const std::string& listName) {
+HeldList LoadList(Run& run, const std::string& listName) {
+  HeldList list{listName, JoinPath(run.config.FileListPath, listName + ".asf"), {}, {}};
+  std::unique_ptr<ReadHandle> in = run.disk.OpenRead(list.Path);
+  // Read in growing pieces straight into the string: no copy, little zeroing.
+  std::size_t have = 0;
+  list.Bytes.resize(1 << 16);
+  for (;;) {
+    if (have == list.Bytes.size()) list.Bytes.resize(list.Bytes.size() * 2);
+    const std::size_t got = in->Read(list.Bytes.data() + have, list.Bytes.size() - have);
+    if (got == 0) break;
+    have += got;
+  }
+  list.Bytes.resize(have);
+  list.Stamp = run.disk.GetStamp(list.Path);
+  return list;
+}
+
+WebNode ReadWebNode(const HeldList& list, const ServerConfig& config, const Clock& clock) {
+  HeldListDisk disk(list);
+  std::ostringstream console;
+  Run run(disk, clock, console);
+  run.config = config;
   WebNode node;
-  node.ListName = listName;
-  node.Listing = ReadNodeListing(run, listName, run.config.SystemAddress.Zone);
+  node.ListName = list.ListName;
+  node.Listing = ReadNodeListing(run, list.ListName, config.SystemAddress.Zone);
   Collector collector(node);
-  ReadListItems(run.disk, JoinPath(run.config.FileListPath, listName + ".asf"), listName, collector);
+  ReadListItems(disk, list.Path, list.ListName, collector);
   return node;
 }
 

@@ -2,6 +2,7 @@
 // reader, so the site holds exactly the items the netmail search tests.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,18 @@ struct WebNode {
   std::string PageName() const;
 };
 
-// Reads the list ListName.asf of the file-list directory.
-WebNode ReadWebNode(Run& run, const std::string& listName);
+// A list read whole from the file-list directory, with its date, so that it
+// can be taken apart away from the disk (on another thread).
+struct HeldList {
+  std::string ListName;
+  std::string Path;
+  std::string Bytes;
+  std::optional<DosDateTime> Stamp;
+};
+HeldList LoadList(Run& run, const std::string& listName);
+// Takes a held list apart as the search and LISTNODES read it; config gives
+// the file-list directory and the station's zone.
+WebNode ReadWebNode(const HeldList& list, const ServerConfig& config, const Clock& clock);
 // The name with a blank for every underscore, as the search's node headings show it.
 std::string ShownName(const std::string& name);
 // yymmdd as yy/mm/dd, as the netmail search shows file dates.

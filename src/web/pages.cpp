@@ -25,7 +25,11 @@ std::string Foot(const SiteFacts& site) {
 }
 
 // List bytes as page text.
-std::string Text(const SiteFacts& site, const std::string& bytes) { return Html(ToUtf8(bytes, site.Page)); }
+std::string Text(const SiteFacts& site, const std::string& bytes) {
+  std::string html;
+  TablesFor(site.Page).Html.Append(html, bytes);
+  return html;
+}
 
 std::string Cell(const std::string& cls, const std::string& html) {
   return "<td class=\"" + cls + "\">" + html + "</td>";
@@ -65,8 +69,10 @@ std::string NodePage(const SiteFacts& site, const WebNode& node) {
   page += "<h1>" + Text(site, ShownName(node.Name)) + "</h1>\n<dl class=\"facts\">\n";
   page += "<dt>Address</dt><dd>" + Html(main) + "</dd>\n";
   std::string akas;
-  for (auto it = node.Akas.rbegin(); it != node.Akas.rend(); ++it)
-    akas += (akas.empty() ? "" : ", ") + Html(AddressText(*it));
+  for (auto it = node.Akas.rbegin(); it != node.Akas.rend(); ++it) {
+    if (!akas.empty()) akas += ", ";
+    akas += Html(AddressText(*it));
+  }
   page += "<dt>AKAs</dt><dd>" + (akas.empty() ? std::string("none") : akas) + "</dd>\n";
   page += "<dt>Telephone</dt><dd>" + Text(site, node.Phone) + "</dd>\n";
   page += "<dt>List date</dt><dd>" + Html(ShownDate(node.Listing.Date)) + "</dd>\n";
@@ -105,9 +111,18 @@ std::string NodePage(const SiteFacts& site, const WebNode& node) {
     }
     page += "<div class=\"wide\"><table class=\"files\">\n<thead><tr><th>Name</th><th>Length</th><th>Date</th>"
             "<th>Description</th></tr></thead>\n<tbody>\n";
-    for (const ListedFile& f : s.Files)
-      page += "<tr>" + Cell("name", Text(site, f.Name)) + Cell("num", Text(site, f.Length)) +
-              Cell("date", Text(site, ShownDate(f.Date))) + Cell("desc", Text(site, f.Description)) + "</tr>\n";
+    const ByteTable& html = TablesFor(site.Page).Html;
+    for (const ListedFile& f : s.Files) {
+      page += "<tr><td class=\"name\">";
+      html.Append(page, f.Name);
+      page += "</td><td class=\"num\">";
+      html.Append(page, f.Length);
+      page += "</td><td class=\"date\">";
+      html.Append(page, ShownDate(f.Date));
+      page += "</td><td class=\"desc\">";
+      html.Append(page, f.Description);
+      page += "</td></tr>\n";
+    }
     page += "</tbody></table></div>\n";
   }
   return page + Foot(site);

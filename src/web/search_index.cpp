@@ -1,8 +1,11 @@
-// Writing the search index: records in list order, deflated as they come so
-// that a large network never sits in memory uncompressed.
+// Writing the search index: each node's records deflated on their own, so
+// that nodes are deflated side by side and the stream never sits in memory
+// uncompressed.
 #include "web/search_index.h"
 
 #include <new>
+
+#include <zlib.h>
 
 #include "core/address.h"
 
@@ -12,66 +15,80 @@ namespace {
 
 constexpr char kFieldEnd = '\x1A';
 constexpr char kRecordEnd = '\r';
-constexpr std::size_t kDeflateChunk = 1 << 16;
+
+// Deflates bytes as raw deflate (no zlib header: the browser's
+// DecompressionStream reads it as "deflate-raw"). A sync flush ends the piece
+// on a byte boundary without marking it last; finish marks it last.
+// Level 1: the index then stays under half the lists' size while deflating
+// costs less than reading the lists.
+std::string Deflate(const std::string& bytes, bool finish) {
+  z_stream z{};
+  if (deflateInit2(&z, 1, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+  std::string out(deflateBound(&z, static_cast<uLong>(bytes.size())) + 16, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int status = deflate(&z, finish ? Z_FINISH : Z_SYNC_FLUSH);
+  out.resize(out.size() - z.avail_out);
+  deflateEnd(&z);
+  if (status != (finish ? Z_STREAM_END : Z_OK)) throw std::bad_alloc();
+  return out;
+}
 
 }  // namespace
 
-SearchIndexWriter::SearchIndexWriter(CodePage page) : page_(page) {
-  // Raw deflate (no zlib header), which the browser's DecompressionStream reads as "deflate-raw".
-  if (deflateInit2(&stream_, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
-}
-
-SearchIndexWriter::~SearchIndexWriter() { deflateEnd(&stream_); }
-
-void SearchIndexWriter::Record(std::initializer_list<std::string> fields) {
-  bool first = true;
-  for (const std::string& f : fields) {
-    if (!first) pending_ += kFieldEnd;
-    pending_ += ToUtf8(f, page_);
-    first = false;
-  }
-  pending_ += kRecordEnd;
-  if (pending_.size() >= kDeflateChunk) {
-    Deflate(pending_, Z_NO_FLUSH);
-    pending_.clear();
-  }
-}
-
-void SearchIndexWriter::AddNode(const WebNode& node) {
+std::string IndexRecords(const WebNode& node, CodePage page) {
+  const ByteTable& utf8 = TablesFor(page).Utf8;
+  std::string out;
+  auto field = [&](const std::string& bytes, char end) {
+    utf8.Append(out, bytes);
+    out += end;
+  };
   std::string akas;
-  for (const NodeAddress& a : node.Akas) akas += (akas.empty() ? "" : " ") + AddressText(a);
-  Record({node.ListName, AddressText(node.Main), akas, ShownName(node.Name), node.Phone});
-  for (const MagicName& m : node.Magic) Record({m.Name, m.Description});
+  for (const NodeAddress& a : node.Akas) {
+    if (!akas.empty()) akas += ' ';
+    akas += AddressText(a);
+  }
+  field(node.ListName, kFieldEnd);
+  field(AddressText(node.Main), kFieldEnd);
+  field(akas, kFieldEnd);
+  field(ShownName(node.Name), kFieldEnd);
+  field(node.Phone, kRecordEnd);
+  for (const MagicName& m : node.Magic) {
+    field(m.Name, kFieldEnd);
+    field(m.Description, kRecordEnd);
+  }
   for (const ListedSection& s : node.Sections) {
-    Record({s.Name});
-    for (const ListedFile& f : s.Files) Record({f.Name, f.Length, f.Date, f.Description});
+    field(s.Name, kRecordEnd);
+    for (const ListedFile& f : s.Files) {
+      field(f.Name, kFieldEnd);
+      field(f.Length, kFieldEnd);
+      field(f.Date, kFieldEnd);
+      field(f.Description, kRecordEnd);
+    }
   }
+  return out;
 }
 
-void SearchIndexWriter::Deflate(const std::string& bytes, int flush) {
-  plain_ += bytes.size();
-  stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  stream_.avail_in = static_cast<uInt>(bytes.size());
-  char out[kDeflateChunk];
-  int status;
-  do {
-    stream_.next_out = reinterpret_cast<Bytef*>(out);
-    stream_.avail_out = sizeof out;
-    status = deflate(&stream_, flush);
-    if (status == Z_STREAM_ERROR) throw std::bad_alloc();
-    deflated_.append(out, sizeof out - stream_.avail_out);
-  } while (stream_.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
-}
+std::string IndexPiece(const WebNode& node, CodePage page) { return Base64(Deflate(IndexRecords(node, page), false)); }
 
-std::string SearchIndexWriter::Finish(const std::string& settings) {
-  if (!finished_) {
-    Deflate(pending_, Z_FINISH);
-    pending_.clear();
-    finished_ = true;
+std::vector<std::string_view> IndexScript(const std::string& settings, const std::vector<std::string>& pieces) {
+  static const std::string kHead = "// The search index of this site, written by zanderlox-web.\nZLX_INDEX = {";
+  static const std::string kLast = Base64(Deflate("", true));
+  static const std::string kSettingsEnd = ", ";
+  std::vector<std::string_view> parts = {kHead, settings};
+  if (!settings.empty()) parts.push_back(kSettingsEnd);
+  parts.push_back("\"data\": [");
+  for (const std::string& p : pieces) {
+    parts.push_back("\n\"");
+    parts.push_back(p);
+    parts.push_back("\",");
   }
-  return "// The search index of this site, written by zanderlox-web.\nZLX_INDEX = {" + settings +
-         (settings.empty() ? "" : ", ") + "\"size\": " + std::to_string(plain_) + ", \"data\": \"" +
-         Base64(deflated_) + "\"};\n";
+  parts.push_back("\n\"");
+  parts.push_back(kLast);
+  parts.push_back("\"]};\n");
+  return parts;
 }
 
 std::string Base64(const std::string& bytes) {

@@ -3,10 +3,9 @@
 // file, so that the page works from a web server and from files opened directly.
 #pragma once
 
-#include <cstddef>
 #include <string>
-
-#include <zlib.h>
+#include <string_view>
+#include <vector>
 
 #include "web/codepage.h"
 #include "web/node.h"
@@ -21,30 +20,17 @@ namespace zlx::web {
 //   2 fields: a magic filename and its description
 //   1 field:  a section name
 //   4 fields: a file: name, length, date, description
-class SearchIndexWriter {
- public:
-  explicit SearchIndexWriter(CodePage page);
-  ~SearchIndexWriter();
-  SearchIndexWriter(const SearchIndexWriter&) = delete;
-  SearchIndexWriter& operator=(const SearchIndexWriter&) = delete;
+std::string IndexRecords(const WebNode& node, CodePage page);
 
-  void AddNode(const WebNode& node);
-  // The script: ZLX_INDEX = {station facts..., "data": base64 of the raw
-  // deflate stream}. settings is a JSON object body (without braces) put in front.
-  std::string Finish(const std::string& settings);
-  // Bytes of the index before deflating.
-  std::size_t PlainSize() const { return plain_; }
+// One node's records as a piece of raw deflate data that ends on a byte
+// boundary and is not the last, so pieces deflated apart (and at once)
+// join into one stream. Returned in base64.
+std::string IndexPiece(const WebNode& node, CodePage page);
 
- private:
-  void Record(std::initializer_list<std::string> fields);
-  void Deflate(const std::string& bytes, int flush);
-
-  CodePage page_;
-  z_stream stream_{};
-  std::string pending_, deflated_;
-  std::size_t plain_ = 0;
-  bool finished_ = false;
-};
+// The script, in parts to be written one after the other:
+// ZLX_INDEX = {settings..., "data": [pieces in base64]}, with a last piece
+// that closes the stream. settings is the body of a JSON object.
+std::vector<std::string_view> IndexScript(const std::string& settings, const std::vector<std::string>& pieces);
 
 // Standard base64 with padding.
 std::string Base64(const std::string& bytes);

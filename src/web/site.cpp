@@ -1,6 +1,12 @@
 // The site's writing and its replacement of the one before.
 #include "web/site.h"
 
+#include <algorithm>
+#include <deque>
+#include <future>
+#include <memory>
+#include <thread>
+
 #include "core/text.h"
 #include "netmail/message.h"
 #include "service/catalogue.h"
@@ -18,8 +24,20 @@ namespace {
 // The extensions of the files a site consists of.
 const char* const kSiteExtensions[] = {"html", "css", "js", "json"};
 
-void WriteFile(Disk& disk, const std::string& path, const std::string& bytes) {
-  OutFile out(disk, path);
+// Writes the pieces of a file as they are, without a copy through a buffer:
+// the pages are large and already whole.
+class SiteFile {
+ public:
+  SiteFile(Disk& disk, const std::string& path) : handle_(disk.OpenWrite(path, false)) {}
+  void Write(std::string_view bytes) { handle_->Write(bytes.data(), bytes.size()); }
+  void Close() { handle_->Close(); }
+
+ private:
+  std::unique_ptr<WriteHandle> handle_;
+};
+
+void WriteFile(Disk& disk, const std::string& path, std::string_view bytes) {
+  SiteFile out(disk, path);
   out.Write(bytes);
   out.Close();
 }
@@ -66,6 +84,19 @@ void ClearLeftover(Run& run, const std::string& dir) {
     throw SiteRefused(dir + " is in the way and holds files not written by zanderlox-web.");
 }
 
+// What the site takes from one node, made away from the disk.
+struct RenderedNode {
+  NodeSummary Summary;
+  std::string Page, Json, IndexPiece;
+};
+
+RenderedNode Render(const WebNode& node, const SiteFacts& site, bool first) {
+  return {{node.ListName, node.PageName(), node.Listing, node.FileCount()},
+          NodePage(site, node),
+          CatalogueJsonNode(node, site.Page, first),
+          IndexPiece(node, site.Page)};
+}
+
 std::string Trimmed(const std::string& dir) {
   std::string d = dir;
   while (d.size() > 1 && (d.back() == '/' || d.back() == '\\')) d.pop_back();
@@ -95,26 +126,47 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
 
   const FileListCatalogue catalogue = BuildFileListCatalogue(disk, run.config.FileListPath);
   CountZones(run, catalogue);
-  CatalogueJsonWriter json(disk, JoinPath(staging, "catalogue.json"), site, run.zones);
-  SearchIndexWriter index(options.Page);
+  SiteFile json(disk, JoinPath(staging, "catalogue.json"));
+  json.Write(CatalogueJsonHead(site, run.zones));
+  std::vector<std::string> pieces;
   std::vector<NodeSummary> summaries;
   SiteReport report;
+  // Each node's page, JSON and index piece are made on a thread of their
+  // own while the next lists are read; all files are read and written here,
+  // in catalogue order.
+  std::deque<std::future<RenderedNode>> inFlight;
+  const std::size_t window = std::max(2u, std::thread::hardware_concurrency());
+  auto takeFront = [&] {
+    RenderedNode r = inFlight.front().get();
+    inFlight.pop_front();
+    WriteFile(disk, JoinPath(staging, r.Summary.PageName), r.Page);
+    json.Write(r.Json);
+    pieces.push_back(std::move(r.IndexPiece));
+    report.Files += r.Summary.Files;
+    ++report.Nodes;
+    summaries.push_back(std::move(r.Summary));
+  };
+  bool first = true;
   for (const std::string& listName : catalogue) {
     run.Say("Reading " + JoinPath(run.config.FileListPath, listName + ".asf"));
-    const WebNode node = ReadWebNode(run, listName);
-    WriteFile(disk, JoinPath(staging, node.PageName()), NodePage(site, node));
-    json.AddNode(node);
-    index.AddNode(node);
-    summaries.push_back({node.ListName, node.PageName(), node.Listing, node.FileCount()});
-    report.Files += node.FileCount();
-    ++report.Nodes;
+    auto list = std::make_shared<const HeldList>(LoadList(run, listName));
+    inFlight.push_back(std::async(std::launch::async, [list, &site, &run, first] {
+      return Render(ReadWebNode(*list, run.config, run.clock), site, first);
+    }));
+    first = false;
+    if (inFlight.size() >= window) takeFront();
   }
+  while (!inFlight.empty()) takeFront();
+  json.Write(CatalogueJsonTail());
   json.Close();
-  std::string zones = "\"station\": " + Json(site.StationAddress) + ", \"zone\": " + IntText(site.StationZone) +
-                      ", \"codepage\": " + Json(CodePageName(site.Page));
-  const std::string script = index.Finish(zones);
-  report.IndexBytes = script.size();
-  WriteFile(disk, JoinPath(staging, "search-index.js"), script);
+  const std::string settings = "\"station\": " + Json(site.StationAddress) + ", \"zone\": " +
+                               IntText(site.StationZone) + ", \"codepage\": " + Json(CodePageName(site.Page));
+  SiteFile script(disk, JoinPath(staging, "search-index.js"));
+  for (std::string_view part : IndexScript(settings, pieces)) {
+    script.Write(part);
+    report.IndexBytes += part.size();
+  }
+  script.Close();
   WriteFile(disk, JoinPath(staging, "search.js"), kSearchScript);
   WriteFile(disk, JoinPath(staging, "style.css"), kStyleSheet);
   WriteFile(disk, JoinPath(staging, "search.html"), SearchPage(site, run.zones));

@@ -102,10 +102,14 @@
   }
 
   async function loadIndex() {
-    const packed = atob(window.ZLX_INDEX.data);
-    const bytes = new Uint8Array(packed.length);
-    for (let i = 0; i < packed.length; i++) bytes[i] = packed.charCodeAt(i);
-    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+    // The pieces were deflated apart but join into one raw deflate stream.
+    const parts = window.ZLX_INDEX.data.map((piece) => {
+      const packed = atob(piece);
+      const bytes = new Uint8Array(packed.length);
+      for (let i = 0; i < packed.length; i++) bytes[i] = packed.charCodeAt(i);
+      return bytes;
+    });
+    const stream = new Blob(parts).stream().pipeThrough(new DecompressionStream('deflate-raw'));
     return parseIndex(await new Response(stream).text());
   }
 
