@@ -194,6 +194,11 @@
       if (!done) { setTimeout(step, 0); return; }
       document.body.dataset.searched = 'done';
       if (typedAt !== undefined) document.body.dataset.searchMs = String(performance.now() - typedAt);
+      if (params.has('measure')) {
+        const d = document.body.dataset;
+        console.log('zanderlox-web measure index-ms=' + d.indexMs + ' first-results-ms=' +
+                    (d.firstResultsMs || d.searchMs) + ' search-ms=' + d.searchMs + ' hits=' + state.found.length);
+      }
     };
     step();
   }
