@@ -5,18 +5,25 @@ ASAN    ?= build-asan
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PKGS    := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
+# zanderlox-web deflates its search index; its tests read pages in a real
+# browser and catalogue.json with a JSON parser.
+WEB_BUILD_PKGS := zlib1g-dev
+WEB_TEST_PKGS  := chromium nlohmann-json3-dev
 
-.PHONY: all deps demo-deps install-packages build test test-sanitize demo bench fuzz install clean
+.PHONY: all deps demo-deps test-deps install-packages build test test-sanitize demo bench fuzz install clean
 
 all: build
 
 # Install only what is absent; apt-get update once, and only when needed.
 # The demo also wants faketime, to play on the same day whatever today is.
 deps:
-	@$(MAKE) --no-print-directory install-packages WANT="$(PKGS)"
+	@$(MAKE) --no-print-directory install-packages WANT="$(PKGS) $(WEB_BUILD_PKGS)"
 
 demo-deps:
-	@$(MAKE) --no-print-directory install-packages WANT="$(PKGS) faketime"
+	@$(MAKE) --no-print-directory install-packages WANT="$(PKGS) $(WEB_BUILD_PKGS) faketime"
+
+test-deps:
+	@$(MAKE) --no-print-directory install-packages WANT="$(WEB_TEST_PKGS)"
 
 install-packages:
 	@missing=""; for p in $(WANT); do \
@@ -34,10 +41,10 @@ $(BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test-sanitize: deps
+test-sanitize: deps test-deps
 	cmake -S . -B $(ASAN) -G Ninja -DZLX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
@@ -49,7 +56,7 @@ demo: demo-deps build
 # each beside its baseline in one table.
 BENCH_PKGS := bc time
 bench: deps
-	@$(MAKE) --no-print-directory install-packages WANT="$(BENCH_PKGS)"
+	@$(MAKE) --no-print-directory install-packages WANT="$(BENCH_PKGS) $(WEB_TEST_PKGS)"
 	cmake -S . -B build-bench -G Ninja -DZLX_BENCH=ON -DZLX_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-bench -j $(JOBS)
 	./build-bench/zlx_bench

@@ -19,11 +19,11 @@ constexpr char kRecordEnd = '\r';
 // Deflates bytes as raw deflate (no zlib header: the browser's
 // DecompressionStream reads it as "deflate-raw"). A sync flush ends the piece
 // on a byte boundary without marking it last; finish marks it last.
-// Level 1: the index then stays under half the lists' size while deflating
+XX
 // costs less than reading the lists.
 std::string Deflate(const std::string& bytes, bool finish) {
   z_stream z{};
-  if (deflateInit2(&z, 1, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+  if (deflateInit2(&z, 2, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
   std::string out(deflateBound(&z, static_cast<uLong>(bytes.size())) + 16, '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
   z.avail_in = static_cast<uInt>(bytes.size());
