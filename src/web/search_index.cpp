@@ -19,8 +19,8 @@ constexpr char kRecordEnd = '\r';
 // Deflates bytes as raw deflate (no zlib header: the browser's
 // DecompressionStream reads it as "deflate-raw"). A sync flush ends the piece
 // on a byte boundary without marking it last; finish marks it last.
-XX
-// costs less than reading the lists.
+// Level 2 keeps the index under half the lists' size at little more cost
+// than the fastest level; higher levels cost far more time for little gain.
 std::string Deflate(const std::string& bytes, bool finish) {
   z_stream z{};
   if (deflateInit2(&z, 2, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
