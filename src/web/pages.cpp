@@ -31,6 +31,13 @@ std::string Text(const SiteFacts& site, const std::string& bytes) {
   return html;
 }
 
+// Outbound names are written in lower case, as binkd writes them.
+std::string LowerCase(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
 std::string Cell(const std::string& cls, const std::string& html) {
   return "<td class=\"" + cls + "\">" + html + "</td>";
 }
@@ -79,7 +86,7 @@ std::string NodePage(const SiteFacts& site, const WebNode& node) {
   page += "<dt>Files</dt><dd>" + IntText(node.FileCount()) + "</dd>\n</dl>\n";
   page += "<div class=\"request\"><h2>Requesting a file</h2>\n<p>Ask your mailer to file-request the name from " +
           Html(main) + ". In a BinkleyTerm-style outbound (binkd and others) that is one line in <code>" +
-          Html(OutboundName(node.Main)) + ".req</code>, for example:</p>\n<pre>";
+          Html(LowerCase(OutboundName(node.Main))) + ".req</code>, for example:</p>\n<pre>";
   std::string example = !node.Magic.empty() ? node.Magic.front().Name : std::string();
   for (const ListedSection& s : node.Sections)
     if (example.empty() && !s.Files.empty()) example = s.Files.front().Name;

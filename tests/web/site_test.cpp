@@ -99,6 +99,8 @@ TEST(SiteTest, NodePageTellsHowToRequestAFile) {
   EXPECT_TRUE(Holds(page, "<code>outbound.002</code>"));
   EXPECT_TRUE(Holds(page, "<pre>CHESS.ZIP</pre>"));
   EXPECT_TRUE(Holds(page, "<dt>AKAs</dt><dd>1:234/50</dd>"));
+  // Outbound names in lower case, as binkd writes them.
+  EXPECT_TRUE(Holds(s.dir.Read("site/0106902a.html"), "<code>0069002a.req</code>"));
 }
 
 TEST(SiteTest, ListTextNeverBecomesMarkup) {
