@@ -2,6 +2,7 @@
 #include "web/node.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -91,7 +92,23 @@ std::string WebNode::PageName() const {
   std::string name = ListName;
   std::transform(name.begin(), name.end(), name.begin(),
                  [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return name + ".html";
+  return "node-" + name + ".html";
+}
+
+std::string WebNode::PageHref() const {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string href = "./";
+  for (char ch : PageName()) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (std::isalnum(c) || c == '.' || c == '-' || c == '_' || c == '~') {
+      href += ch;
+    } else {
+      href += '%';
+      href += kHex[c >> 4];
+      href += kHex[c & 15];
+    }
+  }
+  return href;
 }
 
 HeldList LoadList(Run& run, const std::string& listName) {

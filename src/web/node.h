@@ -38,8 +38,12 @@ struct WebNode {
   std::vector<ListedSection> Sections;
 
   long FileCount() const;
-  // The node's page: its ListName in lower case, ".html".
+  // The node's page: "node-", its ListName in lower case, ".html". The
+  // prefix keeps a list named like one of the site's own pages apart.
   std::string PageName() const;
+  // The page as a link: relative, with every byte but letters, digits and
+  // . - _ ~ percent-encoded, so no list name can make it another kind of URL.
+  std::string PageHref() const;
 };
 
 // A list read whole from the file-list directory, with its date, so that it

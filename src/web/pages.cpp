@@ -55,7 +55,7 @@ std::string IndexPage(const SiteFacts& site, const std::vector<NodeSummary>& nod
             "<div class=\"wide\"><table class=\"nodes\">\n<thead><tr><th>Address</th><th>System</th>"
             "<th>List date</th><th>Files</th><th>AKAs</th></tr></thead>\n<tbody>\n";
     for (const NodeSummary& n : nodes) {
-      page += "<tr>" + Cell("addr", "<a href=\"" + Html(n.PageName) + "\">" + Html(n.Listing.Address) + "</a>") +
+      page += "<tr>" + Cell("addr", "<a href=\"" + Html(n.PageHref) + "\">" + Html(n.Listing.Address) + "</a>") +
               Cell("name", Text(site, n.Listing.Name)) + Cell("date", Html(ShownDate(n.Listing.Date))) +
               Cell("num", IntText(n.Files)) + Cell("num", IntText(n.Listing.AkaCount)) + "</tr>\n";
     }

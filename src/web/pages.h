@@ -25,6 +25,7 @@ struct SiteFacts {
 struct NodeSummary {
   std::string ListName;
   std::string PageName;
+  std::string PageHref;
   NodeListing Listing;
   long Files = 0;
 };

@@ -51,6 +51,7 @@ std::string IndexRecords(const WebNode& node, CodePage page) {
     akas += AddressText(a);
   }
   field(node.ListName, kFieldEnd);
+  field(node.PageHref(), kFieldEnd);
   field(AddressText(node.Main), kFieldEnd);
   field(akas, kFieldEnd);
   field(ShownName(node.Name), kFieldEnd);

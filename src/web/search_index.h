@@ -15,8 +15,8 @@ namespace zlx::web {
 // Before deflating, the index is one record per line, each ended by CR, its
 // fields separated by Ctrl-Z: the two bytes no list value can hold. The
 // number of fields tells the kind of record, so none needs a tag:
-//   5 fields: a node: list name, address line, AKAs (last line first,
-//             blank-separated), name with blanks, telephone
+//   6 fields: a node: list name, link to its page, address line, AKAs
+//             (last line first, blank-separated), name with blanks, telephone
 //   2 fields: a magic filename and its description
 //   1 field:  a section name
 //   4 fields: a file: name, length, date, description

@@ -91,7 +91,7 @@ struct RenderedNode {
 };
 
 RenderedNode Render(const WebNode& node, const SiteFacts& site, bool first) {
-  return {{node.ListName, node.PageName(), node.Listing, node.FileCount()},
+  return {{node.ListName, node.PageName(), node.PageHref(), node.Listing, node.FileCount()},
           NodePage(site, node),
           CatalogueJsonNode(node, site.Page, first),
           IndexPiece(node, site.Page)};

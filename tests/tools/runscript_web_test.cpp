@@ -58,7 +58,7 @@ TEST(RunScriptWebTest, TheSiteFollowsTheFiledLists) {
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(o.printed, "");
   ASSERT_TRUE(station.Exists("www/index.html"));
-  EXPECT_EQ(station.Read("www/index.html").find("0106902a.html"), std::string::npos);
+  EXPECT_EQ(station.Read("www/index.html").find("node-0106902a.html"), std::string::npos);
   // Nothing new: the site stays as it is.
   fs::remove(station / "www/search.js");
   RunScript(station, "WEB_SITE=www");
@@ -69,7 +69,7 @@ TEST(RunScriptWebTest, TheSiteFollowsTheFiledLists) {
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(o.printed, "");
   EXPECT_TRUE(station.Exists("www/search.js"));
-  EXPECT_NE(station.Read("www/index.html").find("0106902a.html"), std::string::npos);
+  EXPECT_NE(station.Read("www/index.html").find("node-0106902a.html"), std::string::npos);
   EXPECT_NE(station.Read("www/index.html").find("shown as CP850"), std::string::npos);
   EXPECT_NE(station.Read("zanderlox-console.log").find("Wrote 1 node pages with 1 files to www."), std::string::npos);
 }

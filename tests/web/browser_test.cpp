@@ -184,7 +184,7 @@ TEST_F(BrowserTest, MarkupInAListIsShownAsText) {
                 test::EncodeList({{1, "A"}, {2, "h"}, {3, "1:105/42"}, {4, "Odd<b>BBS</b>"}, {5, "555-123-4567"},
                                   {6, "Tools & more"}, {7, "EVIL.ZIP"}, {8, "1"}, {9, "930101"}, {10, hostile}}));
   WriteSiteOf(station.Path());
-  const std::string page = test::DumpDom("file://" + station.Path() + "/site/0106902a.html");
+  const std::string page = test::DumpDom("file://" + station.Path() + "/site/node-0106902a.html");
   ASSERT_FALSE(page.empty());
   EXPECT_EQ(test::TextsOf(page, "", "title").at(0), "Odd<b>BBS</b> (1:105/42)");
   EXPECT_EQ(test::TextsOf(page, "class=\"desc\"", "td"), std::vector<std::string>{hostile});

@@ -61,9 +61,9 @@ TEST(SiteTest, WritesEveryPartAndNothingBeside) {
   EXPECT_EQ(report.Nodes, 3);
   EXPECT_EQ(report.Files, 4);
   EXPECT_EQ(s.dir.List("site"),
-            (std::vector<std::string>{".zanderlox-web", "0106902a.html", "02118064.html", "03279007.html",
-                                      "catalogue.json", "index.html", "search-index.js", "search.html",
-                                      "search.js", "style.css"}));
+            (std::vector<std::string>{".zanderlox-web", "catalogue.json", "index.html", "node-0106902a.html",
+                                      "node-02118064.html", "node-03279007.html", "search-index.js",
+                                      "search.html", "search.js", "style.css"}));
   EXPECT_FALSE(s.dir.Exists("site.new"));
   EXPECT_FALSE(s.dir.Exists("site.old"));
   EXPECT_TRUE(Holds(s.dir.Read("site/search.html"), "<script src=\"search.js\">"));
@@ -75,10 +75,10 @@ TEST(SiteTest, IndexShowsTheNodesAsListnodesDoes) {
   const std::string index = s.dir.Read("site/index.html");
   // The zone-2 node is shown by its zone-1 AKA to the zone-1 station, its
   // name as written, the list's own date, its files and AKAs counted.
-  EXPECT_TRUE(Holds(index, "<a href=\"02118064.html\">1:234/50</a></td><td class=\"name\">Euro_Files</td>"
+  EXPECT_TRUE(Holds(index, "<a href=\"./node-02118064.html\">1:234/50</a></td><td class=\"name\">Euro_Files</td>"
                            "<td class=\"date\">26/11/30</td><td class=\"num\">2</td><td class=\"num\">1</td>"))
       << index;
-  EXPECT_TRUE(Holds(index, "<a href=\"0106902a.html\">1:105/42</a>"));
+  EXPECT_TRUE(Holds(index, "<a href=\"./node-0106902a.html\">1:105/42</a>"));
 }
 
 TEST(SiteTest, ZonesAreCountedAsTheZonesListingCountsThem) {
@@ -94,28 +94,42 @@ TEST(SiteTest, ZonesAreCountedAsTheZonesListingCountsThem) {
 TEST(SiteTest, NodePageTellsHowToRequestAFile) {
   Station s;
   s.Write();
-  const std::string page = s.dir.Read("site/02118064.html");
+  const std::string page = s.dir.Read("site/node-02118064.html");
   EXPECT_TRUE(Holds(page, "<code>01180064.req</code>")) << page;
   EXPECT_TRUE(Holds(page, "<code>outbound.002</code>"));
   EXPECT_TRUE(Holds(page, "<pre>CHESS.ZIP</pre>"));
   EXPECT_TRUE(Holds(page, "<dt>AKAs</dt><dd>1:234/50</dd>"));
   // Outbound names in lower case, as binkd writes them.
-  EXPECT_TRUE(Holds(s.dir.Read("site/0106902a.html"), "<code>0069002a.req</code>"));
+  EXPECT_TRUE(Holds(s.dir.Read("site/node-0106902a.html"), "<code>0069002a.req</code>"));
 }
 
 TEST(SiteTest, ListTextNeverBecomesMarkup) {
   Station s;
   s.Write();
-  for (const char* name : {"site/03279007.html", "site/index.html"}) {
+  for (const char* name : {"site/node-03279007.html", "site/index.html"}) {
     const std::string page = s.dir.Read(name);
     EXPECT_FALSE(Holds(page, "<b>BBS")) << name;
     EXPECT_TRUE(Holds(page, "Odd&lt;b&gt;BBS")) << name;
   }
-  const std::string page = s.dir.Read("site/03279007.html");
+  const std::string page = s.dir.Read("site/node-03279007.html");
   EXPECT_FALSE(Holds(page, "<script>document"));
   EXPECT_TRUE(Holds(page, "&lt;script&gt;document.title=&#39;INJECTED&#39;&lt;/script&gt; &amp; more"));
   EXPECT_TRUE(Holds(page, "Tools &amp; &lt;i&gt;things&lt;/i&gt;"));
   EXPECT_FALSE(Holds(s.dir.Read("site/search-index.js"), "<"));
+}
+
+TEST(SiteTest, AListNamedLikeAPageOrAUrlStaysANodePage) {
+  Station s;
+  s.dir.Write("filelists/index.asf", EncodeList(test::SampleList("1:105/43")));
+  s.dir.Write("filelists/javascript:go().asf", EncodeList(test::SampleList("1:105/44")));
+  s.Write();
+  const std::string index = s.dir.Read("site/index.html");
+  EXPECT_TRUE(Holds(index, "<h1>Member nodes with file lists</h1>"));
+  EXPECT_TRUE(s.dir.Exists("site/node-index.html"));
+  EXPECT_TRUE(Holds(index, "href=\"./node-index.html\""));
+  EXPECT_TRUE(s.dir.Exists("site/node-javascript:go().html"));
+  EXPECT_TRUE(Holds(index, "href=\"./node-javascript%3Ago%28%29.html\""));
+  EXPECT_FALSE(Holds(index, "href=\"javascript"));
 }
 
 TEST(SiteTest, UpperBytesAreShownInTheChosenCodePage) {
@@ -126,7 +140,7 @@ TEST(SiteTest, UpperBytesAreShownInTheChosenCodePage) {
   for (const auto& p : kPages) {
     Station s;
     s.Write(p.page);
-    EXPECT_TRUE(Holds(s.dir.Read("site/02118064.html"), p.shown)) << CodePageName(p.page);
+    EXPECT_TRUE(Holds(s.dir.Read("site/node-02118064.html"), p.shown)) << CodePageName(p.page);
     EXPECT_TRUE(Holds(s.dir.Read("site/index.html"), "shown as " + CodePageName(p.page)));
   }
 }
@@ -136,9 +150,9 @@ TEST(SiteTest, ANewSiteReplacesTheOldOneWhole) {
   s.Write();
   std::remove((s.dir / "filelists/0106902A.asf").c_str());
   s.Write();
-  EXPECT_FALSE(s.dir.Exists("site/0106902a.html"));
-  EXPECT_TRUE(s.dir.Exists("site/02118064.html"));
-  EXPECT_FALSE(Holds(s.dir.Read("site/index.html"), "0106902a.html"));
+  EXPECT_FALSE(s.dir.Exists("site/node-0106902a.html"));
+  EXPECT_TRUE(s.dir.Exists("site/node-02118064.html"));
+  EXPECT_FALSE(Holds(s.dir.Read("site/index.html"), "node-0106902a.html"));
   EXPECT_FALSE(s.dir.Exists("site.old"));
   EXPECT_FALSE(s.dir.Exists("site.new"));
 }
@@ -172,11 +186,11 @@ TEST(SiteTest, AFailedWritingLeavesTheSiteBeforeInPlace) {
     EXPECT_EQ(e.Code, kDiskFull);
   }
   EXPECT_EQ(s.dir.Read("site/index.html"), before);
-  EXPECT_TRUE(s.dir.Exists("site/0106902a.html"));
+  EXPECT_TRUE(s.dir.Exists("site/node-0106902a.html"));
   // The next writing clears what the failed one left.
   s.Write();
   EXPECT_FALSE(s.dir.Exists("site.new"));
-  EXPECT_FALSE(s.dir.Exists("site/0106902a.html"));
+  EXPECT_FALSE(s.dir.Exists("site/node-0106902a.html"));
 }
 
 #ifdef ZLX_HAVE_JSON

@@ -81,9 +81,9 @@
     for (const line of text.split(RECORD)) {
       if (line === '') continue;
       const f = line.split(FIELD);
-      if (f.length === 5) {
-        node = { list: f[0], main: f[1], akas: f[2] === '' ? [] : f[2].split(' '), name: f[3], phone: f[4],
-                 page: f[0].toLowerCase() + '.html', sections: [], items: [] };
+      if (f.length === 6) {
+        node = { list: f[0], page: f[1], main: f[2], akas: f[3] === '' ? [] : f[3].split(' '), name: f[4],
+                 phone: f[5], sections: [], items: [] };
         section = -1;
         list.push(node);
       } else if (node === null) {
