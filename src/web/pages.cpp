@@ -64,7 +64,7 @@ std::string IndexPage(const SiteFacts& site, const std::vector<NodeSummary>& nod
   page += "<h2>Zones</h2>\n<table class=\"zones\">\n<thead><tr><th>Zone</th><th>Description</th><th>Nodes</th>"
           "</tr></thead>\n<tbody>\n";
   for (const ZoneEntry& z : zones)
-    page += "<tr>" + Cell("num", Text(site, z.ZoneText)) + Cell("name", Text(site, z.Description)) +
+    page += "<tr>" + Cell("num", Text(site, z.ZoneText)) + Cell("text", Text(site, z.Description)) +
             Cell("num", IntText(z.NodeCount)) + "</tr>\n";
   page += "</tbody></table>\n<p class=\"note\">A node counts once for its main address and once for each AKA.</p>\n";
   return page + Foot(site);

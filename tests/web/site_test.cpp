@@ -86,9 +86,9 @@ TEST(SiteTest, ZonesAreCountedAsTheZonesListingCountsThem) {
   s.Write();
   const std::string index = s.dir.Read("site/index.html");
   // Zone 1: one main address and one AKA; zone 3 was named by no ZONE line.
-  EXPECT_TRUE(Holds(index, "<td class=\"num\">1</td><td class=\"name\">North America</td><td class=\"num\">2</td>"));
-  EXPECT_TRUE(Holds(index, "<td class=\"num\">2</td><td class=\"name\">Europe</td><td class=\"num\">1</td>"));
-  EXPECT_TRUE(Holds(index, "<td class=\"num\">3</td><td class=\"name\">Unknown</td><td class=\"num\">1</td>"));
+  EXPECT_TRUE(Holds(index, "<td class=\"num\">1</td><td class=\"text\">North America</td><td class=\"num\">2</td>"));
+  EXPECT_TRUE(Holds(index, "<td class=\"num\">2</td><td class=\"text\">Europe</td><td class=\"num\">1</td>"));
+  EXPECT_TRUE(Holds(index, "<td class=\"num\">3</td><td class=\"text\">Unknown</td><td class=\"num\">1</td>"));
 }
 
 TEST(SiteTest, NodePageTellsHowToRequestAFile) {
