@@ -5,12 +5,11 @@ ASAN    ?= build-asan
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PKGS    := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
-# zanderlox-web deflates its search index; its tests read pages in a real
-# browser and catalogue.json with a JSON parser.
-WEB_BUILD_PKGS := zlib1g-dev
-WEB_TEST_PKGS  := chromium nlohmann-json3-dev
+# zanderlox-web deflates its search index; its tests read catalogue.json
+# back with a JSON parser, found when the build is configured.
+WEB_BUILD_PKGS := zlib1g-dev nlohmann-json3-dev
 
-.PHONY: all deps demo-deps test-deps install-packages build test test-sanitize demo bench fuzz install clean
+.PHONY: all deps demo-deps install-packages build test test-sanitize demo bench fuzz install deb clean
 
 all: build
 
@@ -21,9 +20,6 @@ deps:
 
 demo-deps:
 	@$(MAKE) --no-print-directory install-packages WANT="$(PKGS) $(WEB_BUILD_PKGS) faketime"
-
-test-deps:
-	@$(MAKE) --no-print-directory install-packages WANT="$(WEB_TEST_PKGS)"
 
 install-packages:
 	@missing=""; for p in $(WANT); do \
@@ -41,10 +37,24 @@ $(BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: test-deps build
+# The mailer and tosser of the round-trip tests in tests/interop.
+INTEROP_TEST_PKGS := binkd crashmail
+# The Debian package test builds the package and runs lintian on it.
+PACKAGE_TEST_PKGS := dpkg-dev lintian systemd
+# zanlist's manual page is checked by its tests with man --warnings.
+ZANLIST_TEST_PKGS := man-db
+# Packages that only some tests need: a test whose package cannot be
+# installed skips with a line saying so, so a failed install is no failure.
+# The web catalogue's tests read its pages in a real browser.
+WEB_TEST_PKGS := chromium
+TEST_PKGS := $(INTEROP_TEST_PKGS) $(PACKAGE_TEST_PKGS) $(ZANLIST_TEST_PKGS) $(WEB_TEST_PKGS)
+
+test: build
+	-@$(MAKE) --no-print-directory install-packages WANT="$(TEST_PKGS)"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test-sanitize: deps test-deps
+test-sanitize: deps
+	-@$(MAKE) --no-print-directory install-packages WANT="$(TEST_PKGS)"
 	cmake -S . -B $(ASAN) -G Ninja -DZLX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
@@ -76,6 +86,11 @@ fuzz: deps
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# zanderlox_VERSION_ARCH.deb in this directory, from the build's install rules.
+deb: build
+	@$(MAKE) --no-print-directory install-packages WANT="dpkg-dev"
+	@sh packaging/build-deb.sh $(BUILD) .
 
 clean:
 	rm -rf $(BUILD) $(ASAN) build-bench build-fuzz

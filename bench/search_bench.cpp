@@ -16,13 +16,15 @@
 #include <string>
 
 #include "core/clock.h"
-#include "core/dosfs.h"
+#include "core/files.h"
+#include "core/posix_disk.h"
 #include "core/run.h"
+#include "filelists/catalogue.h"
 #include "filelists/format.h"
 #include "filelists/validate.h"
 #include "netmail/request.h"
-#include "service/catalogue.h"
 #include "service/search.h"
+#include "support/fixed_clock.h"
 
 namespace fs = std::filesystem;
 
@@ -110,7 +112,7 @@ void BM_SearchPass(benchmark::State& state) {
   run.config.FileListPath = c.root + "/filelists";
   zlx::InboundRequest request;
   request.OrigAddress = {1, 100, 5, 0};
-  static const zlx::SearchKind kKinds[] = {zlx::kProg, zlx::kWhat, zlx::kKey, zlx::kKeyword};
+  static const zlx::SearchKind kKinds[] = {zlx::SearchKind::Prog, zlx::SearchKind::What, zlx::SearchKind::Key, zlx::SearchKind::Keyword};
   for (int i = 0; i < state.range(0); ++i)
     request.SearchList.push_back({kKinds[i % 4], "NOMATCH" + std::to_string(i)});
   zlx::FileListCatalogue catalogue = zlx::BuildFileListCatalogue(disk, run.config.FileListPath);

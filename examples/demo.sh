@@ -8,9 +8,10 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 case $build in /*) ;; *) build=$top/$build ;; esac
 server=$build/zanderlox
 msg=$build/zanderlox-msg
+zanlist=$build/zanlist
 station=$build/demo-station
 requests=$top/examples/requests
-for tool in "$server" "$msg"; do
+for tool in "$server" "$msg" "$zanlist"; do
   [ -x "$tool" ] || { echo "demo: $tool is missing; run make first" >&2; exit 1; }
 done
 
@@ -29,6 +30,15 @@ at() { LC_ALL=C date -d "$today $1" "$2"; }
 rm -rf "$station"
 cp -R "$top/examples/station" "$station"
 find "$station" -name .keep -delete
+
+# The member nodes make their lists with zanlist, from their file areas
+# (examples/members: files.bbs files and a manifest of file lengths and dates).
+members=$build/demo-members
+sh "$top/examples/members/make-areas.sh" "$members"
+rm -f "$station"/filelists/*.asf
+for member in "$members"/*/; do
+  (cd "$member" && "$zanlist" -o "$station/filelists" >/dev/null)
+done
 cd "$station"
 
 # File dates, relative to the demo's day: the age of a list decides whether it
@@ -112,7 +122,8 @@ cat <<EOF
 === The demo station: $station
 A station of the Lakeside archive server, 1:234/1 with the AKAs 2:270/1 and
 3:633/1, as the mailer has left it at $(at '' '+%H:%M on %d %B %Y'):
-- five member lists in filelists/, one of them 50 days old;
+- five member lists in filelists/, written by zanlist from the member nodes'
+  file areas (examples/members), one of them 50 days old;
 - two new lists in netfiles/: Harbour Lights (warnings, but usable) and
   Basement BBS (a telephone number with blanks: unusable);
 - zandrlox.ctl says the last maintenance was on day 1 of last month, so this

@@ -2,11 +2,11 @@
 // and listed; nothing may crash or read past the data.
 #include <cstdint>
 
+#include "filelists/catalogue.h"
 #include "filelists/intake.h"
 #include "filelists/validate.h"
 #include "fuzz_station.h"
 #include "netmail/reply.h"
-#include "service/catalogue.h"
 #include "service/listings.h"
 #include "service/search.h"
 
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zlx::InboundRequest request;
   request.OrigAddress = zlx::NodeAddress{1, 100, 5, 0};
   request.DestAddress = s.run.config.SystemAddress;
-  request.SearchList = {{zlx::kProg, "A"}, {zlx::kWhat, ""}, {zlx::kKey, "ZIP"}, {zlx::kKeyword, "THE"}};
+  request.SearchList = {{zlx::SearchKind::Prog, "A"}, {zlx::SearchKind::What, ""}, {zlx::SearchKind::Key, "ZIP"}, {zlx::SearchKind::Keyword, "THE"}};
   zlx::FileListCatalogue catalogue = zlx::BuildFileListCatalogue(s.disk, "filelists");
   zlx::RunSearchPass(s.run, request, catalogue);
   zlx::ReplyWriter reply(s.run, request);

@@ -4,26 +4,19 @@
 #include <sstream>
 #include <string>
 
-#include "core/clock.h"
-#include "core/memdisk.h"
+#include "core/config.h"
 #include "core/run.h"
+#include "support/fixed_clock.h"
+#include "support/memory_disk.h"
+#include "support/station_builder.h"
 
 namespace zlx::fuzz {
 
 struct Station {
   Station() : clock(DosDateTime{2026, 12, 22, 12, 0, 0}), run(disk, clock, console) {
-    for (const char* dir : {"netmail", "netfiles", "filelists", "outbound"}) disk.MakeDirectory(dir);
-    disk.Put("zandrlox.rte", "NORM ALL\r\n");
-    disk.Put("zandrhlp.txt", "help\r\n");
-    disk.Put("zandrreg.txt", "info\r\n");
-    disk.Put("zandrlox.reg", "");
-    run.config.SystemAddress = NodeAddress{1, 396, 1, 0};
-    run.config.AkaList = {NodeAddress{2, 250, 5, 0}};
-    run.config.AliasList = {"FILEFINDER"};
-    run.config.NetmailPath = "netmail";
-    run.config.NetfilesPath = "netfiles";
-    run.config.FileListPath = "filelists";
-    run.config.OutboundPath = "outbound";
+    test::BuildStation(disk, {"AKA 2:250/5\r\nALIAS FILEFINDER\r\n"});
+    ReadConfigFile(disk, console, run.config, run.zones);
+    console.str("");
   }
   MemoryDisk disk;
   FixedClock clock;

@@ -3,19 +3,25 @@
 #include <string>
 #include <vector>
 
-#include "core/driver.h"
-#include "netmail/message.h"
+#include "check.h"
+#include "core/posix_disk.h"
+#include "core/version.h"
+#include "server.h"
 
 namespace {
 
 const char kUsage[] =
     "Usage: zanderlox [-cFILE]\n"
+    "       zanderlox --check [-cFILE]\n"
     "\n"
     "Runs one complete pass of the Zanderlox netmail archive server in the\n"
     "current directory: maintenance, intake of new file lists, and a reply to\n"
     "every request message addressed to the server in the netmail directory.\n"
     "\n"
     "  -cFILE     read the configuration from FILE instead of zandrlox.cfg\n"
+    "  --check    check the configuration and the start-up files as a run\n"
+    "             would, report on the station, and exit with 0 when a run\n"
+    "             would start, 3 when not; no file is changed\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "\n"
@@ -39,5 +45,7 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   zlx::RealDisk disk;
   zlx::SystemClock clock;
+  for (const std::string& arg : args)
+    if (arg == "--check") return zlx::CheckStation(args, disk, clock, std::cout);
   return zlx::ProgramMain(args, disk, clock, std::cout);
 }

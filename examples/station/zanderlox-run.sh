@@ -1,16 +1,20 @@
 #!/bin/sh
-# zanderlox-run.sh - runs the archive server over the station it lies in, after
-# the mailer has tossed its inbound mail, and acts on the exit code. From cron:
+# zanderlox-run.sh - runs the archive server over its station, after the
+# mailer has tossed its inbound mail, and acts on the exit code. From cron:
 #   */30 * * * *  /srv/fido/zanderlox/zanderlox-run.sh
 # Cron mails whatever this prints to the sysop, so it prints only trouble.
 # ZANDERLOX: the program (default: zanderlox on the PATH). PACK: a command that
-# packs the new netmail for the mailer (default: none).
+# packs the new netmail for the mailer (default: none). ZANDERLOX_STATION: the
+# station directory (default: the directory this script lies in).
 # WEB_SITE: a directory to publish the file lists in as a web site, after
 # every run that filed a new list and whenever the site is not there yet
 # (default: none, no site). ZANDERLOX_WEB: the program that writes it
 # (default: zanderlox-web on the PATH); WEB_OPTIONS: more options for it,
 # such as "--codepage CP850".
-cd "$(dirname "$0")" || exit 1
+station=${ZANDERLOX_STATION:-$(dirname "$0")}
+# Without its station the server cannot start: the code of a failed start-up,
+# never 1, which would read as "no netmail for the server".
+cd "$station" 2>/dev/null || { echo "zanderlox: no station directory $station"; exit 3; }
 server=${ZANDERLOX:-zanderlox}
 web=${ZANDERLOX_WEB:-zanderlox-web}
 log=zanderlox-console.log

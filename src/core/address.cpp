@@ -66,7 +66,7 @@ bool ValidAddressText(std::string_view text) {
   return c >= 1 && c <= 4 && s - c >= 2 && s - c <= 5 && len - s >= 1 && len - s <= 5;
 }
 
-bool PlainNode(const NodeAddress& a) { return a.Zone >= 0 && a.Net >= 0 && a.Node >= 0; }
+bool HasNoNegativePart(const NodeAddress& a) { return a.Zone >= 0 && a.Net >= 0 && a.Node >= 0; }
 
 std::string CompleteAddressText(std::string_view text, int16_t zone, int16_t net) {
   if (ValidAddressText(text)) return std::string(text);
@@ -92,6 +92,24 @@ std::string HexField(int value, int width) {
 
 std::string MakeListName(const NodeAddress& a) {
   return HexField(a.Zone, 2) + HexField(a.Net, 3) + HexField(a.Node, 3);
+}
+
+int HexTextValue(std::string_view text) {
+  int16_t value = 0;
+  for (char c : text) {
+    int digit = static_cast<unsigned char>(UpCaseChar(c)) - '0';
+    if (digit > 9) digit -= 7;
+    value = static_cast<int16_t>(value * 16 + digit);
+  }
+  return value;
+}
+
+NodeAddress ListNameToAddress(std::string_view name) {
+  auto part = [&](std::size_t from, std::size_t len) {
+    return from < name.size() ? HexTextValue(name.substr(from, len)) : 0;
+  };
+  return NodeAddress{static_cast<int16_t>(part(0, 2)), static_cast<int16_t>(part(2, 3)),
+                     static_cast<int16_t>(part(5, 3)), 0};
 }
 
 std::string OutboundName(const NodeAddress& a) { return HexField(a.Net, 4) + HexField(a.Node, 4); }

@@ -30,13 +30,17 @@ std::string NodeText(const NodeAddress& address);
 bool ValidAddressText(std::string_view text);
 // True when zone, net and node are all 0 or more: only such an address may
 // name a file (a negative part would put "/" or "." into its hex field).
-bool PlainNode(const NodeAddress& address);
+bool HasNoNegativePart(const NodeAddress& address);
 // Turns a partial address (net/node or node) into a full one; empty when it cannot.
 std::string CompleteAddressText(std::string_view text, int16_t zone, int16_t net);
 // Fixed-width upper-case digits; values of 9556 and more give blanks.
 std::string HexField(int value, int width);
 // The eight-character name of a node's file list (zone 2, net 3, node 3 digits).
 std::string MakeListName(const NodeAddress& address);
+// The value of a text of hexadecimal digits ("G" gives 16 and so on; nothing is rejected).
+int HexTextValue(std::string_view text);
+// The node whose list this is: zone from characters 1-2, net 3-5, node 6-8; point 0.
+NodeAddress ListNameToAddress(std::string_view listName);
 // The eight-character name of a node's outbound files (net 4, node 4 digits).
 std::string OutboundName(const NodeAddress& address);
 

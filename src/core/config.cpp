@@ -79,13 +79,12 @@ void ApplyLine(Disk& disk, std::ostream& console, const std::string& line, Serve
     else Say(console, "MOTD file " + word2 + " not found.");
   }
   if (firstIs("ZONE")) AddZoneEntry(zones, word2, TextFromWord(line, 3));
-  if (wholeIs("LOG")) c.LogEnabled = true;
   if (firstIs("ORIGIN")) c.OriginLine = TextFromWord(line, 2);
   if (firstIs("OUTPATH")) ReadPath(disk, console, word2, c.OutboundPath, badPath);
   if (firstIs("MAILER")) {
     std::string kind = UpperCase(word2);
-    if (kind == "BINKLEY") c.Mailer = kBinkley;
-    else if (kind == "FRONTDOOR") c.Mailer = kFrontDoor;
+    if (kind == "BINKLEY") c.Mailer = MailerKind::Binkley;
+    else if (kind == "FRONTDOOR") c.Mailer = MailerKind::FrontDoor;
     else Say(console, "Unknown Mailer - " + Quoted(word2) + ".");
   }
   if (wholeIs("NOFORCEPHONE")) c.ForcePhone = false;
@@ -105,7 +104,7 @@ void Say(std::ostream& console, std::string_view line) {
   // The console is written like any other file: a line it cannot take (the
   // output redirected to a full disk) ends the run before anything else.
   console.flush();
-  if (!console) throw DosError(kDiskFull, "");
+  if (!console) throw DosError(Code(DosCode::DiskFull), "");
 }
 
 void AddAka(std::vector<NodeAddress>& list, const NodeAddress& address) {

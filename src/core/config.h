@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "core/address.h"
-#include "core/dosfs.h"
+#include "core/files.h"
 
 namespace zlx {
 
-enum MailerKind : int16_t { kBinkley = 1, kFrontDoor = 2 };
+enum class MailerKind : int16_t { Binkley = 1, FrontDoor = 2 };
 
 struct ServerConfig {
   NodeAddress SystemAddress{-1, 0, 0, 0};
-  int16_t Mailer = kBinkley;
+  MailerKind Mailer = MailerKind::Binkley;
   bool LogEnabled = false;
   bool BackupEnabled = false;
   bool ForcePhone = true;

@@ -1,4 +1,4 @@
-// The log file and the date and time texts used in log lines and message headers.
+// The log file of the run: one time-stamped line per thing the server did.
 #pragma once
 
 #include <memory>
@@ -6,13 +6,9 @@
 #include <string_view>
 
 #include "core/clock.h"
-#include "core/dosfs.h"
+#include "core/files.h"
 
 namespace zlx {
-
-std::string DateText(const DosDateTime& now);  // dd Mon yy
-std::string TimeText(const DosDateTime& now);  // hh:mm:ss
-std::string TimeStamp(const DosDateTime& now);  // DateText, blank, TimeText, two blanks
 
 // The one log of the run: created when missing, else appended to, so it grows
 // across runs. Lines are written only while it is open.

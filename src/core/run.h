@@ -9,15 +9,13 @@
 
 #include "core/clock.h"
 #include "core/config.h"
-#include "core/dosfs.h"
+#include "core/files.h"
 #include "core/log.h"
 
 namespace zlx {
 
-// Exit code of a run that stopped because the netmail or the backup directory
-// has used up the message numbers (stored messages are numbered up to 32767).
-constexpr int kRenumberExitCode = 9;
-
+// The netmail or the backup directory has used up the message numbers (stored
+// messages are numbered up to 32767); the run ends with ExitCode::MustRenumber.
 struct NetmailFull : std::runtime_error {
   explicit NetmailFull(std::string_view directory = "netmail");
 };

@@ -1,4 +1,4 @@
-// Text and date helpers: the few operations every reader of the server's
+// Text helpers: the few operations every reader of the server's
 // files shares, exact to the DOS program's behaviour.
 #include "core/text.h"
 
@@ -81,17 +81,6 @@ std::string TrimRight(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return std::string(text);
 }
-
-int DayNumber(int year, int month, int day) {
-  static const int kMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  int sum = 0;
-  for (int y = 70; y < year; ++y) sum += (y % 4 == 0) ? 366 : 365;
-  for (int m = 1; m < month && m <= 12; ++m) sum += kMonthLength[m - 1];
-  if (month > 2 && year % 4 == 0) sum += 1;
-  return sum + day - 1;
-}
-
-int WindowedYear(int twoDigitYear) { return twoDigitYear < 80 ? twoDigitYear + 100 : twoDigitYear; }
 
 std::string IntText(long value) { return std::to_string(value); }
 

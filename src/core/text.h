@@ -1,5 +1,5 @@
-// Text and date helpers shared by every reader of the server's line-oriented
-// files: upper-casing, number reading, blank-separated words, day numbers.
+// Text helpers shared by every reader of the server's line-oriented files:
+// upper-casing, number reading, blank-separated words.
 #pragma once
 
 #include <cstdint>
@@ -28,12 +28,6 @@ std::string TextFromWord(std::string_view text, int n);
 void StripComment(std::string& text);
 // Removes trailing blanks.
 std::string TrimRight(std::string_view text);
-
-// Days since 1 January 1970 (day 0); year counted from 1900. Every fourth
-// year is a leap year. Computed in full width so that dates past 2059 work.
-int DayNumber(int yearsSince1900, int month, int day);
-// The year counted from 1900 of a two-digit year: 00-79 are 2000-2079.
-int WindowedYear(int twoDigitYear);
 
 // Decimal text of a number.
 std::string IntText(long value);

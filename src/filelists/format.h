@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/dosfs.h"
+#include "core/files.h"
 
 namespace zlx {
 

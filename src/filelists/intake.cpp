@@ -6,9 +6,9 @@
 #include "core/address.h"
 #include "core/text.h"
 #include "filelists/aka.h"
+#include "filelists/catalogue.h"
 #include "filelists/validate.h"
 #include "netmail/reply.h"
-#include "service/catalogue.h"
 
 namespace zlx {
 
@@ -86,7 +86,7 @@ void TakeInList(Run& run, const std::string& listName) {
     return;
   }
   const NodeAddress node = ListNameToAddress(listName);
-  if (!PlainNode(node)) {
+  if (!HasNoNegativePart(node)) {
     // No AKA line, response or file may be named from such an address.
     SetAside(run, listName);
     run.Say("File list " + listName + ".asf does not name a node; renamed to " + listName + ".bad.");

@@ -5,12 +5,13 @@
 
 #include <vector>
 
+#include "core/dates.h"
 #include "core/text.h"
+#include "filelists/catalogue.h"
 #include "maintenance/notices.h"
 #include "maintenance/outbound.h"
+#include "maintenance/registry.h"
 #include "netmail/scan.h"
-#include "service/catalogue.h"
-#include "service/registry.h"
 
 namespace zlx {
 
@@ -34,8 +35,9 @@ void CreateRegistryWithNotice(Run& run) {
 // A registry word that names a node the server may write to and form file names from.
 bool UsableRegistryAddress(const std::string& word) { return NumericAddressText(word); }
 
-bool IsServerAddress(const Run& run, const std::string& word, const NodeAddress& a) {
-  return word == AddressText(run.config.SystemAddress) || MatchesAka(run.config.AkaList, a.Zone, a.Net, a.Node);
+bool IsServerAddress(const Run& run, const std::string& word, const NodeAddress& node) {
+  return word == AddressText(run.config.SystemAddress) ||
+         MatchesAka(run.config.AkaList, node.Zone, node.Net, node.Node);
 }
 
 // The month change: the list of every registered node is requested from the
@@ -46,13 +48,13 @@ void RequestRegisteredLists(Run& run) {
   std::string line;
   while (reader.ReadLine(line)) {
     std::string first = ExtractWord(line, 1), second = ExtractWord(line, 2);
-    NodeAddress a = ParseAddress(first), b = ParseAddress(second);
-    if (IsServerAddress(run, first, a)) continue;
+    NodeAddress node = ParseAddress(first), from = ParseAddress(second);
+    if (IsServerAddress(run, first, node)) continue;
     if (!UsableRegistryAddress(first) || !UsableRegistryAddress(second)) {
       run.Say("Bad address in " + std::string(kRegistryFileName) + " - no file request for " + line);
       continue;
     }
-    RequestFileList(run, a, b);
+    RequestFileList(run, node, from);
   }
 }
 
@@ -131,19 +133,27 @@ int ListAge(const DosDateTime& today, const std::string& dateText) {
   return TodayNumber(today) - FileDateDayNumber(dateText);
 }
 
+MaintenanceDue DueMaintenance(const std::optional<ControlDate>& stored, const DosDateTime& today) {
+  MaintenanceDue due;
+  // A month no date has, so that a missing control file counts as a month change.
+  const int storedMonth = stored ? stored->Month : 20;
+  due.MonthChange = today.Month != storedMonth;
+  // Without a stored day there is nothing to count ten days from; the day
+  // just written starts the schedule.
+  due.Periodic = stored && stored->Day + 10 < today.Day;
+  return due;
+}
+
 void RunMaintenance(Run& run) {
   std::optional<ControlDate> stored = ReadControlFile(run);
   const DosDateTime today = run.Now();
-  // A month no date has, so that a missing control file counts as a month change.
-  const int storedMonth = stored ? stored->Month : 20;
-  if (today.Month != storedMonth) {
+  const MaintenanceDue due = DueMaintenance(stored, today);
+  if (due.MonthChange) {
     run.Say(std::string("Writing control file ") + kControlFileName);
     WriteControlFile(run, today);
     RequestRegisteredLists(run);
   }
-  // Without a stored day there is nothing to count ten days from; the day
-  // just written starts the schedule.
-  if (stored && stored->Day + 10 < today.Day) PeriodicMaintenance(run, today);
+  if (due.Periodic) PeriodicMaintenance(run, today);
 }
 
 }  // namespace zlx

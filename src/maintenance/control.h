@@ -27,6 +27,13 @@ void WriteControlFile(Run& run, const DosDateTime& today);
 // Age in days of a list dated yymmdd (two-digit years 00-79 are 2000-2079).
 int ListAge(const DosDateTime& today, const std::string& dateText);
 
+// What a run on `today` does after the control file it found.
+struct MaintenanceDue {
+  bool MonthChange = false;  // the file requests of every registered node
+  bool Periodic = false;     // the notices of missing, unregistered and old lists
+};
+MaintenanceDue DueMaintenance(const std::optional<ControlDate>& stored, const DosDateTime& today);
+
 // Once a month the file requests of every registered node; every ten days or
 // so the notices to sysops of missing, unregistered and old lists.
 void RunMaintenance(Run& run);

@@ -2,8 +2,8 @@
 // address in the node's zone, followed by a log line.
 #include "maintenance/notices.h"
 
+#include "core/dates.h"
 #include "netmail/reply.h"
-#include "service/search.h"
 
 namespace zlx {
 

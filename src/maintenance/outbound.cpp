@@ -4,6 +4,7 @@
 // in upper case is found by the platform layer's case-blind names and reused.
 #include "maintenance/outbound.h"
 
+#include "core/dates.h"
 #include "core/text.h"
 #include "netmail/message.h"
 #include "netmail/reply.h"
@@ -45,10 +46,10 @@ bool LastLineIsOpen(Run& run, const std::string& path) {
   return last >= 0 && last != '\n' && last != '\r';
 }
 
-void WriteOutboundFiles(Run& run, const std::string& listFile, const NodeAddress& b) {
-  std::string dir = OutboundDirectory(run, b);
+void WriteOutboundFiles(Run& run, const std::string& listFile, const NodeAddress& from) {
+  std::string dir = OutboundDirectory(run, from);
   if (!run.disk.IsDirectory(dir)) run.disk.MakeDirectory(dir);
-  std::string base = JoinPath(dir, LowerCase(OutboundName(b)));
+  std::string base = JoinPath(dir, LowerCase(OutboundName(from)));
   std::string flow = base + ".flo";
   if (FileMissing(run.disk, flow)) OutFile(run.disk, flow).Close();
   std::string req = base + ".req";
@@ -62,53 +63,51 @@ void WriteOutboundFiles(Run& run, const std::string& listFile, const NodeAddress
 
 }  // namespace
 
-int FileDateDayNumber(const std::string& d) {
-  return DayNumber(WindowedYear(TextToInt(d.substr(0, 2))), TextToInt(d.substr(2, 2)),
-                   TextToInt(d.substr(4, 2)));
-}
-
-std::string OutboundDirectory(const Run& run, const NodeAddress& b) {
+std::string OutboundDirectory(const Run& run, const NodeAddress& node) {
   std::string dir = WithoutTrailingSeparator(run.config.OutboundPath);
-  if (b.Zone != run.config.SystemAddress.Zone) dir += "." + LowerCase(HexField(b.Zone, 3));
+  if (node.Zone != run.config.SystemAddress.Zone) dir += "." + LowerCase(HexField(node.Zone, 3));
   return dir;
 }
 
-void RequestFileList(Run& run, const NodeAddress& a, const NodeAddress& b) {
-  if (!PlainNode(a) || !PlainNode(b)) {
-    run.Say("No file request of the list of " + AddressText(a) + " from " + AddressText(b) +
+void RequestFileList(Run& run, const NodeAddress& node, const NodeAddress& from) {
+  if (!HasNoNegativePart(node) || !HasNoNegativePart(from)) {
+    run.Say("No file request of the list of " + AddressText(node) + " from " + AddressText(from) +
             " - bad address.");
     return;
   }
-  std::string listFile = MakeListName(a) + ".asf";
+  std::string listFile = MakeListName(node) + ".asf";
   int listDay = ListDayNumber(run, JoinPath(run.config.FileListPath, listFile));
   if (TodayNumber(run.Now()) - listDay <= kFreshListDays) return;
 
-  if (run.config.Mailer != kFrontDoor) {
+  if (run.config.Mailer != MailerKind::FrontDoor) {
     if (run.config.OutboundPath.empty())
       run.Say("Outbound path undefined - no request file for " + listFile + " from " +
-              AddressText(b) + ".");
+              AddressText(from) + ".");
     else
-      WriteOutboundFiles(run, listFile, b);
+      WriteOutboundFiles(run, listFile, from);
   }
-  WriteFileRequestMessage(run, a, b, run.NextMessageNumber());
-  run.Log("Requested " + listFile + " from " + AddressText(b));
+  WriteFileRequestMessage(run, node, from, run.NextMessageNumber());
+  run.Log("Requested " + listFile + " from " + AddressText(from));
 }
 
-void WriteFileRequestMessage(Run& run, const NodeAddress& a, const NodeAddress& b, int16_t number) {
-  const bool frontDoor = run.config.Mailer == kFrontDoor;
-  NodeAddress orig = OriginFor(run, b);
-  MessageHeader h = AddressedHeader(run.Now(), b, orig);
+void WriteFileRequestMessage(Run& run, const NodeAddress& node, const NodeAddress& from, int16_t number) {
+  const bool frontDoor = run.config.Mailer == MailerKind::FrontDoor;
+  NodeAddress orig = OriginFor(run, from);
+  MessageHeader h = AddressedHeader(run.Now(), from, orig);
   h.FromName = kServerFromName;
   h.ToName = "Sysop";
-  h.Subject = frontDoor ? MakeListName(a) + ".asf" : "File Request.";
+  h.Subject = frontDoor ? MakeListName(node) + ".asf" : "File Request.";
+  // Local, or a tosser would never send it on; held where file requests to
+  // the node are held.
+  h.Attribute = kAttrLocal;
   if (run.config.KillSent) h.Attribute |= kAttrKillSent;
-  RouteCode route = RouteLookup(run, b);
-  if (route == kReqHold || route == kHold) h.Attribute |= kAttrHold;
-  if (frontDoor) h.Attribute |= kAttrLocal | kAttrFileRequest;
+  RouteCode route = RouteLookup(run, from);
+  if (route == RouteCode::ReqHold || route == RouteCode::Hold) h.Attribute |= kAttrHold;
+  if (frontDoor) h.Attribute |= kAttrFileRequest;
 
   MessageWriter msg(run, number, h);
-  WriteKludges(msg, b, orig, 0);
-  msg.Line("This is a request for the ZanList file list of " + AddressText(a) + ".");
+  WriteKludges(msg, from, orig, 0);
+  msg.Line("This is a request for the ZanList file list of " + AddressText(node) + ".");
   msg.Line("Ensure that it is available for file request.");
   msg.Line("");
   msg.Line("If this file request fails, you can send the file directly to the server's address.");

@@ -14,15 +14,15 @@ namespace zlx {
 // A list at most this many days old is not requested again.
 constexpr int kFreshListDays = 15;
 
-// Requests the list of node a from node b, unless a list of a at most 15 days old is on hand.
-void RequestFileList(Run& run, const NodeAddress& a, const NodeAddress& b);
-void WriteFileRequestMessage(Run& run, const NodeAddress& a, const NodeAddress& b, int16_t number);
+// Requests the list of node from the node `from` (the node itself or the one
+// it routes its list through), unless a list of node at most 15 days old is on hand.
+void RequestFileList(Run& run, const NodeAddress& node, const NodeAddress& from);
+// The message to the sysop of `from` asking for node's list, under the given number.
+void WriteFileRequestMessage(Run& run, const NodeAddress& node, const NodeAddress& from, int16_t number);
 
-// Day number of a file date text yymmdd, two-digit years 00-79 read as 2000-2079.
-int FileDateDayNumber(const std::string& dateText);
-// The outbound directory the mailer looks in for node b: OutboundPath itself
+// The outbound directory the mailer looks in for a node: OutboundPath itself
 // for the server's own zone, else OutboundPath with the zone as a three-digit
 // lower-case hex extension.
-std::string OutboundDirectory(const Run& run, const NodeAddress& b);
+std::string OutboundDirectory(const Run& run, const NodeAddress& node);
 
 }  // namespace zlx

@@ -9,8 +9,9 @@
 #include <string_view>
 
 #include "core/address.h"
-#include "core/dosfs.h"
+#include "core/files.h"
 #include "core/run.h"
+#include "core/version.h"
 
 namespace zlx {
 
@@ -19,15 +20,14 @@ constexpr std::size_t kNameWidth = 36;
 constexpr std::size_t kSubjectWidth = 72;
 constexpr std::size_t kDateWidth = 20;
 
+// The message number that *.msg tossers keep for their high-water mark.
+constexpr int16_t kHighWaterMessageNumber = 1;
+
 constexpr uint16_t kAttrPrivate = 0x0001;
 constexpr uint16_t kAttrKillSent = 0x0080;
 constexpr uint16_t kAttrLocal = 0x0100;
 constexpr uint16_t kAttrHold = 0x0200;
 constexpr uint16_t kAttrFileRequest = 0x0800;
-
-inline constexpr const char* kVersion = "1.10";
-inline constexpr const char* kServerFromName = "Zanderlox V1.10";
-inline constexpr const char* kProductId = "ZLOX 1.10";
 
 struct MessageHeader {
   std::string FromName;  // raw field bytes; may hold NULs

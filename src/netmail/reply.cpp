@@ -53,7 +53,9 @@ void ReplyWriter::StartReply() {
   int16_t number = run_.NextMessageNumber();
   MessageHeader h = BaseHeader(run_, to, from);
   h.FromName = kServerFromName;
-  h.ToName = request_.FromName;
+  // The sender's name only: whatever its software left in the field after
+  // the name's NUL is no part of it.
+  h.ToName = FieldText(request_.FromName);
   h.Subject = "Inquiry results.";
   if (request_.Private) h.Attribute |= kAttrPrivate;
   msg_ = std::make_unique<MessageWriter>(run_, number, h);

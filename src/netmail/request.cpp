@@ -14,7 +14,7 @@ struct SearchWord {
   const char* Word;
   SearchKind Kind;
 };
-const SearchWord kSearchWords[] = {{"PROG", kProg}, {"WHAT", kWhat}, {"KEY", kKey}, {"KEYWORD", kKeyword}};
+const SearchWord kSearchWords[] = {{"PROG", SearchKind::Prog}, {"WHAT", SearchKind::What}, {"KEY", SearchKind::Key}, {"KEYWORD", SearchKind::Keyword}};
 
 struct CommandWord {
   const char* Word;
@@ -23,10 +23,10 @@ struct CommandWord {
 };
 // In the order the lines are tested.
 const CommandWord kCommandWords[] = {
-    {"HELP", kHelp, true},          {"ZONES", kZones, true},
-    {"LISTNODES", kListNodes, true}, {"LISTMAGIC", kListMagic, false},
-    {"LISTSECTIONS", kListSections, false}, {"REGINFO", kRegInfo, true},
-    {"REGISTER", kRegister, false},  {"LISTAKA", kListAka, false}};
+    {"HELP", CommandCode::Help, true},          {"ZONES", CommandCode::Zones, true},
+    {"LISTNODES", CommandCode::ListNodes, true}, {"LISTMAGIC", CommandCode::ListMagic, false},
+    {"LISTSECTIONS", CommandCode::ListSections, false}, {"REGINFO", CommandCode::RegInfo, true},
+    {"REGISTER", CommandCode::Register, false},  {"LISTAKA", CommandCode::ListAka, false}};
 
 // A MSGID origin: second word, cut before "@" and, when cutPoint, before ".".
 std::string MsgidAddress(const std::string& line, bool cutPoint) {
@@ -36,7 +36,16 @@ std::string MsgidAddress(const std::string& line, bool cutPoint) {
   return word;
 }
 
-void ApplyKludge(const std::string& line, bool& intlSeen, InboundRequest& r) {
+// What the kludge lines say about the sender's point. Writers put FMPT
+// before or after INTL and MSGID as they please, so the point an FMPT line
+// gives is applied once the whole text is read, over whatever INTL or MSGID
+// set.
+struct SenderPoint {
+  bool Given = false;
+  int16_t Point = 0;
+};
+
+void ApplyKludge(const std::string& line, bool& intlSeen, SenderPoint& fmpt, InboundRequest& r) {
   std::string_view body = std::string_view(line).substr(1);
   if (!intlSeen) {
     if (body.substr(0, 6) == "MSGID:") {
@@ -56,12 +65,12 @@ void ApplyKludge(const std::string& line, bool& intlSeen, InboundRequest& r) {
       }
     }
   }
-  if (UpperCase(body.substr(0, 4)) == "FMPT") r.OrigAddress.Point = TextToInt(ExtractWord(line, 2));
+  if (UpperCase(body.substr(0, 4)) == "FMPT") fmpt = {true, TextToInt(ExtractWord(line, 2))};
 }
 
 }  // namespace
 
-bool ParseCommandLine(const std::string& upper, InboundRequest& r) {
+bool ParseRequestLine(const std::string& upper, InboundRequest& r) {
   std::string first = ExtractWord(upper, 1);
   for (const SearchWord& s : kSearchWords) {
     if (first == s.Word) {
@@ -94,23 +103,25 @@ InboundRequest ParseRequest(Run& run, const std::string& path) {
 
   MessageTextReader text(in);
   bool intlSeen = false;
+  SenderPoint fmpt;
   std::string line;
   for (bool end = false; !end;) {
     end = text.ReadMessageLine(line);
     bool kludge = !line.empty() && line[0] == '\x01';
     if (kludge) {
-      ApplyKludge(line, intlSeen, r);
+      ApplyKludge(line, intlSeen, fmpt, r);
       continue;
     }
     if (line.rfind("---", 0) == 0 || line.rfind(" * Origin:", 0) == 0) continue;
     if (line.empty()) continue;
     std::string upper = UpperCase(line);
-    if (ParseCommandLine(upper, r)) {
+    if (ParseRequestLine(upper, r)) {
       run.Log("Command: " + upper);
     } else {
-      r.CommandList.push_back({kUnknown, upper});
+      r.CommandList.push_back({CommandCode::Unknown, upper});
     }
   }
+  if (fmpt.Given) r.OrigAddress.Point = fmpt.Point;
   ApplyRedirection(run, r.DestAddress, r.OrigAddress);
   run.Log("Processed message from " + FieldText(r.FromName) + " at " + AddressText(r.OrigAddress) + ".");
   return r;

@@ -11,18 +11,18 @@
 
 namespace zlx {
 
-enum SearchKind : int16_t { kProg = 1, kWhat = 2, kKey = 3, kKeyword = 4 };
+enum class SearchKind : int16_t { Prog = 1, What = 2, Key = 3, Keyword = 4 };
 
-enum CommandCode : int16_t {
-  kHelp = 1,
-  kUnknown = 2,
-  kListNodes = 3,
-  kZones = 4,
-  kRegInfo = 5,
-  kRegister = 6,
-  kListMagic = 7,
-  kListSections = 8,
-  kListAka = 9,
+enum class CommandCode : int16_t {
+  Help = 1,
+  Unknown = 2,
+  ListNodes = 3,
+  Zones = 4,
+  RegInfo = 5,
+  Register = 6,
+  ListMagic = 7,
+  ListSections = 8,
+  ListAka = 9,
 };
 
 struct SearchEntry {
@@ -48,7 +48,7 @@ struct InboundRequest {
 };
 
 // Recognises one upper-cased text line; false when it is no command.
-bool ParseCommandLine(const std::string& upper, InboundRequest& request);
+bool ParseRequestLine(const std::string& upper, InboundRequest& request);
 
 // Reads the message at path into a request. The message stays on disk: the
 // driver deletes it once the reply has been written.

@@ -13,10 +13,10 @@ struct Command {
   const char* Word;
   RouteCode Code;
 };
-const Command kCommands[] = {{"NORM", kNorm},     {"MAILHOLD", kMailHold},
-                             {"REQHOLD", kReqHold}, {"NOTIFY", kNotify},
-                             {"NOTIFYMAILHOLD", kNotifyMailHold}, {"BAR", kBar},
-                             {"HOLD", kHold}};
+const Command kCommands[] = {{"NORM", RouteCode::Norm},     {"MAILHOLD", RouteCode::MailHold},
+                             {"REQHOLD", RouteCode::ReqHold}, {"NOTIFY", RouteCode::Notify},
+                             {"NOTIFYMAILHOLD", RouteCode::NotifyMailHold}, {"BAR", RouteCode::Bar},
+                             {"HOLD", RouteCode::Hold}};
 
 bool PatternMatches(std::string word, const NodeAddress& address, int16_t& zone, int16_t& net) {
   if (UpperCase(word) == "ALL") return true;
@@ -43,6 +43,16 @@ bool PatternMatches(std::string word, const NodeAddress& address, int16_t& zone,
          address.Node >= pattern.Node && address.Node <= pattern.Node + span - 1;
 }
 
+// The command of a route line (comment already removed), or none, after the
+// console line that names the word, when the word is no command.
+const Command* LineCommand(Run& run, const std::string& line) {
+  std::string word = UpperCase(ExtractWord(line, 1));
+  for (const Command& c : kCommands)
+    if (word == c.Word) return &c;
+  run.Say("Bad command in route file - " + word + ".");
+  return nullptr;
+}
+
 }  // namespace
 
 bool RouteMatches(const std::string& line, const NodeAddress& address, int16_t zone, int16_t net) {
@@ -59,40 +69,47 @@ RouteCode RouteLookup(Run& run, const NodeAddress& address) {
     OutFile out(run.disk, kRouteFileName);
     out.Line("NORM ALL");
     out.Close();
-    return kNorm;
+    return RouteCode::Norm;
   }
   TextReader reader(run.disk, kRouteFileName);
   std::string line;
   while (reader.ReadLine(line)) {
     StripComment(line);
     if (line.empty()) continue;
-    std::string word = UpperCase(ExtractWord(line, 1));
-    const Command* command = nullptr;
-    for (const Command& c : kCommands)
-      if (word == c.Word) command = &c;
-    if (!command) {
-      run.Say("Bad command in route file - " + word + ".");
-      continue;
-    }
+    const Command* command = LineCommand(run, line);
+    if (!command) continue;
     const NodeAddress& system = run.config.SystemAddress;
     if (RouteMatches(line, address, system.Zone, system.Net)) return command->Code;
   }
-  return kUnlisted;
+  return RouteCode::Unlisted;
+}
+
+std::optional<RouteFileCheck> CheckRouteFile(Run& run) {
+  if (FileMissing(run.disk, kRouteFileName)) return std::nullopt;
+  RouteFileCheck result;
+  TextReader reader(run.disk, kRouteFileName);
+  std::string line;
+  while (reader.ReadLine(line)) {
+    StripComment(line);
+    if (line.empty()) continue;
+    if (LineCommand(run, line)) ++result.Rules;
+    else ++result.BadLines;
+  }
+  return result;
 }
 
 uint16_t RouteAttribute(RouteCode code) {
+  // Tossers export only netmail marked Local (and not yet Sent); anything
+  // else they take for mail received here and leave lying in the netmail
+  // directory. So every message of the server is Local, and a hold route
+  // adds Hold for pickup on top.
   switch (code) {
-    case kNorm:
-    case kReqHold:
-    case kNotify:
-    case kBar:
-      return kAttrLocal;
-    case kMailHold:
-    case kNotifyMailHold:
-    case kHold:
-      return kAttrHold;
+    case RouteCode::MailHold:
+    case RouteCode::NotifyMailHold:
+    case RouteCode::Hold:
+      return kAttrLocal | kAttrHold;
     default:
-      return 0;
+      return kAttrLocal;
   }
 }
 

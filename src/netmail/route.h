@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/address.h"
@@ -10,15 +11,15 @@
 
 namespace zlx {
 
-enum RouteCode : int16_t {
-  kUnlisted = 1,
-  kNorm = 2,
-  kMailHold = 3,
-  kReqHold = 4,
-  kNotify = 5,
-  kNotifyMailHold = 6,
-  kBar = 7,
-  kHold = 8,
+enum class RouteCode : int16_t {
+  Unlisted = 1,
+  Norm = 2,
+  MailHold = 3,
+  ReqHold = 4,
+  Notify = 5,
+  NotifyMailHold = 6,
+  Bar = 7,
+  Hold = 8,
 };
 
 inline constexpr const char* kRouteFileName = "zandrlox.rte";
@@ -26,10 +27,18 @@ inline constexpr const char* kRouteFileName = "zandrlox.rte";
 // The code of the first line whose patterns match the address; creates the
 // file with "NORM ALL" when it is missing.
 RouteCode RouteLookup(Run& run, const NodeAddress& address);
+// What the route file holds: lines with a command, and lines with none
+// (each printed as a lookup prints it). None when the file is missing.
+struct RouteFileCheck {
+  int Rules = 0;
+  int BadLines = 0;
+};
+std::optional<RouteFileCheck> CheckRouteFile(Run& run);
 // True when one of the patterns after the command word matches the address;
 // zone and net complete partial patterns and follow each valid one.
 bool RouteMatches(const std::string& line, const NodeAddress& address, int16_t zone, int16_t net);
-// The attribute bit a message to a node with this code gets (Local, Hold or none).
+// The attribute bits a message to a node with this code gets: Local always,
+// Hold for pickup on top for the hold routes.
 uint16_t RouteAttribute(RouteCode code);
 
 }  // namespace zlx

@@ -6,7 +6,7 @@
 #include "netmail/reply.h"
 #include "netmail/route.h"
 #include "service/listings.h"
-#include "service/registry.h"
+#include "service/register.h"
 #include "service/search.h"
 #include "service/texts.h"
 
@@ -33,15 +33,15 @@ void CopySearchResults(Run& run, ReplyWriter& reply, const InboundRequest& reque
 void AnswerCommand(Run& run, ReplyWriter& reply, const InboundRequest& request,
                    const FileListCatalogue& catalogue, const CommandEntry& command) {
   switch (command.Code) {
-    case kHelp: HelpBlock(run, reply); break;
-    case kRegInfo: InfoBlock(run, reply); break;
-    case kRegister: RegisterBlock(run, reply, request, command.Argument); break;
-    case kListNodes: ListNodesBlock(run, reply, request, catalogue); break;
-    case kZones: ZonesBlock(run, reply, catalogue); break;
-    case kListMagic: ListMagicBlock(run, reply, request, command.Argument); break;
-    case kListSections: ListSectionsBlock(run, reply, request, command.Argument); break;
-    case kListAka: ListAkaBlock(run, reply, request, catalogue, command.Argument); break;
-    case kUnknown:
+    case CommandCode::Help: HelpBlock(run, reply); break;
+    case CommandCode::RegInfo: InfoBlock(run, reply); break;
+    case CommandCode::Register: RegisterBlock(run, reply, request, command.Argument); break;
+    case CommandCode::ListNodes: ListNodesBlock(run, reply, request, catalogue); break;
+    case CommandCode::Zones: ZonesBlock(run, reply, catalogue); break;
+    case CommandCode::ListMagic: ListMagicBlock(run, reply, request, command.Argument); break;
+    case CommandCode::ListSections: ListSectionsBlock(run, reply, request, command.Argument); break;
+    case CommandCode::ListAka: ListAkaBlock(run, reply, request, catalogue, command.Argument); break;
+    case CommandCode::Unknown:
     default:
       reply.Line(">>> Unknown Command: " + command.Argument);
       reply.Line("");
@@ -55,7 +55,7 @@ void AnswerCommand(Run& run, ReplyWriter& reply, const InboundRequest& request,
 void ServeRequest(Run& run, InboundRequest& request, const FileListCatalogue& catalogue) {
   ReplyWriter reply(run, request);
   if (!run.config.MotdFileName.empty()) MotdBlock(run, reply);
-  if (RouteLookup(run, request.OrigAddress) == kBar) {
+  if (RouteLookup(run, request.OrigAddress) == RouteCode::Bar) {
     request.SearchList.clear();
     request.CommandList.clear();
     reply.Line("This server has been configured not to process any requests from your node.");

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "core/run.h"
+#include "filelists/catalogue.h"
 #include "netmail/request.h"
-#include "service/catalogue.h"
 
 namespace zlx {
 

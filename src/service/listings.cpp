@@ -44,12 +44,12 @@ struct LocatedList {
 // An address with a negative part never names a file: its hex field would
 // hold characters such as "/" and ".".
 LocatedList LocateList(Run& run, const NodeAddress& node, const std::string& akaText, const char* extension) {
-  if (!PlainNode(node)) return {LocatedList::kUnresolvable, {}, node};
+  if (!HasNoNegativePart(node)) return {LocatedList::kUnresolvable, {}, node};
   std::string path = ListPath(run, MakeListName(node), extension);
   if (!FileMissing(run.disk, path)) return {LocatedList::kFound, path, node};
   std::optional<NodeAddress> primary = FindAkaPrimary(run, akaText);
   if (!primary) return {LocatedList::kNoList, {}, node};
-  if (!PlainNode(*primary)) return {LocatedList::kUnresolvable, {}, *primary};
+  if (!HasNoNegativePart(*primary)) return {LocatedList::kUnresolvable, {}, *primary};
   path = ListPath(run, MakeListName(*primary), extension);
   if (!FileMissing(run.disk, path)) return {LocatedList::kFound, path, *primary};
   return {LocatedList::kNoList, {}, node};

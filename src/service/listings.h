@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/run.h"
+#include "filelists/catalogue.h"
 #include "netmail/reply.h"
 #include "netmail/request.h"
-#include "service/catalogue.h"
 
 namespace zlx {
 

@@ -46,15 +46,11 @@ bool IsWordMatch(const std::string& term, const std::string& text) {
   return true;
 }
 
-std::string ListDateText(const std::string& date) {
-  auto piece = [&](std::size_t from) { return from < date.size() ? date.substr(from, 2) : std::string(); };
-  return piece(0) + "/" + piece(2) + "/" + piece(4);
-}
-
 std::string ResultHeading(const SearchEntry& entry) {
   static const char* const kLabels[] = {"", "PROG ", "WHAT ", "KEY ", "KEYWORD "};
-  int kind = entry.Kind >= kProg && entry.Kind <= kKeyword ? entry.Kind : 0;
-  return std::string(">>> Search result for: ") + kLabels[kind] + entry.Term;
+  const int kind = static_cast<int>(entry.Kind);
+  const char* label = kind >= 1 && kind <= 4 ? kLabels[kind] : "";
+  return std::string(">>> Search result for: ") + label + entry.Term;
 }
 
 namespace {
@@ -109,10 +105,10 @@ class SearchPass {
       if (added) groups_.push_back(TermGroup{e.Term, {}, {}, {}, {}});
       TermGroup& g = groups_[it->second];
       switch (e.Kind) {
-        case kProg: g.Prog.push_back(i); break;
-        case kWhat: g.What.push_back(i); break;
-        case kKey: g.Key.push_back(i); break;
-        case kKeyword: g.Keyword.push_back(i); break;
+        case SearchKind::Prog: g.Prog.push_back(i); break;
+        case SearchKind::What: g.What.push_back(i); break;
+        case SearchKind::Key: g.Key.push_back(i); break;
+        case SearchKind::Keyword: g.Keyword.push_back(i); break;
       }
     }
   }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/run.h"
+#include "filelists/catalogue.h"
 #include "netmail/request.h"
-#include "service/catalogue.h"
 
 namespace zlx {
 
@@ -39,8 +39,6 @@ void ReadListItems(Disk& disk, const std::string& path, const std::string& listN
 bool IsWordMatch(const std::string& term, const std::string& text);
 // True for the characters that bound a word for KEYWORD.
 bool IsWordSeparator(char c);
-// yymmdd as yy/mm/dd.
-std::string ListDateText(const std::string& date);
 // The first line of a result file, without its line end.
 std::string ResultHeading(const SearchEntry& entry);
 

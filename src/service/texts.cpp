@@ -4,7 +4,7 @@
 #include "service/texts.h"
 
 #include "core/text.h"
-#include "service/registry.h"
+#include "maintenance/registry.h"
 
 namespace zlx {
 

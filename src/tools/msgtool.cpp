@@ -4,12 +4,14 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/clock.h"
-#include "core/dosfs.h"
+#include "core/files.h"
+#include "core/posix_disk.h"
 #include "core/text.h"
 #include "netmail/message.h"
 #include "netmail/scan.h"
@@ -23,25 +25,55 @@ constexpr int kOk = 0;
 constexpr int kFileProblem = 1;
 constexpr int kUsageProblem = 2;
 
-const char kUsage[] =
-    "Usage:\n"
-    "  zanderlox-msg show [--raw] FILE...\n"
+// The usage of each subcommand, printed by `zanderlox-msg SUB --help`; the
+// whole text is all three after one another.
+const char kShowUsage[] =
+    "  zanderlox-msg show [--raw] FILE...\n";
+const char kWriteUsage[] =
     "  zanderlox-msg write DIR --from-addr ADDR --to-addr ADDR [--from NAME] [--to NAME]\n"
     "                [--subject TEXT] [--attr LIST] [--date TEXT] [--kludge TEXT]...\n"
-    "                [--no-kludges] [--body FILE]\n"
-    "  zanderlox-msg list FILE...\n"
-    "\n"
+    "                [--no-kludges] [--body FILE]\n";
+const char kListUsage[] =
+    "  zanderlox-msg list FILE...\n";
+const char kShowText[] =
     "show   prints stored messages (*.msg): names with addresses (INTL, FMPT and TOPT\n"
     "       applied), attributes, date, kludge lines and text; --raw adds every header\n"
-    "       field as stored.\n"
+    "       field as stored.\n";
+const char kWriteText[] =
     "write  composes a message into the netmail directory DIR under the highest\n"
     "       message number there plus one. The text comes from --body FILE or from\n"
     "       standard input; its lines are given CR line ends. INTL is always written,\n"
     "       FMPT and TOPT for points, unless --no-kludges. --attr takes names such as\n"
-    "       private,crash or numbers. Defaults: --from Sysop --to Zanderlox.\n"
-    "list   prints file lists (*.asf, *.bad) one line per list line: code, value.\n"
-    "\n"
+    "       private,crash or numbers. Defaults: --from Sysop --to Zanderlox.\n";
+const char kListText[] =
+    "list   prints file lists (*.asf, *.bad) one line per list line: code, value.\n";
+const char kExitCodes[] =
     "Exit codes: 0 done, 1 a file could not be read or written, 2 bad command line.\n";
+
+std::string Usage() {
+  return std::string("Usage:\n") + kShowUsage + kWriteUsage + kListUsage + "\n" + kShowText + kWriteText +
+         kListText + "\n" + kExitCodes;
+}
+
+// The usage of one subcommand; none for a name that is no subcommand.
+std::optional<std::string> SubcommandUsage(const std::string& command) {
+  struct Entry {
+    const char* Name;
+    const char* Synopsis;
+    const char* Text;
+  };
+  static const Entry kEntries[] = {
+      {"show", kShowUsage, kShowText}, {"write", kWriteUsage, kWriteText}, {"list", kListUsage, kListText}};
+  for (const Entry& e : kEntries)
+    if (command == e.Name) return std::string("Usage:\n") + e.Synopsis + "\n" + e.Text + "\n" + kExitCodes;
+  return std::nullopt;
+}
+
+bool AsksForHelp(const std::vector<std::string>& args) {
+  for (const std::string& a : args)
+    if (a == "--help" || a == "-h") return true;
+  return false;
+}
 
 struct ToolError {
   int Code;
@@ -52,10 +84,10 @@ struct ToolError {
 
 std::string DosReason(int code) {
   switch (code) {
-    case zlx::kFileNotFound: return "no such file";
-    case zlx::kPathNotFound: return "no such directory";
-    case zlx::kAccessDenied: return "access denied";
-    case zlx::kDiskFull: return "disk full";
+    case zlx::Code(zlx::DosCode::FileNotFound): return "no such file";
+    case zlx::Code(zlx::DosCode::PathNotFound): return "no such directory";
+    case zlx::Code(zlx::DosCode::AccessDenied): return "access denied";
+    case zlx::Code(zlx::DosCode::DiskFull): return "disk full";
     default: return "DOS error " + std::to_string(code);
   }
 }
@@ -228,11 +260,15 @@ int Main(const std::vector<std::string>& args) {
   const std::string& command = args[0];
   std::vector<std::string> rest(args.begin() + 1, args.end());
   if (command == "--help" || command == "-h") {
-    std::cout << kUsage;
+    std::cout << Usage();
     return kOk;
   }
   if (command == "--version") {
     std::cout << "zanderlox-msg " << zlx::kVersion << "\n";
+    return kOk;
+  }
+  if (auto usage = SubcommandUsage(command); usage && AsksForHelp(rest)) {
+    std::cout << *usage;
     return kOk;
   }
   zlx::RealDisk disk;

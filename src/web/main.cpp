@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "core/driver.h"
+#include "core/exit_code.h"
+#include "core/posix_disk.h"
+#include "server.h"
 #include "core/text.h"
-#include "netmail/message.h"
+#include "core/version.h"
 #include "web/codepage.h"
 #include "web/site.h"
 
@@ -72,11 +74,11 @@ WebArguments ReadWebArguments(const std::vector<std::string>& args) {
 int WriteStationSite(Run& run, const WebArguments& a) {
   if (!a.Problem.empty()) {
     run.Say(a.Problem);
-    return kStartupFailed;
+    return Code(ExitCode::StartupFailed);
   }
-  ParseCommandLine(run, a.ServerArgs);
+  ReadProgramOptions(run, a.ServerArgs);
   ReadConfigFile(run.disk, run.console, run.config, run.zones);
-  if (!CheckServerConfig(run.console, run.config)) return kStartupFailed;
+  if (!CheckServerConfig(run.console, run.config)) return Code(ExitCode::StartupFailed);
   try {
     SiteReport report = WriteSite(run, a.Site);
     run.Say("Wrote " + IntText(report.Nodes) + " node pages with " + IntText(report.Files) + " files to " +
@@ -84,7 +86,7 @@ int WriteStationSite(Run& run, const WebArguments& a) {
     return 0;
   } catch (const SiteRefused& e) {
     run.Say(e.what());
-    return kStartupFailed;
+    return Code(ExitCode::StartupFailed);
   }
 }
 

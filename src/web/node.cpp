@@ -42,10 +42,10 @@ class Collector : public ListItems {
 class HeldListDisk : public Disk {
  public:
   explicit HeldListDisk(const HeldList& list) : list_(list), key_(UpperCase(list.Path)) {}
-  int Probe(const std::string& path) override { return Is(path) ? 0 : kFileNotFound; }
+  int Probe(const std::string& path) override { return Is(path) ? 0 : Code(DosCode::FileNotFound); }
   bool IsDirectory(const std::string&) override { return false; }
   std::unique_ptr<ReadHandle> OpenRead(const std::string& path) override {
-    if (!Is(path)) throw DosError(kFileNotFound, path);
+    if (!Is(path)) throw DosError(Code(DosCode::FileNotFound), path);
     return std::make_unique<BytesRead>(list_.Bytes);
   }
   std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool) override { throw Denied(path); }
@@ -54,6 +54,7 @@ class HeldListDisk : public Disk {
   void MakeDirectory(const std::string& path) override { throw Denied(path); }
   void RemoveDirectory(const std::string& path) override { throw Denied(path); }
   std::vector<std::string> ListFiles(const std::string&, const std::string&) override { return {}; }
+  std::vector<DirectoryEntry> ScanDirectory(const std::string& dir) override { throw Denied(dir); }
   std::optional<DosDateTime> GetStamp(const std::string& path) override {
     return Is(path) ? list_.Stamp : std::nullopt;
   }
@@ -75,7 +76,7 @@ class HeldListDisk : public Disk {
     std::size_t at_ = 0;
   };
   bool Is(const std::string& path) const { return UpperCase(path) == key_; }
-  static DosError Denied(const std::string& path) { return DosError(kAccessDenied, path); }
+  static DosError Denied(const std::string& path) { return DosError(Code(DosCode::AccessDenied), path); }
   const HeldList& list_;
   std::string key_;
 };

@@ -3,7 +3,7 @@
 #include "web/pages.h"
 
 #include "core/text.h"
-#include "netmail/message.h"
+#include "core/version.h"
 #include "web/escape.h"
 
 namespace zlx::web {

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "core/text.h"
-#include "netmail/message.h"
-#include "service/catalogue.h"
+#include "core/version.h"
+#include "filelists/catalogue.h"
 #include "service/listings.h"
 #include "web/assets.h"
 #include "web/catalogue_json.h"
@@ -58,7 +58,7 @@ bool RemoveSite(Disk& disk, const std::string& dir) {
     disk.RemoveDirectory(dir);
     return true;
   } catch (const DosError& e) {
-    if (e.Code != kAccessDenied) throw;
+    if (e.Code != Code(DosCode::AccessDenied)) throw;
     return false;
   }
 }
@@ -73,7 +73,7 @@ void CheckTarget(Disk& disk, const std::string& dir) {
   try {
     disk.RemoveDirectory(dir);  // only an empty directory goes
   } catch (const DosError& e) {
-    if (e.Code != kAccessDenied) throw;
+    if (e.Code != Code(DosCode::AccessDenied)) throw;
     throw SiteRefused(dir + " holds files not written by zanderlox-web; name a new or empty directory.");
   }
 }

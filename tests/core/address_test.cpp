@@ -77,9 +77,24 @@ TEST(FileNames, ListAndOutboundNames) {
   EXPECT_EQ(OutboundName({1, 234, 5, 0}), "00EA0005");
   EXPECT_EQ(MakeListName({1, 396, 17, 0}), "0118C011");
   EXPECT_EQ(MakeListName({1, 105, 42, 7}), "0106902A");  // points share their node's list
-  EXPECT_TRUE(PlainNode({1, 2, 3, 0}));
-  EXPECT_FALSE(PlainNode({1, -2, 3, 0}));
-  EXPECT_FALSE(PlainNode({-1, 2, 3, 0}));
+  EXPECT_TRUE(HasNoNegativePart({1, 2, 3, 0}));
+  EXPECT_FALSE(HasNoNegativePart({1, -2, 3, 0}));
+  EXPECT_FALSE(HasNoNegativePart({-1, 2, 3, 0}));
+}
+
+TEST(ListNameToAddress, DecodesZoneNetAndNode) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"0106902A", "1:105/42"}, {"02118064", "2:280/100"}, {"0106902a", "1:105/42"},
+      {"0118C011", "1:396/17"}, {"010EA005", "1:234/5"},   {"FFFFFFFF", "255:4095/4095"},
+      {"0106", "1:6/0"},        {"", "0:0/0"}};
+  for (auto [name, address] : cases) EXPECT_EQ(AddressText(ListNameToAddress(name)), address) << name;
+}
+
+TEST(HexTextValue, ReadsAnyCaseAndRejectsNothing) {
+  const std::pair<const char*, int> cases[] = {
+      {"", 0}, {"0", 0}, {"9", 9}, {"A", 10}, {"f", 15}, {"1F", 31}, {"G", 16}, {"7FFF", 32767},
+      {"\xC8", 200 - 48 - 7}};  // a byte above 127 by its code, as any other
+  for (auto [text, value] : cases) EXPECT_EQ(HexTextValue(text), value) << text;
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fixture.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {
@@ -111,10 +111,10 @@ TEST(ReadConfigFile, KeywordsAndTheirRefusals) {
       {" ORIGIN My BBS\r\n", {}, [](auto& c, auto&) { EXPECT_EQ(c.OriginLine, "ORIGIN My BBS"); }},
       {"ORIGIN\r\n", {}, [](auto& c, auto&) { EXPECT_EQ(c.OriginLine, ""); }},
       // MAILER
-      {"MAILER frontdoor\r\n", {}, [](auto& c, auto&) { EXPECT_EQ(c.Mailer, kFrontDoor); }},
-      {"MAILER FRONTDOOR\r\nMAILER Binkley\r\n", {}, [](auto& c, auto&) { EXPECT_EQ(c.Mailer, kBinkley); }},
+      {"MAILER frontdoor\r\n", {}, [](auto& c, auto&) { EXPECT_EQ(c.Mailer, MailerKind::FrontDoor); }},
+      {"MAILER FRONTDOOR\r\nMAILER Binkley\r\n", {}, [](auto& c, auto&) { EXPECT_EQ(c.Mailer, MailerKind::Binkley); }},
       {"MAILER FRONTDOOR\r\nMAILER x\r\n", {"Unknown Mailer - \"x\"."},
-       [](auto& c, auto&) { EXPECT_EQ(c.Mailer, kFrontDoor); }},
+       [](auto& c, auto&) { EXPECT_EQ(c.Mailer, MailerKind::FrontDoor); }},
       // PHONEFORMAT
       {"PHONEFORMAT ##-####\r\n", {}, [](auto& c, auto&) { EXPECT_EQ(c.PhoneFormat, "##-####"); }},
       {"PHONEFORMAT (###)###-####\r\n", {"Bad phone format - \"(###)###-####\"."},
@@ -153,7 +153,7 @@ TEST(ReadConfigFile, DefaultsWithoutAnyLine) {
   EXPECT_TRUE(r.lines.empty());
   const ServerConfig& c = r.config;
   EXPECT_EQ(c.SystemAddress, kUndefined);
-  EXPECT_EQ(c.Mailer, kBinkley);
+  EXPECT_EQ(c.Mailer, MailerKind::Binkley);
   EXPECT_FALSE(c.LogEnabled);
   EXPECT_FALSE(c.BackupEnabled);
   EXPECT_TRUE(c.ForcePhone);

@@ -1,9 +1,10 @@
-// Text and date helpers: number reading, words, comments, day numbers.
+// Text helpers: number reading, words, comments.
 #include "core/text.h"
 
 #include <gtest/gtest.h>
 
 #include "core/clock.h"
+#include "core/dates.h"
 
 namespace zlx {
 namespace {
@@ -77,40 +78,6 @@ TEST(StripComment, RemovesFromTheSemicolon) {
   std::string plain = "NODE 1:2/3";
   StripComment(plain);
   EXPECT_EQ(plain, "NODE 1:2/3");
-}
-
-TEST(DayNumber, DaysSince1970) {
-  struct Case {
-    int year, month, day, number;
-  } cases[] = {
-      {70, 1, 1, 0},        {70, 1, 2, 1},        {70, 2, 1, 31},       {70, 12, 31, 364},
-      {71, 1, 1, 365},      {72, 3, 1, 365 + 365 + 31 + 29},           {72, 2, 29, 365 + 365 + 31 + 28},
-      {93, 3, 1, 8460},     {100, 3, 1, 11017},   {99, 12, 31, 10956},  {100, 1, 1, 10957},
-      {100, 2, 29, 10957 + 59}, {126, 12, 21, 20808}, {159, 9, 18, 32767},
-      // Below 1970 the year loop adds nothing.
-      {60, 3, 1, 31 + 28 + 1},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(DayNumber(c.year, c.month, c.day), c.number) << c.year << "-" << c.month << "-" << c.day;
-  // Past 2059 the count goes on instead of wrapping at 16 bits.
-  EXPECT_EQ(DayNumber(160, 1, 1) - DayNumber(159, 12, 31), 1);
-  EXPECT_GT(DayNumber(179, 12, 31), 32767);
-}
-
-TEST(TodayNumber, DayNumberOfTheCalendarDate) {
-  // The system date carries the full year; the day count wants it from 1900.
-  EXPECT_EQ(TodayNumber({1999, 12, 31, 23, 59, 59}), 10956);
-  EXPECT_EQ(TodayNumber({1970, 1, 1, 0, 0, 0}), 0);
-  EXPECT_EQ(TodayNumber({2000, 3, 1, 0, 0, 0}), 11017);
-  EXPECT_EQ(TodayNumber({2026, 12, 21, 10, 30, 0}), 20808);
-}
-
-TEST(WindowedYear, TwoDigitYears) {
-  EXPECT_EQ(WindowedYear(0), 100);
-  EXPECT_EQ(WindowedYear(26), 126);
-  EXPECT_EQ(WindowedYear(79), 179);
-  EXPECT_EQ(WindowedYear(80), 80);
-  EXPECT_EQ(WindowedYear(99), 99);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fixture.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {
@@ -93,7 +93,7 @@ TEST(UpdateAkaFile, FailureLeavesTheOldFileWhole) {
     dir.Write("zandrlox.aka", before);
     RealDisk real(dir.Path());
     FaultyDisk disk(real);
-    disk.FailOn(c.op, c.path, kDiskFull);
+    disk.FailOn(c.op, c.path, Code(DosCode::DiskFull));
     FixedClock clock({2026, 1, 1, 0, 0, 0});
     std::ostringstream console;
     zlx::Run run(disk, clock, console);

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/driver.h"
 #include "filelists/format.h"
-#include "support/fixture.h"
+#include "server.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {
@@ -24,7 +24,7 @@ using test::LoadMessage;
 using test::StoredMessage;
 using test::TempDir;
 using test::TestRun;
-using test::WriteStation;
+using test::BuildStation;
 
 // A well-formed list with two AKAs (lines 4 and 5).
 std::vector<ListLine> GoodLines(const std::string& address) {
@@ -110,7 +110,7 @@ struct Intake {
 
 TEST(TakeInFileLists, GoodWarnedAndBadLists) {
   TempDir dir;
-  WriteStation(dir, "LOG\r\n");
+  BuildStation(dir, {"LOG\r\n"});
   dir.Write("netfiles/0118C011.asf", GoodList("1:396/17"));
   dir.Write("netfiles/0118C012.asf", WarnedList("1:396/18"));
   dir.Write("netfiles/0118C013.asf", BadList("1:396/19"));
@@ -159,7 +159,7 @@ TEST(TakeInFileLists, GoodWarnedAndBadLists) {
 
 TEST(TakeInFileLists, ListWithoutMessagesIsMovedSilentlyAndKeepsItsDate) {
   TempDir dir;
-  WriteStation(dir);
+  BuildStation(dir);
   dir.Write("netfiles/0118C011.asf", GoodList("1:396/17"));
   dir.SetDate("netfiles/0118C011.asf", {2025, 11, 3, 8, 15, 0});
   dir.Write("filelists/0118C011.asf", "older list");
@@ -176,7 +176,7 @@ TEST(TakeInFileLists, ListWithoutMessagesIsMovedSilentlyAndKeepsItsDate) {
 
 TEST(TakeInFileLists, NothingWaitingTouchesNothing) {
   TempDir dir;
-  WriteStation(dir);
+  BuildStation(dir);
   dir.Write("netfiles/readme.txt", "not a list");
   Intake in(dir);
   in.Go();
@@ -187,7 +187,7 @@ TEST(TakeInFileLists, NothingWaitingTouchesNothing) {
 
 TEST(TakeInFileLists, ResponsesNumberedInListNameOrder) {
   TempDir dir;
-  WriteStation(dir);
+  BuildStation(dir);
   // Written in reverse order; a list with no message in between takes no number.
   dir.Write("netfiles/0118C013.asf", BadList("1:396/19"));
   dir.Write("netfiles/0118C012.asf", GoodList("1:396/18"));
@@ -212,10 +212,11 @@ TEST(TakeInFileLists, ResponseHeaderFollowsRouteKillSentAndZone) {
     std::string orig;
   } cases[] = {
       {"NORM with kill-sent", "", "NORM ALL\r\n", {1, 396, 17, 0}, kAttrKillSent | kAttrLocal, "1:396/1"},
-      {"HOLD for the node", "", "HOLD 1:396/17\r\nNORM ALL\r\n", {1, 396, 17, 0}, kAttrKillSent | kAttrHold,
+      {"HOLD for the node", "", "HOLD 1:396/17\r\nNORM ALL\r\n", {1, 396, 17, 0},
+       kAttrKillSent | kAttrLocal | kAttrHold,
        "1:396/1"},
       {"no kill-sent", "NOKILLSEND\r\n", "NORM ALL\r\n", {1, 396, 17, 0}, kAttrLocal, "1:396/1"},
-      {"unlisted node", "", "HOLD 5:5/5\r\n", {1, 396, 17, 0}, kAttrKillSent, "1:396/1"},
+      {"unlisted node", "", "HOLD 5:5/5\r\n", {1, 396, 17, 0}, kAttrKillSent | kAttrLocal, "1:396/1"},
       {"origin from the AKA in the node's zone", "AKA 2:250/1\r\nAKA 3:30/1\r\n", "NORM ALL\r\n",
        {2, 250, 17, 0}, kAttrKillSent | kAttrLocal, "2:250/1"},
       {"no address in the zone", "AKA 2:250/1\r\n", "NORM ALL\r\n", {4, 40, 17, 0},
@@ -223,7 +224,7 @@ TEST(TakeInFileLists, ResponseHeaderFollowsRouteKillSentAndZone) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    WriteStation(dir, c.config);
+    BuildStation(dir, {c.config});
     dir.Write("zandrlox.rte", c.route);
     dir.Write("netfiles/" + MakeListName(c.node) + ".asf", WarnedList(AddressText(c.node)));
     Intake in(dir);
@@ -257,7 +258,7 @@ TEST(TakeInFileLists, OlderBadFile) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    WriteStation(dir);
+    BuildStation(dir);
     dir.Write("netfiles/0118C011.bad", "first bad list");
     dir.Write("netfiles/0118C011.asf", c.incoming);
     Intake in(dir);
@@ -270,7 +271,7 @@ TEST(TakeInFileLists, OlderBadFile) {
 
 TEST(TakeInFileLists, UnusableListKeepsTheOlderListInService) {
   TempDir dir;
-  WriteStation(dir);
+  BuildStation(dir);
   dir.Write("filelists/0118C011.asf", GoodList("1:396/17"));
   dir.Write("zandrlox.aka", "1:396/17 2:250/9\r\n");
   std::vector<ListLine> lines = GoodLines("1:396/17");
@@ -288,7 +289,7 @@ TEST(TakeInFileLists, UnusableListKeepsTheOlderListInService) {
 
 TEST(TakeInFileLists, LowerCaseNamesAndExtensions) {
   TempDir dir;
-  WriteStation(dir);
+  BuildStation(dir);
   dir.Write("filelists/0118C011.ASF", "older list");
   dir.Write("netfiles/0118c011.ASF", GoodList("1:396/17"));
   dir.Write("netfiles/0118c012.bad", "older bad list");
@@ -303,7 +304,7 @@ TEST(TakeInFileLists, LowerCaseNamesAndExtensions) {
 
 TEST(TakeInFileLists, NameWithNegativePartIsSetAsideWithoutAnyFileNamedFromIt) {
   TempDir dir;
-  WriteStation(dir);
+  BuildStation(dir);
   // "-8C" reads as a negative net.
   dir.Write("netfiles/01-8C011.asf", GoodList("1:396/17"));
   Intake in(dir);
@@ -318,7 +319,7 @@ TEST(TakeInFileLists, NameWithNegativePartIsSetAsideWithoutAnyFileNamedFromIt) {
 
 TEST(TakeInFileLists, NameThatIsNoListNameIsLeftAloneAndTheRunGoesOn) {
   TempDir dir;
-  WriteStation(dir);
+  BuildStation(dir);
   dir.Write("netfiles/0118C010.v2.asf", GoodList("1:396/16"));
   dir.Write("netfiles/0118C011.asf", GoodList("1:396/17"));
   Intake in(dir);
@@ -331,7 +332,7 @@ TEST(TakeInFileLists, NameThatIsNoListNameIsLeftAloneAndTheRunGoesOn) {
 TEST(TakeInFileLists, OneDirectoryForArrivalsAndListsKeepsTheList) {
   for (const char* setting : {"netfiles", "NETFILES\\", "./netfiles/"}) {
     TempDir dir;
-    WriteStation(dir, std::string("FILELISTS ") + setting + "\r\n");
+    BuildStation(dir, {std::string("FILELISTS ") + setting + "\r\n"});
     dir.Write("netfiles/0118C011.asf", GoodList("1:396/17"));
     Intake in(dir);
     in.Go();
@@ -342,7 +343,7 @@ TEST(TakeInFileLists, OneDirectoryForArrivalsAndListsKeepsTheList) {
 
 TEST(TakeInFileLists, NulInAnEchoedValueDoesNotCutTheResponse) {
   TempDir dir;
-  WriteStation(dir);
+  BuildStation(dir);
   auto lines = GoodLines("1:396/17");
   lines[3].Value = std::string("2:250\0x", 7);
   dir.Write("netfiles/0118C011.asf", EncodeList(lines));
@@ -375,11 +376,11 @@ TEST(TakeInFileLists, FailureLeavesTheOldOrTheNewListWhole) {
     const std::string what = std::string(c.path) + " op " + std::to_string(c.op) + " skip " +
                              std::to_string(c.skip);
     TempDir dir;
-    WriteStation(dir);
+    BuildStation(dir);
     dir.Write("filelists/0118C011.asf", oldList);
     dir.Write("netfiles/0118C011.asf", newList);
     FaultyRun f(dir);
-    f.disk.FailOn(c.op, c.path, kDiskFull, c.skip);
+    f.disk.FailOn(c.op, c.path, Code(DosCode::DiskFull), c.skip);
     EXPECT_THROW(TakeInFileLists(f.run), DosError) << what;
     std::string filed = dir.Read("filelists/0118C011.asf");
     EXPECT_TRUE(filed == oldList || filed == newList) << what;
@@ -398,11 +399,11 @@ TEST(TakeInFileLists, FailureLeavesTheOldOrTheNewListWhole) {
 
 TEST(TakeInFileLists, FailedRenameToBadKeepsBothFiles) {
   TempDir dir;
-  WriteStation(dir);
+  BuildStation(dir);
   dir.Write("netfiles/0118C011.bad", "older bad list");
   dir.Write("netfiles/0118C011.asf", BadList("1:396/17"));
   FaultyRun f(dir);
-  f.disk.FailOn(FaultyDisk::kRename, ".bad", kAccessDenied);
+  f.disk.FailOn(FaultyDisk::kRename, ".bad", Code(DosCode::AccessDenied));
   EXPECT_THROW(TakeInFileLists(f.run), DosError);
   EXPECT_EQ(dir.Read("netfiles/0118C011.bad"), "older bad list");
   EXPECT_EQ(dir.Read("netfiles/0118C011.asf"), BadList("1:396/17"));
@@ -411,7 +412,7 @@ TEST(TakeInFileLists, FailedRenameToBadKeepsBothFiles) {
 // The station every whole run below works on: a good, a warned and a bad
 // list waiting, and an AKA of the good node already claimed by another node.
 void WriteIntakeStation(const TempDir& dir) {
-  WriteStation(dir, "LOG\r\n");
+  BuildStation(dir, {"LOG\r\n"});
   dir.Write("zandrlox.aka", "1:100/1 2:250/5\r\n1:100/1 1:100/2\r\n");
   dir.Write("netfiles/0118C011.asf", GoodList("1:396/17"));
   auto warned = GoodLines("1:396/18");
@@ -481,7 +482,7 @@ TEST(WholeRun, TakesInListsInProcess) {
   RealDisk disk(dir.Path());
   FixedClock clock({2026, 12, 22, 10, 30, 0});
   std::ostringstream console;
-  EXPECT_EQ(ProgramMain({}, disk, clock, console), kNoInboundNetmail);
+  EXPECT_EQ(ProgramMain({}, disk, clock, console), Code(ExitCode::NoInboundNetmail));
   CheckIntakeStation(dir, true);
   std::vector<std::string> lines = SplitCrLf(console.str());
   ExpectInOrder(lines, {"Moved 0118C011.asf", "Moved 0118C012.asf", "No inbound netmail.",
@@ -496,7 +497,7 @@ TEST(WholeRun, TakesInListsAsAProgram) {
   std::string command = "cd '" + dir.Path() + "' && '" + ZLX_BINARY + "' > console.out 2>&1";
   int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), kNoInboundNetmail);
+  EXPECT_EQ(WEXITSTATUS(status), Code(ExitCode::NoInboundNetmail));
   std::string out = dir.Read("console.out");
   RealDisk(dir.Path()).Remove("console.out");
   CheckIntakeStation(dir, false);
@@ -508,7 +509,7 @@ TEST(WholeRun, TakesInListsAsAProgram) {
 // before the requests of the same run are served, so they find it.
 TEST(WholeRun, AListTakenInIsServedInTheSameRun) {
   TempDir dir;
-  WriteStation(dir);
+  BuildStation(dir);
   dir.Write("netfiles/0118C011.asf", WarnedList("1:396/17"));
   test::TestMessage request;
   request.Lines = {"PROG pkz204g.exe", "LISTAKA 2:250/5"};
@@ -516,7 +517,7 @@ TEST(WholeRun, AListTakenInIsServedInTheSameRun) {
   RealDisk disk(dir.Path());
   FixedClock clock({2026, 12, 22, 10, 30, 0});
   std::ostringstream console;
-  EXPECT_EQ(ProgramMain({}, disk, clock, console), kRequestsServed);
+  EXPECT_EQ(ProgramMain({}, disk, clock, console), Code(ExitCode::RequestsServed));
   EXPECT_TRUE(dir.List("netfiles").empty());
   EXPECT_EQ(dir.List("filelists"), std::vector<std::string>{"0118C011.asf"});
   // The response takes the first number after the request, the reply the next.

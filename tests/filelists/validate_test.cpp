@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fixture.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {
@@ -210,7 +210,7 @@ TEST(ValidateFileList, MissingFileEndsTheRun) {
     ValidateFileList(t.run, "0118C011");
     FAIL() << "no error";
   } catch (const DosError& e) {
-    EXPECT_EQ(e.Code, kPathNotFound);
+    EXPECT_EQ(e.Code, Code(DosCode::PathNotFound));
   }
 }
 

@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/maint_support.h"
+#include "core/dates.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {
@@ -238,14 +239,14 @@ TEST(RunMaintenance, FailedRenameKeepsTheOldControlFile) {
   Station s("", March(5));
   s.dir.Write("zandrlox.ctl", "2\r\n25\r\n");
   test::FaultyDisk faulty(s.test->disk);
-  faulty.FailOn(test::FaultyDisk::kRename, "zandrctl.$$$", kAccessDenied);
+  faulty.FailOn(test::FaultyDisk::kRename, "zandrctl.$$$", Code(DosCode::AccessDenied));
   zlx::Run run(faulty, s.test->clock, s.test->console);
   run.config = s.run().config;
   try {
     RunMaintenance(run);
     ADD_FAILURE() << "no error";
   } catch (const DosError& e) {
-    EXPECT_EQ(e.Code, kAccessDenied);
+    EXPECT_EQ(e.Code, Code(DosCode::AccessDenied));
   }
   EXPECT_EQ(s.dir.Read("zandrlox.ctl"), "2\r\n25\r\n");
   EXPECT_FALSE(s.dir.Exists("zandrctl.$$$"));

@@ -8,8 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/driver.h"
-#include "support/maint_support.h"
+#include "server.h"
+#include "support/fixed_clock.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {
@@ -27,7 +28,7 @@ struct Sent {
 class SimulatedMonth : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::WriteStation(dir, "AKA 2:250/5\r\n");
+    test::BuildStation(dir, {"AKA 2:250/5\r\n"});
     dir.Write("zandrlox.ctl", "2\r\n20\r\n");
     dir.Write("zandrlox.reg",
               "1:396/1 1:396/1\r\n"

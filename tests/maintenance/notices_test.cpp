@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/maint_support.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {
@@ -80,7 +80,7 @@ TEST(Notices, OriginIsTheAkaInTheNodesZone) {
   EXPECT_EQ(m.Header.OrigZone, 2);
   EXPECT_EQ(m.Header.OrigNet, 250);
   EXPECT_EQ(m.Header.OrigNode, 5);
-  EXPECT_EQ(m.Header.Attribute, kAttrKillSent | kAttrHold);
+  EXPECT_EQ(m.Header.Attribute, kAttrKillSent | kAttrLocal | kAttrHold);
   std::vector<std::string> lines = test::BodyLines(m.Text);
   EXPECT_EQ(lines.front(), "\x01INTL 2:280/100 2:250/5");
   EXPECT_EQ(lines.back(), std::string(" * Origin: Test Archive Server (2:250/5)") + '\0');

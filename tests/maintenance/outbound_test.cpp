@@ -7,9 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/dates.h"
 #include "core/log.h"
 #include "core/text.h"
-#include "support/maint_support.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {
@@ -77,7 +78,7 @@ TEST(RequestFileList, FileRequestMessage) {
   EXPECT_EQ(m.Header.OrigPoint, 0);
   EXPECT_EQ(m.Header.Cost, 0);
   EXPECT_EQ(m.Header.TimesRead, 0);
-  EXPECT_EQ(m.Header.Attribute, kAttrKillSent);
+  EXPECT_EQ(m.Header.Attribute, kAttrKillSent | kAttrLocal);
   EXPECT_EQ(test::BodyLines(m.Text),
             (std::vector<std::string>{
                 "\x01INTL 1:105/0 1:396/1",
@@ -211,14 +212,14 @@ TEST(WriteFileRequestMessage, AttributeBits) {
     const char* route;
     uint16_t attribute;
   } cases[] = {
-      {"", "NORM ALL", kAttrKillSent},
-      {"NOKILLSEND\r\n", "NORM ALL", 0},
-      {"NOKILLSEND\r\n", "HOLD 1:234/5\r\nNORM ALL", kAttrHold},
-      {"NOKILLSEND\r\n", "REQHOLD 234/5", kAttrHold},
-      {"NOKILLSEND\r\n", "MAILHOLD 1:234/5", 0},
-      {"NOKILLSEND\r\n", "NOTIFYMAILHOLD 1:234/5", 0},
-      {"NOKILLSEND\r\n", "", 0},
-      {"", "REQHOLD ALL", kAttrKillSent | kAttrHold},
+      {"", "NORM ALL", kAttrKillSent | kAttrLocal},
+      {"NOKILLSEND\r\n", "NORM ALL", kAttrLocal},
+      {"NOKILLSEND\r\n", "HOLD 1:234/5\r\nNORM ALL", kAttrLocal | kAttrHold},
+      {"NOKILLSEND\r\n", "REQHOLD 234/5", kAttrLocal | kAttrHold},
+      {"NOKILLSEND\r\n", "MAILHOLD 1:234/5", kAttrLocal},
+      {"NOKILLSEND\r\n", "NOTIFYMAILHOLD 1:234/5", kAttrLocal},
+      {"NOKILLSEND\r\n", "", kAttrLocal},
+      {"", "REQHOLD ALL", kAttrKillSent | kAttrLocal | kAttrHold},
       {"NOKILLSEND\r\nMAILER FRONTDOOR\r\n", "", kAttrLocal | kAttrFileRequest},
       {"MAILER FRONTDOOR\r\n", "HOLD ALL", kAttrKillSent | kAttrLocal | kAttrFileRequest | kAttrHold},
   };
@@ -255,23 +256,16 @@ TEST(RequestFileList, NeverFormsNamesFromNegativeParts) {
 TEST(RequestFileList, FailedRequestFileEndsTheRun) {
   Station s;
   test::FaultyDisk faulty(s.test->disk);
-  faulty.FailOn(test::FaultyDisk::kOpenWrite, "00ea0005.req", kDiskFull);
+  faulty.FailOn(test::FaultyDisk::kOpenWrite, "00ea0005.req", Code(DosCode::DiskFull));
   zlx::Run run(faulty, s.test->clock, s.test->console);
   run.config = s.run().config;
   try {
     RequestFileList(run, kNode, kNode);
     ADD_FAILURE() << "no error";
   } catch (const DosError& e) {
-    EXPECT_EQ(e.Code, kDiskFull);
+    EXPECT_EQ(e.Code, Code(DosCode::DiskFull));
   }
   EXPECT_TRUE(s.Messages().empty());
-}
-
-TEST(FileDateDayNumber, TwoDigitYearsAreWindowed) {
-  EXPECT_EQ(FileDateDayNumber("000101"), DayNumber(100, 1, 1));
-  EXPECT_EQ(FileDateDayNumber("791231"), DayNumber(179, 12, 31));
-  EXPECT_EQ(FileDateDayNumber("800101"), DayNumber(80, 1, 1));
-  EXPECT_EQ(FileDateDayNumber("991231") + 1, FileDateDayNumber("000101"));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fixture.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/config.h"
-#include "support/foundation_support.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {

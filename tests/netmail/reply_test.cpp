@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/serve_support.h"
+#include "support/replies.h"
+#include "support/station.h"
 
 namespace zlx::test {
 namespace {
@@ -28,12 +29,13 @@ TEST(ReplyWriter, WritesTheReplyHeaderKludgesAndClosingByteForByte) {
   StationRun s;
   s.run().counter = 41;
   InboundRequest r = Request();
-  // The To field is the request's From field as it stood, bytes after the NUL included.
+  // The To field is the request's From name up to its NUL: what the sender's
+  // software left after the NUL is not carried over.
   r.FromName = std::string("Joe User\0xyz", 12) + std::string(24, 'Q');
   ReplyWriter reply(s.run(), r);
   reply.Finish();
 
-  std::string expected = Field("Zanderlox V1.10", 36) + r.FromName + Field("Inquiry results.", 72) +
+  std::string expected = Field("Zanderlox V1.10", 36) + Field("Joe User", 36) + Field("Inquiry results.", 72) +
                          "22 Dec 26  10:30:00" + std::string(1, '\0') +
                          Word(0) + Word(5) + Word(1) + Word(0) + Word(396) + Word(100) + Word(1) +
                          Word(1) + Word(0) + Word(0) + Word(0) + Word(0x0180) + Word(0) +
@@ -41,6 +43,27 @@ TEST(ReplyWriter, WritesTheReplyHeaderKludgesAndClosingByteForByte) {
   EXPECT_EQ(s.dir.Read("netmail/42.msg"), expected);
   EXPECT_EQ(s.run().counter, 42);
   EXPECT_EQ(s.dir.List("netmail"), std::vector<std::string>{"42.msg"});
+}
+
+TEST(ReplyWriter, TheToFieldIsTheSendersNameUpToItsNul) {
+  const std::string fullWidth(36, 'N');
+  const struct {
+    const char* what;
+    std::string fromField, toField;
+  } cases[] = {
+      {"bytes after the NUL dropped", std::string("Joe\0\x01\xff", 6) + std::string(30, 'z'),
+       Field("Joe", 36)},
+      {"a name that fills the field", fullWidth, fullWidth},
+      {"no name at all", std::string(36, '\0'), std::string(36, '\0')},
+  };
+  for (const auto& c : cases) {
+    StationRun s;
+    InboundRequest r = Request();
+    r.FromName = c.fromField;
+    ReplyWriter reply(s.run(), r);
+    reply.Finish();
+    EXPECT_EQ(s.dir.Read("netmail/1.msg").substr(36, 36), c.toField) << c.what;
+  }
 }
 
 TEST(ReplyWriter, AReplyToAPointGoesToItsNodeWithATopt) {
@@ -76,10 +99,10 @@ struct AttributeCase {
 TEST(ReplyWriter, AttributeWordFromKillSentPrivacyAndRouteCode) {
   const AttributeCase cases[] = {
       {true, true, "NORM ALL\r\n", 0x0181},     {true, false, "NORM ALL\r\n", 0x0180},
-      {false, false, "NORM ALL\r\n", 0x0100},   {true, false, "HOLD ALL\r\n", 0x0280},
-      {false, true, "MAILHOLD ALL\r\n", 0x0201}, {false, false, "NOTIFYMAILHOLD ALL\r\n", 0x0200},
+      {false, false, "NORM ALL\r\n", 0x0100},   {true, false, "HOLD ALL\r\n", 0x0380},
+      {false, true, "MAILHOLD ALL\r\n", 0x0301}, {false, false, "NOTIFYMAILHOLD ALL\r\n", 0x0300},
       {false, false, "REQHOLD ALL\r\n", 0x0100}, {false, false, "BAR ALL\r\n", 0x0100},
-      {true, false, "", 0x0080},                 {false, false, "HOLD 1:5/5\r\n", 0x0000},
+      {true, false, "", 0x0180},                 {false, false, "HOLD 1:5/5\r\n", 0x0100},
   };
   for (const AttributeCase& c : cases) {
     StationRun s;
@@ -184,14 +207,14 @@ TEST(ReplyWriter, AMessageIsOnlyVisibleOnceComplete) {
 
 TEST(ReplyWriter, AFailedWriteEndsTheRunAndLeavesNoHalfMessage) {
   FaultyStationRun s;
-  s.disk.FailOn(FaultyDisk::kWrite, "netmail", kDiskFull);
+  s.disk.FailOn(FaultyDisk::kWrite, "netmail", Code(DosCode::DiskFull));
   try {
     InboundRequest r = Request();
     ReplyWriter reply(s.run, r);
     reply.Finish();
     FAIL() << "no error";
   } catch (const DosError& e) {
-    EXPECT_EQ(e.Code, kDiskFull);
+    EXPECT_EQ(e.Code, Code(DosCode::DiskFull));
   }
   EXPECT_TRUE(s.dir.List("netmail").empty());
 }

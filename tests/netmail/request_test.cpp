@@ -6,7 +6,7 @@
 
 #include "core/text.h"
 #include "netmail/message.h"
-#include "support/foundation_support.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {
@@ -41,8 +41,8 @@ TestMessage WithLines(std::vector<std::string> lines) {
 // An entry as text: "S<kind> <term>" for a search, "C<code> <argument>" otherwise.
 std::vector<std::string> Entries(const InboundRequest& r) {
   std::vector<std::string> out;
-  for (const SearchEntry& s : r.SearchList) out.push_back("S" + std::to_string(s.Kind) + " " + s.Term);
-  for (const CommandEntry& c : r.CommandList) out.push_back("C" + std::to_string(c.Code) + " " + c.Argument);
+  for (const SearchEntry& s : r.SearchList) out.push_back("S" + std::to_string(static_cast<int>(s.Kind)) + " " + s.Term);
+  for (const CommandEntry& c : r.CommandList) out.push_back("C" + std::to_string(static_cast<int>(c.Code)) + " " + c.Argument);
   return out;
 }
 
@@ -146,12 +146,19 @@ TEST(ParseRequest, KludgesCorrectTheAddresses) {
        {1, 5, 6, 3}},
       {"MSGID drops point and domain", {0, 10, 20, 0}, {0, 1, 1, 0}, {"\x01MSGID: 1:5/6.3@net 1234"},
        {1, 10, 20, 0}, {1, 5, 6, 0}},
-      {"MSGID after FMPT resets the point", {1, 10, 20, 0}, {1, 1, 1, 0},
-       {"\x01" "FMPT 3", "\x01MSGID: 2:5/6 1"}, {2, 10, 20, 0}, {2, 5, 6, 0}},
+      {"MSGID after FMPT keeps the point", {1, 10, 20, 0}, {1, 1, 1, 0},
+       {"\x01" "FMPT 3", "\x01MSGID: 2:5/6 1"}, {2, 10, 20, 0}, {2, 5, 6, 3}},
       {"FMPT after MSGID", {1, 10, 20, 0}, {1, 1, 1, 0}, {"\x01MSGID: 2:5/6 1", "\x01" "FMPT 3"},
        {2, 10, 20, 0}, {2, 5, 6, 3}},
-      {"INTL after FMPT resets the point", {1, 10, 20, 0}, {1, 1, 1, 0},
-       {"\x01" "FMPT 3", "\x01INTL 2:10/20 1:5/6"}, {2, 10, 20, 0}, {1, 5, 6, 0}},
+      {"INTL after FMPT keeps the point", {1, 10, 20, 0}, {1, 1, 1, 0},
+       {"\x01" "FMPT 3", "\x01INTL 2:10/20 1:5/6"}, {2, 10, 20, 0}, {1, 5, 6, 3}},
+      {"FMPT, INTL, MSGID as a tosser writes them", {1, 10, 20, 0}, {1, 1, 1, 0},
+       {"\x01" "FMPT 3", "\x01INTL 2:10/20 1:5/6", "\x01MSGID: 1:5/6.3 1"}, {2, 10, 20, 0},
+       {1, 5, 6, 3}},
+      {"FMPT over the point of an INTL word, before or after", {1, 1, 1, 0}, {1, 1, 2, 0},
+       {"\x01" "FMPT 3", "\x01INTL 2:10/20 1:5/6.7"}, {2, 10, 20, 0}, {1, 5, 6, 3}},
+      {"FMPT 0 over the point of an INTL word", {1, 1, 1, 0}, {1, 1, 2, 0},
+       {"\x01INTL 2:10/20 1:5/6.7", "\x01" "FMPT 0"}, {2, 10, 20, 0}, {1, 5, 6, 0}},
       {"INTL words with points", {1, 1, 1, 0}, {1, 1, 2, 0}, {"\x01INTL 2:10/20.4 1:5/6.7"}, {2, 10, 20, 4},
        {1, 5, 6, 7}},
       {"INTL with one word: unchanged, but MSGID now ignored", {2, 10, 20, 0}, {1, 5, 6, 0},

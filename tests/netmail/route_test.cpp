@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/serve_support.h"
+#include "support/replies.h"
+#include "support/station.h"
 
 namespace zlx::test {
 namespace {
@@ -28,75 +29,75 @@ INSTANTIATE_TEST_SUITE_P(
     Patterns, RouteLookupTable,
     ::testing::Values(
         // First matching line wins.
-        RouteCase{"HOLD 1:396/5\r\nNORM ALL\r\n", "1:396/5", kHold},
-        RouteCase{"HOLD 1:396/5\r\nNORM ALL\r\n", "1:396/6", kNorm},
-        RouteCase{"NORM ALL\r\nHOLD 1:396/5\r\n", "1:396/5", kNorm},
+        RouteCase{"HOLD 1:396/5\r\nNORM ALL\r\n", "1:396/5", RouteCode::Hold},
+        RouteCase{"HOLD 1:396/5\r\nNORM ALL\r\n", "1:396/6", RouteCode::Norm},
+        RouteCase{"NORM ALL\r\nHOLD 1:396/5\r\n", "1:396/5", RouteCode::Norm},
         // A node pattern names the node alone, not its points.
-        RouteCase{"NORM 1:396/1\r\n", "1:396/1", kNorm},
-        RouteCase{"NORM 1:396/1\r\n", "1:396/1.3", kUnlisted},
-        RouteCase{"BAR 1:396/1.3\r\n", "1:396/1.3", kBar},
-        RouteCase{"BAR 1:396/1.3\r\n", "1:396/1", kUnlisted},
+        RouteCase{"NORM 1:396/1\r\n", "1:396/1", RouteCode::Norm},
+        RouteCase{"NORM 1:396/1\r\n", "1:396/1.3", RouteCode::Unlisted},
+        RouteCase{"BAR 1:396/1.3\r\n", "1:396/1.3", RouteCode::Bar},
+        RouteCase{"BAR 1:396/1.3\r\n", "1:396/1", RouteCode::Unlisted},
         // ALL in any case, and ranges, cover points.
-        RouteCase{"mailhold all\r\n", "2:5/6.7", kMailHold},
-        RouteCase{"MAILHOLD 1:396/1*\r\n", "1:396/15.2", kMailHold},
+        RouteCase{"mailhold all\r\n", "2:5/6.7", RouteCode::MailHold},
+        RouteCase{"MAILHOLD 1:396/1*\r\n", "1:396/15.2", RouteCode::MailHold},
         // Node ranges: k stars cover 10^k nodes from the lowest.
-        RouteCase{"MAILHOLD 1:396/1*\r\n", "1:396/10", kMailHold},
-        RouteCase{"MAILHOLD 1:396/1*\r\n", "1:396/19", kMailHold},
-        RouteCase{"MAILHOLD 1:396/1*\r\n", "1:396/20", kUnlisted},
-        RouteCase{"MAILHOLD 1:396/1*\r\n", "1:396/9", kUnlisted},
-        RouteCase{"MAILHOLD 1:396/1*\r\n", "1:397/15", kUnlisted},
-        RouteCase{"NOTIFY 1:396/2**\r\n", "1:396/299", kNotify},
-        RouteCase{"NOTIFY 1:396/2**\r\n", "1:396/300", kUnlisted},
-        RouteCase{"NOTIFY *\r\n", "1:396/9", kNotify},
-        RouteCase{"NOTIFY *\r\n", "1:396/10", kUnlisted},
+        RouteCase{"MAILHOLD 1:396/1*\r\n", "1:396/10", RouteCode::MailHold},
+        RouteCase{"MAILHOLD 1:396/1*\r\n", "1:396/19", RouteCode::MailHold},
+        RouteCase{"MAILHOLD 1:396/1*\r\n", "1:396/20", RouteCode::Unlisted},
+        RouteCase{"MAILHOLD 1:396/1*\r\n", "1:396/9", RouteCode::Unlisted},
+        RouteCase{"MAILHOLD 1:396/1*\r\n", "1:397/15", RouteCode::Unlisted},
+        RouteCase{"NOTIFY 1:396/2**\r\n", "1:396/299", RouteCode::Notify},
+        RouteCase{"NOTIFY 1:396/2**\r\n", "1:396/300", RouteCode::Unlisted},
+        RouteCase{"NOTIFY *\r\n", "1:396/9", RouteCode::Notify},
+        RouteCase{"NOTIFY *\r\n", "1:396/10", RouteCode::Unlisted},
         // A star before the slash never matches.
-        RouteCase{"HOLD 1:39*/5\r\n", "1:390/5", kUnlisted},
-        RouteCase{"HOLD 1:*/5\r\n", "1:0/5", kUnlisted},
+        RouteCase{"HOLD 1:39*/5\r\n", "1:390/5", RouteCode::Unlisted},
+        RouteCase{"HOLD 1:*/5\r\n", "1:0/5", RouteCode::Unlisted},
         // Partial patterns take the current zone and net.
-        RouteCase{"REQHOLD 250/5\r\n", "1:250/5", kReqHold},
-        RouteCase{"REQHOLD 250/5\r\n", "2:250/5", kUnlisted},
-        RouteCase{"REQHOLD 7\r\n", "1:396/7", kReqHold},
+        RouteCase{"REQHOLD 250/5\r\n", "1:250/5", RouteCode::ReqHold},
+        RouteCase{"REQHOLD 250/5\r\n", "2:250/5", RouteCode::Unlisted},
+        RouteCase{"REQHOLD 7\r\n", "1:396/7", RouteCode::ReqHold},
         // Each valid pattern sets the zone and net for the next ones.
-        RouteCase{"NORM 1:396/1 2 3\r\n", "1:396/3", kNorm},
-        RouteCase{"HOLD 2:250/1 7\r\n", "2:250/7", kHold},
-        RouteCase{"HOLD 2:250/1 7\r\n", "1:396/7", kUnlisted},
-        RouteCase{"HOLD 2:250/1 300/4 9\r\n", "2:300/9", kHold},
+        RouteCase{"NORM 1:396/1 2 3\r\n", "1:396/3", RouteCode::Norm},
+        RouteCase{"HOLD 2:250/1 7\r\n", "2:250/7", RouteCode::Hold},
+        RouteCase{"HOLD 2:250/1 7\r\n", "1:396/7", RouteCode::Unlisted},
+        RouteCase{"HOLD 2:250/1 300/4 9\r\n", "2:300/9", RouteCode::Hold},
         // A leading zero makes a text that no address has.
-        RouteCase{"HOLD 1:396/05\r\n", "1:396/5", kUnlisted},
+        RouteCase{"HOLD 1:396/05\r\n", "1:396/5", RouteCode::Unlisted},
         // A pattern that is no number never matches, but its zone and net
         // (read as 0) are the current ones for the words after it.
-        RouteCase{"HOLD a:b/c\r\n", "0:0/0", kUnlisted},
-        RouteCase{"HOLD a:b/c 5\r\n", "0:0/5", kHold},
-        RouteCase{"HOLD a:b/c 5\r\n", "1:396/5", kUnlisted},
+        RouteCase{"HOLD a:b/c\r\n", "0:0/0", RouteCode::Unlisted},
+        RouteCase{"HOLD a:b/c 5\r\n", "0:0/5", RouteCode::Hold},
+        RouteCase{"HOLD a:b/c 5\r\n", "1:396/5", RouteCode::Unlisted},
         // Invalid patterns are skipped; the words after them still count.
-        RouteCase{"HOLD 1:12345/1 1:396/8\r\n", "1:396/8", kHold},
+        RouteCase{"HOLD 1:12345/1 1:396/8\r\n", "1:396/8", RouteCode::Hold},
         // Comments, empty lines, comment-only lines and lines without patterns.
-        RouteCase{"; policy\r\n\r\nBAR ; no more requests\r\nNORM ALL\r\n", "1:5/6", kNorm},
-        RouteCase{"HOLD 1:5/7 ; 1:5/6\r\nNORM 1:5/6\r\n", "1:5/6", kNorm},
+        RouteCase{"; policy\r\n\r\nBAR ; no more requests\r\nNORM ALL\r\n", "1:5/6", RouteCode::Norm},
+        RouteCase{"HOLD 1:5/7 ; 1:5/6\r\nNORM 1:5/6\r\n", "1:5/6", RouteCode::Norm},
         // Command words in any case; a bad command line is ignored.
-        RouteCase{"NotifyMailHold 1:5/6\r\n", "1:5/6", kNotifyMailHold},
-        RouteCase{"FOO ALL\r\nHOLD ALL\r\n", "1:5/6", kHold},
+        RouteCase{"NotifyMailHold 1:5/6\r\n", "1:5/6", RouteCode::NotifyMailHold},
+        RouteCase{"FOO ALL\r\nHOLD ALL\r\n", "1:5/6", RouteCode::Hold},
         // Nothing matches in an empty file.
-        RouteCase{"", "1:396/1", kUnlisted},
+        RouteCase{"", "1:396/1", RouteCode::Unlisted},
         // Lines ended by LF alone are read as lines too.
-        RouteCase{"HOLD 1:396/5\nBAR ALL\n", "1:396/6", kBar}));
+        RouteCase{"HOLD 1:396/5\nBAR ALL\n", "1:396/6", RouteCode::Bar}));
 
 TEST(RouteLookup, CreatesAMissingFileWithTheDefaultRule) {
   StationRun s;
   s.dir.Write("zandrlox.rte", "");
   std::remove((s.dir / "zandrlox.rte").c_str());
-  EXPECT_EQ(RouteLookup(s.run(), ParseAddress("3:4/5")), kNorm);
+  EXPECT_EQ(RouteLookup(s.run(), ParseAddress("3:4/5")), RouteCode::Norm);
   EXPECT_EQ(s.t.Lines(), std::vector<std::string>{"Creating route file..."});
   EXPECT_EQ(s.dir.Read("zandrlox.rte"), "NORM ALL\r\n");
   // The next lookup reads the new file, silently.
-  EXPECT_EQ(RouteLookup(s.run(), ParseAddress("1:2/3.4")), kNorm);
+  EXPECT_EQ(RouteLookup(s.run(), ParseAddress("1:2/3.4")), RouteCode::Norm);
   EXPECT_EQ(s.t.Lines().size(), 1u);
 }
 
 TEST(RouteLookup, ReportsEveryBadCommandLineItReads) {
   StationRun s;
   s.dir.Write("zandrlox.rte", "foo ALL\r\n   \r\nHOLD 1:5/6\r\nBAD ALL\r\n");
-  EXPECT_EQ(RouteLookup(s.run(), ParseAddress("1:5/6")), kHold);
+  EXPECT_EQ(RouteLookup(s.run(), ParseAddress("1:5/6")), RouteCode::Hold);
   // The line after the match is not read.
   EXPECT_EQ(s.t.Lines(), (std::vector<std::string>{"Bad command in route file - FOO.",
                                                    "Bad command in route file - ."}));
@@ -104,12 +105,12 @@ TEST(RouteLookup, ReportsEveryBadCommandLineItReads) {
 
 TEST(RouteLookup, AnUnreadableFileEndsTheRun) {
   FaultyStationRun s;
-  s.disk.FailOn(FaultyDisk::kRead, "zandrlox.rte", kReadFault);
+  s.disk.FailOn(FaultyDisk::kRead, "zandrlox.rte", Code(DosCode::ReadFault));
   try {
     RouteLookup(s.run, ParseAddress("1:2/3"));
     FAIL() << "no error";
   } catch (const DosError& e) {
-    EXPECT_EQ(e.Code, kReadFault);
+    EXPECT_EQ(e.Code, Code(DosCode::ReadFault));
   }
 }
 
@@ -119,12 +120,13 @@ TEST(RouteMatches, StartsFromTheGivenZoneAndNet) {
   EXPECT_FALSE(RouteMatches("HOLD", ParseAddress("3:100/7"), 3, 100));
 }
 
-TEST(RouteAttribute, LocalOrHoldByCode) {
+TEST(RouteAttribute, LocalAlwaysAndHoldOnTopByCode) {
+  const uint16_t held = kAttrLocal | kAttrHold;
   const std::pair<RouteCode, uint16_t> cases[] = {
-      {kUnlisted, 0},          {kNorm, kAttrLocal},       {kMailHold, kAttrHold},
-      {kReqHold, kAttrLocal},  {kNotify, kAttrLocal},     {kNotifyMailHold, kAttrHold},
-      {kBar, kAttrLocal},      {kHold, kAttrHold}};
-  for (auto [code, bits] : cases) EXPECT_EQ(RouteAttribute(code), bits) << code;
+      {RouteCode::Unlisted, kAttrLocal}, {RouteCode::Norm, kAttrLocal},   {RouteCode::MailHold, held},
+      {RouteCode::ReqHold, kAttrLocal},  {RouteCode::Notify, kAttrLocal}, {RouteCode::NotifyMailHold, held},
+      {RouteCode::Bar, kAttrLocal},      {RouteCode::Hold, held}};
+  for (auto [code, bits] : cases) EXPECT_EQ(RouteAttribute(code), bits) << static_cast<int>(code);
 }
 
 }  // namespace

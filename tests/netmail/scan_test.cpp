@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/foundation_support.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {

@@ -6,7 +6,8 @@
 
 #include "filelists/format.h"
 #include "service/search.h"
-#include "support/serve_support.h"
+#include "support/replies.h"
+#include "support/station.h"
 
 namespace zlx::test {
 namespace {
@@ -69,8 +70,8 @@ TEST(ServeRequest, SearchesInMessageOrderThenCommandsNewestFirst) {
   StationRun s;
   s.dir.Write("filelists/0118C011.asf", ListOf(2));
   // Message lines: Hello there, PROG FILE1, second, WHAT NOTHING.
-  InboundRequest r = Request({{kProg, "FILE1"}, {kWhat, "NOTHING"}},
-                             {{kUnknown, "HELLO THERE"}, {kUnknown, "SECOND"}});
+  InboundRequest r = Request({{SearchKind::Prog, "FILE1"}, {SearchKind::What, "NOTHING"}},
+                             {{CommandCode::Unknown, "HELLO THERE"}, {CommandCode::Unknown, "SECOND"}});
   ServeRequest(s.run(), r, BuildFileListCatalogue(s.run().disk, "filelists"));
   std::string prog = ">>> Search result for: PROG FILE1\r\n\r\n*** Lst, 1:396/17, 5\r\n\r\n-+- File Section: S\r\n"
                      "FILE1.ZIP                     93/01/01         1\r\n     d\r\n";
@@ -85,7 +86,7 @@ TEST(ServeRequest, ABarredSenderGetsOnlyTheRefusal) {
   StationRun s;
   s.dir.Write("zandrlox.rte", "BAR 1:100/5\r\nNORM ALL\r\n");
   s.dir.Write("filelists/0118C011.asf", ListOf(2));
-  InboundRequest r = Request({{kProg, "FILE"}}, {{kUnknown, "HELLO"}, {kListNodes, ""}});
+  InboundRequest r = Request({{SearchKind::Prog, "FILE"}}, {{CommandCode::Unknown, "HELLO"}, {CommandCode::ListNodes, ""}});
   ServeRequest(s.run(), r, BuildFileListCatalogue(s.run().disk, "filelists"));
   StoredMessage m = LoadMessage(s.dir, "netmail/1.msg");
   EXPECT_EQ(ReplyContent(m.Text),
@@ -99,7 +100,7 @@ TEST(ServeRequest, ABarredSenderGetsOnlyTheRefusal) {
 
 TEST(ServeRequest, EmptyCatalogueGivesNoMatchesForEverySearch) {
   StationRun s;
-  InboundRequest r = Request({{kProg, "A"}, {kKeyword, "B"}, {kKey, "C"}}, {});
+  InboundRequest r = Request({{SearchKind::Prog, "A"}, {SearchKind::Keyword, "B"}, {SearchKind::Key, "C"}}, {});
   ServeRequest(s.run(), r, {});
   EXPECT_EQ(ReplyContent(LoadMessage(s.dir, "netmail/1.msg").Text),
             NoMatchFile(">>> Search result for: PROG A") + "\r\n\r\n" +
@@ -112,7 +113,7 @@ TEST(ServeRequest, LongResultsContinueAfterThe201stCopiedLine) {
   StationRun s;
   s.run().counter = 50;
   s.dir.Write("filelists/0118C011.asf", ListOf(123));  // 5 + 246 = 251 result lines
-  InboundRequest r = Request({{kProg, ""}}, {{kUnknown, "AFTER"}});
+  InboundRequest r = Request({{SearchKind::Prog, ""}}, {{CommandCode::Unknown, "AFTER"}});
   ServeRequest(s.run(), r, BuildFileListCatalogue(s.run().disk, "filelists"));
 
   const std::string result = AllFilesResult(123);
@@ -133,7 +134,7 @@ TEST(ServeRequest, LongResultsContinueAfterThe201stCopiedLine) {
 TEST(ServeRequest, CommandsContinueTheReplyOnceTheBudgetIsPassed) {
   StationRun s;
   std::vector<CommandEntry> commands;
-  for (int i = 1; i <= 150; ++i) commands.push_back({kUnknown, "LINE " + std::to_string(i)});
+  for (int i = 1; i <= 150; ++i) commands.push_back({CommandCode::Unknown, "LINE " + std::to_string(i)});
   InboundRequest r = Request({}, commands);
   ServeRequest(s.run(), r, {});
   // Newest first; every block counts 2, so 101 blocks pass 200 and the 102nd
@@ -152,7 +153,7 @@ TEST(ServeRequest, CommandsContinueTheReplyOnceTheBudgetIsPassed) {
 TEST(ServeRequest, CountedResultLinesAndCommandBlocksShareTheBudget) {
   StationRun s;
   s.dir.Write("filelists/0118C011.asf", ListOf(97));  // 5 + 194 = 199 result lines
-  InboundRequest r = Request({{kProg, ""}}, {{kUnknown, "B"}, {kUnknown, "A"}});
+  InboundRequest r = Request({{SearchKind::Prog, ""}}, {{CommandCode::Unknown, "B"}, {CommandCode::Unknown, "A"}});
   ServeRequest(s.run(), r, BuildFileListCatalogue(s.run().disk, "filelists"));
   // 199 after the results (the two empty lines after them are not counted),
   // 201 after A, so B goes into the next message.
@@ -170,7 +171,7 @@ TEST(ServeRequest, ThousandsOfSearchesAreServedInOneReplyChain) {
   std::string expected;
   for (int i = 0; i < 3000; ++i) {
     std::string term = "FILE" + std::to_string(i % 5);
-    searches.push_back({kProg, term});
+    searches.push_back({SearchKind::Prog, term});
     bool hit = i % 5 >= 1 && i % 5 <= 3;
     std::string name = "FILE" + std::to_string(i % 5) + ".ZIP";
     expected += hit ? ">>> Search result for: PROG " + term + "\r\n\r\n*** Lst, 1:396/17, 5\r\n\r\n"
@@ -192,13 +193,13 @@ TEST(ServeRequest, ThousandsOfSearchesAreServedInOneReplyChain) {
 TEST(ServeRequest, AFailureOnTheWayLeavesNoHalfWrittenReply) {
   FaultyStationRun s;
   s.dir.Write("filelists/0118C011.asf", ListOf(2));
-  InboundRequest r = Request({{kProg, "FILE"}, {kWhat, "X"}}, {});
-  s.disk.FailOn(FaultyDisk::kOpenWrite, "tmp1.$$$", kDiskFull);
+  InboundRequest r = Request({{SearchKind::Prog, "FILE"}, {SearchKind::What, "X"}}, {});
+  s.disk.FailOn(FaultyDisk::kOpenWrite, "tmp1.$$$", Code(DosCode::DiskFull));
   try {
     ServeRequest(s.run, r, BuildFileListCatalogue(s.disk, "filelists"));
     FAIL() << "no error";
   } catch (const DosError& e) {
-    EXPECT_EQ(e.Code, kDiskFull);
+    EXPECT_EQ(e.Code, Code(DosCode::DiskFull));
   }
   EXPECT_TRUE(s.dir.List("netmail").empty());
 }

@@ -8,8 +8,9 @@
 #include <set>
 
 #include "core/config.h"
+#include "core/posix_disk.h"
 #include "filelists/format.h"
-#include "support/fixture.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {
@@ -46,7 +47,7 @@ struct Block {
 // A station with zones 1 and 2 configured and a request from requester.
 struct Station {
   explicit Station(NodeAddress requester = {1, 100, 5, 0}) {
-    test::WriteStation(dir, "ZONE 1 North America\r\nZONE 2 Europe\r\n");
+    test::BuildStation(dir, {"ZONE 1 North America\r\nZONE 2 Europe\r\n"});
     ReadConfigFile(disk, console, run.config, run.zones);
     request.FromName = "Joe User";
     request.OrigAddress = requester;

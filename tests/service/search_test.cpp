@@ -1,12 +1,14 @@
 // Tests of the search: the KEYWORD word test, the matching rules of each
 // kind, the layout of the result files and the reading of the lists.
 #include "service/search.h"
+
 #include "service/dispatch.h"
 
 #include <gtest/gtest.h>
 
 #include "filelists/format.h"
-#include "support/serve_support.h"
+#include "support/replies.h"
+#include "support/station.h"
 
 namespace zlx::test {
 namespace {
@@ -39,17 +41,11 @@ TEST(IsWordSeparator, BlankPunctuationAndLowerCaseAOnly) {
   }
 }
 
-TEST(ListDateText, SlashesBetweenTheTwoCharacterPieces) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"930201", "93/02/01"}, {"9302", "93/02/"}, {"9", "9//"}, {"", "//"}, {"1250115", "12/50/11"}};
-  for (auto [date, text] : cases) EXPECT_EQ(ListDateText(date), text) << date;
-}
-
 TEST(ResultHeading, KindLabelAndTerm) {
-  EXPECT_EQ(ResultHeading({kProg, "ARJ"}), ">>> Search result for: PROG ARJ");
-  EXPECT_EQ(ResultHeading({kWhat, "EDITOR"}), ">>> Search result for: WHAT EDITOR");
-  EXPECT_EQ(ResultHeading({kKey, ""}), ">>> Search result for: KEY ");
-  EXPECT_EQ(ResultHeading({kKeyword, "ZIP"}), ">>> Search result for: KEYWORD ZIP");
+  EXPECT_EQ(ResultHeading({SearchKind::Prog, "ARJ"}), ">>> Search result for: PROG ARJ");
+  EXPECT_EQ(ResultHeading({SearchKind::What, "EDITOR"}), ">>> Search result for: WHAT EDITOR");
+  EXPECT_EQ(ResultHeading({SearchKind::Key, ""}), ">>> Search result for: KEY ");
+  EXPECT_EQ(ResultHeading({SearchKind::Keyword, "ZIP"}), ">>> Search result for: KEYWORD ZIP");
 }
 
 // A file list built from its parts.
@@ -141,25 +137,25 @@ TEST(SearchPass, MatchingRulesPerKind) {
     Names Expected;
   } cases[] = {
       // Magic filenames are tested as written: lower case never matches a term.
-      {kProg, "ZMODEM", {}},
-      {kProg, "ARJ", {"ARJ"}},
+      {SearchKind::Prog, "ZMODEM", {}},
+      {SearchKind::Prog, "ARJ", {"ARJ"}},
       // File names are upper-cased first.
-      {kProg, "PKZ", {"pkz204g.exe"}},
-      {kProg, "EXE", {"pkz204g.exe", "TOOL.EXE"}},
-      {kWhat, "LOWER", {}},
-      {kWhat, "ARCHIVER", {"pkz204g.exe"}},
-      {kWhat, "EDITOR", {"EDIT.ZIP"}},
+      {SearchKind::Prog, "PKZ", {"pkz204g.exe"}},
+      {SearchKind::Prog, "EXE", {"pkz204g.exe", "TOOL.EXE"}},
+      {SearchKind::What, "LOWER", {}},
+      {SearchKind::What, "ARCHIVER", {"pkz204g.exe"}},
+      {SearchKind::What, "EDITOR", {"EDIT.ZIP"}},
       // KEY: name or description, each hit once.
-      {kKey, "ZIP", {"pkz204g.exe", "EDIT.ZIP"}},
-      {kKey, "ARJ", {"ARJ"}},
-      {kKeyword, "ZIP", {"EDIT.ZIP"}},
-      {kKeyword, "ARCHIVER", {"pkz204g.exe"}},
-      {kKeyword, "TOOL", {"TOOL.EXE"}},
+      {SearchKind::Key, "ZIP", {"pkz204g.exe", "EDIT.ZIP"}},
+      {SearchKind::Key, "ARJ", {"ARJ"}},
+      {SearchKind::Keyword, "ZIP", {"EDIT.ZIP"}},
+      {SearchKind::Keyword, "ARCHIVER", {"pkz204g.exe"}},
+      {SearchKind::Keyword, "TOOL", {"TOOL.EXE"}},
       // No term: every magic filename and file; KEYWORD alone only descriptions
       // opening with a separator.
-      {kProg, "", {"zmodem", "ARJ", "pkz204g.exe", "EDIT.ZIP", "TOOL.EXE"}},
-      {kWhat, "", {"zmodem", "ARJ", "pkz204g.exe", "EDIT.ZIP", "TOOL.EXE"}},
-      {kKeyword, "", {"TOOL.EXE"}},
+      {SearchKind::Prog, "", {"zmodem", "ARJ", "pkz204g.exe", "EDIT.ZIP", "TOOL.EXE"}},
+      {SearchKind::What, "", {"zmodem", "ARJ", "pkz204g.exe", "EDIT.ZIP", "TOOL.EXE"}},
+      {SearchKind::Keyword, "", {"TOOL.EXE"}},
   };
   for (const auto& c : cases) {
     SearchRun r({{"0118C011", Encode(MixedList())}}, {{c.Kind, c.Term}});
@@ -179,7 +175,7 @@ TEST(SearchPass, ResultFileLayout) {
                 {"Archivers",
                  {{"A_VERY_LONG_FILE_NAME_FOR_ARJ_TESTS.ZIP", "12345678901", "990101", "arj sources"},
                   {"ARJ.TXT", "5", "9912", "Notes"}}}};
-  SearchRun r({{"0118C011", Encode(l)}}, {{kKey, "ARJ"}});
+  SearchRun r({{"0118C011", Encode(l)}}, {{SearchKind::Key, "ARJ"}});
   EXPECT_EQ(r.results[0],
             ">>> Search result for: KEY ARJ\r\n"
             "\r\n"
@@ -201,7 +197,7 @@ TEST(SearchPass, ResultFileLayout) {
 }
 
 TEST(SearchPass, KeywordResultsHaveTheirOwnHeadingLine) {
-  SearchRun r({{"0118C011", Encode(MixedList())}}, {{kKeyword, "ZIP"}, {kKeyword, "NOTHING"}});
+  SearchRun r({{"0118C011", Encode(MixedList())}}, {{SearchKind::Keyword, "ZIP"}, {SearchKind::Keyword, "NOTHING"}});
   EXPECT_EQ(r.results[0],
             ">>> Search result for: KEYWORD ZIP\r\n\r\n*** Test BBS, 1:396/17, 555-123-4567\r\n\r\n"
             "-+- File Section: Utilities\r\n"
@@ -217,21 +213,21 @@ TEST(SearchPass, NodeHeadingShowsTheAddressInTheRequestersZone) {
   const std::pair<int16_t, const char*> cases[] = {
       {1, "1:396/17"}, {2, "2:250/4"}, {3, "3:5/6.7"}, {4, "1:396/17"}};
   for (auto [zone, address] : cases) {
-    SearchRun r({{"0118C011", Encode(l)}}, {{kProg, "ARJ"}}, zone);
+    SearchRun r({{"0118C011", Encode(l)}}, {{SearchKind::Prog, "ARJ"}}, zone);
     EXPECT_EQ(BodyLines(r.results[0])[2], std::string("*** My BBS Name, ") + address + ", 555-123-4567")
         << zone;
   }
 }
 
 TEST(SearchPass, ResultFilesAreNumberedFromTheNewestCommand) {
-  SearchRun r({{"0118C011", Encode(MixedList())}}, {{kProg, "ARJ"}, {kWhat, "ARCHIVER"}});
+  SearchRun r({{"0118C011", Encode(MixedList())}}, {{SearchKind::Prog, "ARJ"}, {SearchKind::What, "ARCHIVER"}});
   EXPECT_EQ(BodyLines(r.s.dir.Read("tmp2.$$$"))[0], ">>> Search result for: PROG ARJ");
   EXPECT_EQ(BodyLines(r.s.dir.Read("tmp1.$$$"))[0], ">>> Search result for: WHAT ARCHIVER");
   EXPECT_EQ(r.s.t.Lines(), std::vector<std::string>{"Scanning filelists\\0118C011.asf"});
 }
 
 TEST(SearchPass, EveryCommandGetsNoMatchesWithAnEmptyCatalogue) {
-  SearchRun r({}, {{kProg, "A"}, {kKeyword, "B"}, {kKey, ""}});
+  SearchRun r({}, {{SearchKind::Prog, "A"}, {SearchKind::Keyword, "B"}, {SearchKind::Key, ""}});
   EXPECT_EQ(r.results, (std::vector<std::string>{NoMatchFile(">>> Search result for: PROG A"),
                                                  NoMatchFile(">>> Search result for: KEYWORD B"),
                                                  NoMatchFile(">>> Search result for: KEY ")}));
@@ -242,7 +238,7 @@ TEST(SearchPass, HitsInTwoListsGetTwoNodeHeadingsInCatalogueOrder) {
   ListSpec a = MixedList(), b = MixedList();
   b.Address = "2:280/100";
   b.Name = "Second";
-  SearchRun r({{"02118064", Encode(b)}, {"0118C011", Encode(a)}}, {{kProg, "EDIT"}, {kWhat, "EDITOR"}});
+  SearchRun r({{"02118064", Encode(b)}, {"0118C011", Encode(a)}}, {{SearchKind::Prog, "EDIT"}, {SearchKind::What, "EDITOR"}});
   const std::string expected =
       "\r\n*** Test BBS, 1:396/17, 555-123-4567\r\n\r\n-+- File Section: Utilities\r\n"
       "EDIT.ZIP                      94/01/01      1000\r\n     Editor (zip)\r\n"
@@ -267,7 +263,7 @@ TEST(SearchPass, LargeResultsAreCompleteAndReplaceAnOldFile) {
                 std::string(10 - std::to_string(i).size(), ' ') + std::to_string(i) + "\r\n     file " +
                 std::to_string(i) + "\r\n";
   }
-  SearchRun r({{"0118C011", Encode(l)}}, {{kProg, ""}, {kProg, "NONE"}});
+  SearchRun r({{"0118C011", Encode(l)}}, {{SearchKind::Prog, ""}, {SearchKind::Prog, "NONE"}});
   EXPECT_EQ(r.results[0], expected);
   // Again, over result files left from an earlier run and larger than the new ones.
   r.s.dir.Write("tmp2.$$$", std::string(expected.size() * 2, 'x'));
@@ -284,9 +280,9 @@ TEST(SearchPass, ManyCommandsWithHitsGiveTheSameFilesAsOneCommand) {
   for (int i = 0; i < 400; ++i)
     l.Sections[0].Files.push_back({"FILE" + std::to_string(i) + ".ZIP", "1", "930201", std::string(200, 'd')});
   std::vector<std::pair<std::string, std::string>> lists = {{"0118C011", Encode(l)}};
-  SearchRun single(lists, {{kKey, "ZIP"}});
-  std::vector<SearchEntry> many(300, SearchEntry{kKey, "ZIP"});
-  many.push_back({kProg, "FILE39"});
+  SearchRun single(lists, {{SearchKind::Key, "ZIP"}});
+  std::vector<SearchEntry> many(300, SearchEntry{SearchKind::Key, "ZIP"});
+  many.push_back({SearchKind::Prog, "FILE39"});
   SearchRun r(lists, many);
   for (std::size_t i = 0; i < 300; ++i) ASSERT_EQ(r.results[i], single.results[0]) << i;
   EXPECT_EQ(HitNames(r.results[300]),
@@ -299,7 +295,7 @@ TEST(SearchPass, MagicAndFirstSectionHitsGetBothSectionHeadings) {
   ListSpec l;
   l.Magic = {{"ARJ", "Archiver"}};
   l.Sections = {{"Empty first", {}}, {"Utilities", {{"ARJ.EXE", "1", "930101", "arj"}}}};
-  SearchRun r({{"0118C011", Encode(l)}}, {{kKey, "ARJ"}});
+  SearchRun r({{"0118C011", Encode(l)}}, {{SearchKind::Key, "ARJ"}});
   EXPECT_EQ(BodyLines(r.results[0]),
             (std::vector<std::string>{">>> Search result for: KEY ARJ", "", "*** Test BBS, 1:396/17, 555-123-4567",
                                       "", "-+- File Section: \"Magic\" filenames", "ARJ            Archiver", "",
@@ -327,7 +323,7 @@ TEST(SearchPass, ReadsListsThatDoNotFollowTheUsualOrder) {
                                      {LineFileName, "A.ZIP"}, {LineFileLength, "1"}, {LineFileDate, "930101"},
                                      {LineDescription, "d"}});
   SearchRun r({{"01002002", magicOnly}, {"01002003", noSection}, {"01002005", truncated}, {"01002009", noHeader}},
-              {{kProg, ""}});
+              {{SearchKind::Prog, ""}});
   EXPECT_EQ(r.results[0],
             ">>> Search result for: PROG \r\n"
             "\r\n*** N, 1:2/3, 5\r\n\r\n-+- File Section: \"Magic\" filenames\r\n"
@@ -348,7 +344,7 @@ TEST(SearchPass, LongValuesAreCutAndCodeBytesAreNeverTakenForLineEnds) {
                                   {LineFileName, "LONG.ZIP"}, {LineFileLength, "1"}, {LineFileDate, "930101"},
                                   {LineDescription, longDescription}, {LineFileName, "NEXT.ZIP"},
                                   {LineFileLength, "2"}, {LineFileDate, "930101"}, {LineDescription, "zip"}});
-  SearchRun r({{"0118C011", bytes}}, {{kKeyword, "ZIP"}}, 2);
+  SearchRun r({{"0118C011", bytes}}, {{SearchKind::Keyword, "ZIP"}}, 2);
   std::vector<std::string> lines = BodyLines(r.results[0]);
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[2], "*** N, 2:5/6, 5");
@@ -370,7 +366,7 @@ TEST(ServeRequest, NulBytesOfAListDoNotCutTheReply) {
   InboundRequest request;
   request.OrigAddress = ParseAddress("1:100/5");
   request.DestAddress = ParseAddress("1:396/1");
-  request.SearchList = {{kProg, "ARJ"}};
+  request.SearchList = {{SearchKind::Prog, "ARJ"}};
   ServeRequest(s.run(), request, BuildFileListCatalogue(s.t.disk, "filelists"));
   std::string text = LoadMessage(s.dir, "netmail/1.msg").Text;
   EXPECT_EQ(ReplyContent(text),
@@ -391,13 +387,13 @@ TEST(SearchPass, AnUnreadableListEndsTheRun) {
   s.dir.Write("filelists/0118C011.asf", Encode(MixedList()));
   InboundRequest request;
   request.OrigAddress = ParseAddress("1:100/5");
-  request.SearchList = {{kProg, "X"}};
-  s.disk.FailOn(FaultyDisk::kRead, "0118C011", kReadFault);
+  request.SearchList = {{SearchKind::Prog, "X"}};
+  s.disk.FailOn(FaultyDisk::kRead, "0118C011", Code(DosCode::ReadFault));
   try {
     RunSearchPass(s.run, request, BuildFileListCatalogue(s.disk, "filelists"));
     FAIL() << "no error";
   } catch (const DosError& e) {
-    EXPECT_EQ(e.Code, kReadFault);
+    EXPECT_EQ(e.Code, Code(DosCode::ReadFault));
   }
 }
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/driver.h"
-#include "support/maint_support.h"
+#include "server.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {
@@ -165,7 +165,7 @@ TEST(CheckStartupFiles, FoundInAnyCase) {
 
 TEST(CheckStartupFiles, MissingTextsStopTheRunWithErrorlevel3) {
   test::TempDir dir;
-  test::WriteStation(dir);
+  test::BuildStation(dir);
   std::filesystem::remove(dir / "zandrhlp.txt");
   std::filesystem::remove(dir / "zandrreg.txt");
   dir.Write("zandrlox.reg", "1:105/42\r\n");

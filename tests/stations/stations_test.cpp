@@ -17,8 +17,11 @@
 #include <gtest/gtest.h>
 
 #include "core/clock.h"
-#include "core/driver.h"
-#include "support/fixture.h"
+#include "core/dates.h"
+#include "core/posix_disk.h"
+#include "server.h"
+#include "support/fixed_clock.h"
+#include "support/station.h"
 #include "tools/msgtext.h"
 
 namespace fs = std::filesystem;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "support/fixture.h"
-#include "support/program.h"
+#include "support/station.h"
+#include "support/program_runner.h"
 
 namespace zlx::test {
 

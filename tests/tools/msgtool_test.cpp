@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "netmail/message.h"
-#include "support/fixture.h"
+#include "support/station.h"
 #include "tools/msgtext.h"
 
 namespace zlx::test {
@@ -271,6 +271,33 @@ TEST(MsgTextTest, RequestSourceNeedsBothAddresses) {
   EXPECT_EQ(m.Body, (std::vector<std::string>{"A\x01" "B", ""}));
 }
 
+TEST(MsgToolTest, EachSubcommandAnswersHelpWithItsOwnUsage) {
+  struct Case {
+    const char* Args;
+    const char* Says;     // the subcommand's synopsis
+    const char* NotSays;  // another subcommand's
+  };
+  // Help wins over everything else on the line, even what would be refused.
+  const Case cases[] = {
+      {"show --help", "zanderlox-msg show [--raw] FILE...", "zanderlox-msg write"},
+      {"show --raw -h", "zanderlox-msg show [--raw] FILE...", "zanderlox-msg list"},
+      {"write --help", "zanderlox-msg write DIR --from-addr", "zanderlox-msg show"},
+      {"write netmail --bogus --help", "zanderlox-msg write DIR --from-addr", "zanderlox-msg list"},
+      {"list --help", "zanderlox-msg list FILE...", "zanderlox-msg write"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Args);
+    TempDir dir;
+    dir.MakeDir("netmail");
+    ToolResult r = RunIn(dir.Path(), kMsg + " " + c.Args + " </dev/null");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find(c.Says), std::string::npos) << r.Output;
+    EXPECT_EQ(r.Output.find(c.NotSays), std::string::npos) << r.Output;
+    EXPECT_EQ(r.Output.find("unknown option"), std::string::npos) << r.Output;
+    EXPECT_TRUE(dir.List("netmail").empty());
+  }
+}
+
 TEST(ServerCommandLineTest, HelpAndVersionTouchNoFile) {
   struct Case {
     const char* Args;
@@ -284,6 +311,27 @@ TEST(ServerCommandLineTest, HelpAndVersionTouchNoFile) {
     EXPECT_EQ(r.Exit, 0);
     EXPECT_NE(r.Output.find(c.Says), std::string::npos) << r.Output;
     EXPECT_TRUE(dir.List().empty());
+  }
+}
+
+// --check anywhere on the command line checks instead of running, -c included.
+TEST(ServerCommandLineTest, CheckReportsInsteadOfRunning) {
+  TempDir dir;
+  BuildStation(dir);
+  dir.Write("other.cfg", "NODE 1:396/1\r\n");
+  struct Case {
+    const char* Args;
+    int Exit;
+    const char* Says;
+  };
+  const Case cases[] = {{"--check", 0, "Check passed: a run would start.\r\n"},
+                        {"-cother.cfg --check", 3, "System Netmail Path undefined.\r\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Args);
+    ToolResult r = RunIn(dir.Path(), kServer + " " + c.Args);
+    EXPECT_EQ(r.Exit, c.Exit) << r.Output;
+    EXPECT_NE(r.Output.find(c.Says), std::string::npos) << r.Output;
+    EXPECT_EQ(r.Output.find("Exiting with errorlevel"), std::string::npos) << r.Output;
   }
 }
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fixture.h"
+#include "support/station.h"
 
 namespace zlx {
 namespace {
@@ -39,7 +39,7 @@ void ListArrives(const TempDir& station) {
 
 TEST(RunScriptWebTest, NoSiteUnlessOneIsNamed) {
   TempDir station;
-  test::WriteStation(station);
+  test::BuildStation(station);
   ListArrives(station);
   Outcome o = RunScript(station, "");
   EXPECT_EQ(o.code, 0);
@@ -52,7 +52,7 @@ TEST(RunScriptWebTest, NoSiteUnlessOneIsNamed) {
 
 TEST(RunScriptWebTest, TheSiteFollowsTheFiledLists) {
   TempDir station;
-  test::WriteStation(station);
+  test::BuildStation(station);
   // Missing: the first run writes it, with no list filed.
   Outcome o = RunScript(station, "WEB_SITE=www");
   EXPECT_EQ(o.code, 0);
@@ -76,7 +76,7 @@ TEST(RunScriptWebTest, TheSiteFollowsTheFiledLists) {
 
 TEST(RunScriptWebTest, AFailedSiteIsToldAndTheServersCodeKept) {
   TempDir station;
-  test::WriteStation(station);
+  test::BuildStation(station);
   station.Write("www/mine.txt", "the sysop's own");
   ListArrives(station);
   Outcome o = RunScript(station, "WEB_SITE=www");

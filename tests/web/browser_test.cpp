@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "service/catalogue.h"
+#include "filelists/catalogue.h"
 #include "service/search.h"
-#include "support/fixture.h"
+#include "support/station.h"
 #include "support/web_support.h"
 #include "web/site.h"
 
@@ -157,11 +157,11 @@ TEST_F(BrowserTest, SearchPageShowsTheNetmailSearchHits) {
   station.Write("filelists/010EA063.asf", test::EncodeList(edges));
   WriteSiteOf(station.Path());
   const SearchCase kCases[] = {
-      {"PROG", kProg, "zip", "ZIP", 1, 5},        {"WHAT", kWhat, "editor", "EDITOR", 1, 2},
-      {"KEY", kKey, "Zmodem", "ZMODEM", 1, 2},    {"KEYWORD", kKeyword, "zip", "ZIP", 1, 4},
-      {"WHAT", kWhat, "zip of", "ZIP", 1, 4},
+      {"PROG", SearchKind::Prog, "zip", "ZIP", 1, 5},        {"WHAT", SearchKind::What, "editor", "EDITOR", 1, 2},
+      {"KEY", SearchKind::Key, "Zmodem", "ZMODEM", 1, 2},    {"KEYWORD", SearchKind::Keyword, "zip", "ZIP", 1, 4},
+      {"WHAT", SearchKind::What, "zip of", "ZIP", 1, 4},
       // A user in zone 2 sees the nodes by their zone-2 AKAs.
-      {"KEY", kKey, "arc", "ARC", 2, 3},          {"PROG", kProg, "NOSUCHFILE", "NOSUCHFILE", 1, 0},
+      {"KEY", SearchKind::Key, "arc", "ARC", 2, 3},          {"PROG", SearchKind::Prog, "NOSUCHFILE", "NOSUCHFILE", 1, 0},
   };
   for (const SearchCase& c : kCases) {
     SCOPED_TRACE(std::string(c.kind) + " " + c.typed + " zone " + std::to_string(c.zone));
@@ -178,7 +178,7 @@ TEST_F(BrowserTest, SearchPageShowsTheNetmailSearchHits) {
 
 TEST_F(BrowserTest, MarkupInAListIsShownAsText) {
   TempDir station;
-  test::WriteStation(station);
+  test::BuildStation(station);
   const std::string hostile = "<script>document.title='INJECTED'</script> & <img src=x onerror=\"document.title='INJECTED'\">";
   station.Write("filelists/0106902A.asf",
                 test::EncodeList({{1, "A"}, {2, "h"}, {3, "1:105/42"}, {4, "Odd<b>BBS</b>"}, {5, "555-123-4567"},

@@ -2,7 +2,7 @@
 // its exit codes, over a small station.
 #include <gtest/gtest.h>
 
-#include "support/fixture.h"
+#include "support/station.h"
 #include "support/web_support.h"
 
 namespace zlx {
@@ -25,7 +25,7 @@ class WebProgramTest : public ::testing::TestWithParam<ArgumentCase> {};
 TEST_P(WebProgramTest, ReadsItsArguments) {
   const ArgumentCase& c = GetParam();
   TempDir station;
-  test::WriteStation(station);
+  test::BuildStation(station);
   station.Write("other.cfg", station.Read("zandrlox.cfg") + "ORIGIN Other Station\r\n");
   station.Write("filelists/0106902A.asf", test::EncodeList(test::SampleList("1:105/42")));
   test::ProgramRun r = test::RunWebProgram(station, c.args);
@@ -64,7 +64,7 @@ TEST(WebProgramTest, TheConfigurationChecksOfTheServerHold) {
 
 TEST(WebProgramTest, ADirectoryOfTheSysopsIsLeftAlone) {
   TempDir station;
-  test::WriteStation(station);
+  test::BuildStation(station);
   station.Write("www/logo.png", "png");
   test::ProgramRun r = test::RunWebProgram(station, {"-o", "www"});
   EXPECT_EQ(r.Code, 3);

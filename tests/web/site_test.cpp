@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #endif
 
-#include "support/fixture.h"
+#include "support/station.h"
 
 namespace zlx::web {
 namespace {
@@ -29,7 +29,7 @@ void PutList(const TempDir& station, const std::string& address, const std::vect
 // Three nodes: one in zone 1, one in zone 2 with an AKA in zone 1, one in a
 // zone no ZONE line names; the last one's texts would be markup if not escaped.
 void WriteNetwork(const TempDir& station) {
-  test::WriteStation(station, "ZONE 1 North America\r\nZONE 2 Europe\r\n");
+  test::BuildStation(station, test::StationSpec("ZONE 1 North America\r\nZONE 2 Europe\r\n"));
   PutList(station, "1:105/42", test::SampleList("1:105/42", "Rainy_City"));
   PutList(station, "2:280/100",
           {{1, "A"}, {2, "h"}, {3, "2:280/100"}, {13, "1:234/50"}, {4, "Euro_Files"}, {5, "555-123-4567"},
@@ -176,14 +176,14 @@ TEST(SiteTest, AFailedWritingLeavesTheSiteBeforeInPlace) {
   const std::string before = s.dir.Read("site/index.html");
   std::remove((s.dir / "filelists/0106902A.asf").c_str());
   test::FaultyDisk faulty(s.run.disk);
-  faulty.FailOn(test::FaultyDisk::kOpenWrite, "search-index.js", kDiskFull);
+  faulty.FailOn(test::FaultyDisk::kOpenWrite, "search-index.js", Code(DosCode::DiskFull));
   zlx::Run run(faulty, s.run.clock, s.run.console);
   ReadConfigFile(run.disk, run.console, run.config, run.zones);
   try {
     WriteSite(run, {"site", CodePage::Cp437});
     ADD_FAILURE() << "the failed write was not reported";
   } catch (const DosError& e) {
-    EXPECT_EQ(e.Code, kDiskFull);
+    EXPECT_EQ(e.Code, Code(DosCode::DiskFull));
   }
   EXPECT_EQ(s.dir.Read("site/index.html"), before);
   EXPECT_TRUE(s.dir.Exists("site/node-0106902a.html"));

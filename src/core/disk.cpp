@@ -1,0 +1,31 @@
+// The error type of failed file operations and the small helpers every user of
+// the disk shares.
+#include "core/disk.h"
+
+namespace zlx {
+
+DosError::DosError(int code, std::string path)
+    : std::runtime_error("Runtime error " + std::to_string(code) +
+                         (path.empty() ? "" : " at " + path)),
+      Code(code),
+      Path(std::move(path)) {}
+
+std::string JoinPath(std::string_view dir, std::string_view name) {
+  std::string path(dir);
+  if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
+  path += name;
+  return path;
+}
+
+bool FileMissing(Disk& disk, const std::string& path) {
+  int code = disk.Probe(path);
+  return code == Code(DosCode::FileNotFound) || code == Code(DosCode::PathNotFound) || code == Code(DosCode::AccessDenied);
+}
+
+int Disk::ProbeWrite(const std::string& path) {
+  int code = Probe(path);
+  if (code == 0) return IsDirectory(path) ? Code(DosCode::AccessDenied) : 0;
+  return code == Code(DosCode::FileNotFound) ? 0 : code;
+}
+
+}  // namespace zlx

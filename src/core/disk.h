@@ -1,0 +1,108 @@
+// The one seam between the server and the file system: DOS semantics ("\"
+// separators, case-blind names, DOS error numbers), whatever lies beneath.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/dates.h"
+
+namespace zlx {
+
+// DOS error numbers that a run can end with.
+enum class DosCode : int {
+  FileNotFound = 2,
+  PathNotFound = 3,
+  TooManyOpenFiles = 4,
+  AccessDenied = 5,
+  ReadFault = 100,
+  DiskFull = 101,
+};
+
+constexpr int Code(DosCode code) { return static_cast<int>(code); }
+
+// A failed file operation; ProgramMain turns it into "Runtime error N" and exit code N.
+struct DosError : std::runtime_error {
+  DosError(int code, std::string path);
+  int Code;
+  std::string Path;
+};
+
+// One entry of a directory scan, with what a cataloguer needs of it.
+enum class EntryKind { File, Directory, Other };
+struct DirectoryEntry {
+  std::string Name;  // as stored
+  EntryKind Kind = EntryKind::Other;
+  std::uint64_t Size = 0;  // bytes, for files
+  DosDateTime Stamp;       // modification date, local time
+};
+
+class ReadHandle {
+ public:
+  virtual ~ReadHandle() = default;
+  // Reads up to n bytes; returns 0 at the end of the file. Throws DosError.
+  virtual std::size_t Read(char* buffer, std::size_t n) = 0;
+};
+
+class WriteHandle {
+ public:
+  virtual ~WriteHandle() = default;
+  virtual void Write(const char* data, std::size_t n) = 0;  // throws DosError
+  virtual void Close() = 0;                                  // throws DosError
+};
+
+// Everything the server asks of the file system. Tests swap in a failing one.
+// Paths are DOS paths: "\" or "/" separates, existing components match in any case.
+class Disk {
+ public:
+  virtual ~Disk() = default;
+  // 0 when the path exists; on failure 2 no such file, 3 a directory on the
+  // path is missing, 5 denied. Never throws.
+  virtual int Probe(const std::string& path) = 0;
+  // False on failure, a missing path included. Never throws.
+  virtual bool IsDirectory(const std::string& path) = 0;
+  // Throws DosError when the file cannot be opened.
+  virtual std::unique_ptr<ReadHandle> OpenRead(const std::string& path) = 0;
+  // Creates (replacing) or appends; a name that exists in another case is
+  // reused. Throws DosError when it cannot.
+  virtual std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) = 0;
+  // Throws DosError when the file cannot be deleted.
+  virtual void Remove(const std::string& path) = 0;
+  // Renames in one step, replacing an existing target; throws DosError when it cannot.
+  virtual void Rename(const std::string& from, const std::string& to) = 0;
+  // Throws DosError when the directory cannot be made.
+  virtual void MakeDirectory(const std::string& path) = 0;
+  // Removes an empty directory; one that still holds anything stays and
+  // raises DosError 5, as under DOS. Throws DosError when it cannot.
+  virtual void RemoveDirectory(const std::string& path) = 0;
+  // Names of the ordinary files in dir whose extension equals ext in any case
+  // (ext without the dot). A missing or unreadable directory gives none.
+  virtual std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) = 0;
+  // Every entry of a directory but "." and "..", in no particular order, in
+  // one pass (a member node's areas hold many thousands of files). A
+  // directory that cannot be opened raises DosError (3 missing, 5 denied); an
+  // entry that vanishes or cannot be examined comes back as Other.
+  virtual std::vector<DirectoryEntry> ScanDirectory(const std::string& dir) = 0;
+  // The modification date; nothing when the file has none or cannot be asked.
+  virtual std::optional<DosDateTime> GetStamp(const std::string& path) = 0;
+  // Failure to set a stamp is not reported.
+  virtual void SetStamp(const std::string& path, const DosDateTime& stamp) = 0;
+  // The DOS error number that creating or appending to path would fail with
+  // (0 when it would succeed), found without opening anything: 3 when its
+  // directory is missing, 5 for a directory or a file that may not be written.
+  virtual int ProbeWrite(const std::string& path);
+};
+
+// Joins a directory setting and a file name with exactly one "\".
+std::string JoinPath(std::string_view dir, std::string_view name);
+
+// The one test of whether a file exists: true for DOS errors 2, 3 and 5.
+bool FileMissing(Disk& disk, const std::string& path);
+
+}  // namespace zlx

@@ -1,0 +1,130 @@
+// Buffered reading and writing over the disk seam, by the DOS rules for text.
+#include "core/files.h"
+
+namespace zlx {
+
+std::string FileDateText(Disk& disk, const std::string& path) {
+  auto stamp = disk.GetStamp(path);
+  return stamp ? FileDateText(*stamp) : std::string();
+}
+
+void CopyFile(Disk& disk, const std::string& source, const std::string& destination) {
+  auto in = disk.OpenRead(source);
+  OutFile out(disk, destination);
+  char buffer[1 << 16];
+  while (std::size_t got = in->Read(buffer, sizeof buffer)) out.Write(std::string_view(buffer, got));
+  out.Close();
+  in.reset();
+  if (auto stamp = disk.GetStamp(source)) disk.SetStamp(destination, *stamp);
+}
+
+InFile::InFile(Disk& disk, const std::string& path)
+    : handle_(disk.OpenRead(path)), path_(path), buffer_(new char[1 << 16]) {}
+
+bool InFile::Fill() {
+  if (!handle_) return false;
+  len_ = handle_->Read(buffer_.get(), 1 << 16);
+  pos_ = 0;
+  if (len_ == 0) {
+    handle_.reset();
+    return false;
+  }
+  return true;
+}
+
+std::string InFile::ReadBytes(std::size_t n) {
+  std::string bytes;
+  while (bytes.size() < n) {
+    int c = Get();
+    if (c < 0) break;
+    bytes.push_back(static_cast<char>(c));
+  }
+  return bytes;
+}
+
+OutFile::OutFile(Disk& disk, const std::string& path, bool append)
+    : handle_(disk.OpenWrite(path, append)) {
+  buffer_.reserve(kBufferSize);
+}
+
+OutFile::~OutFile() {
+  if (!handle_) return;
+  try {
+    Close();
+  } catch (const DosError&) {
+    // Unwinding from another failure; that one is reported.
+  }
+}
+
+void OutFile::Write(std::string_view text) {
+  buffer_.append(text);
+  if (buffer_.size() >= kBufferSize) Flush();
+}
+
+void OutFile::Line(std::string_view text) {
+  Write(text);
+  Write("\r\n");
+}
+
+void OutFile::Flush() {
+  if (buffer_.empty() || !handle_) return;
+  handle_->Write(buffer_.data(), buffer_.size());
+  buffer_.clear();
+}
+
+void OutFile::Close() {
+  if (!handle_) return;
+  std::unique_ptr<WriteHandle> h = std::move(handle_);
+  if (!buffer_.empty()) {
+    std::string pending = std::move(buffer_);
+    buffer_.clear();
+    h->Write(pending.data(), pending.size());
+  }
+  h->Close();
+}
+
+bool TextReader::ReadLine(std::string& line) {
+  line.clear();
+  if (ended_) return false;
+  int c = in_.Get();
+  if (c < 0 || c == 26) {
+    ended_ = true;
+    return false;
+  }
+  for (;;) {
+    if (c < 0 || c == 26) {
+      ended_ = true;
+      return true;
+    }
+    if (c == '\r') {
+      if (in_.Peek() == '\n') in_.Get();
+      return true;
+    }
+    if (c == '\n') return true;
+    if (line.size() < 255) line.push_back(static_cast<char>(c));
+    c = in_.Get();
+  }
+}
+
+AsideFile::AsideFile(Disk& disk, std::string path, std::string tempPath)
+    : disk_(disk), path_(std::move(path)), temp_(std::move(tempPath)), out_(disk, temp_) {}
+
+AsideFile::~AsideFile() {
+  if (done_) return;
+  try {
+    out_.Close();
+  } catch (const DosError&) {
+  }
+  try {
+    disk_.Remove(temp_);
+  } catch (const DosError&) {
+  }
+}
+
+void AsideFile::Commit() {
+  out_.Close();
+  disk_.Rename(temp_, path_);
+  done_ = true;
+}
+
+}  // namespace zlx

@@ -1,0 +1,389 @@
+// The real disk: DOS file semantics (case-blind names, "\" separators,
+// DOS error numbers) on top of POSIX calls.
+#include "core/posix_disk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace zlx {
+
+namespace {
+
+bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x -= 32;
+    if (y >= 'a' && y <= 'z') y -= 32;
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool Exists(const std::string& hostPath) {
+  struct stat st;
+  return lstat(hostPath.c_str(), &st) == 0;
+}
+
+bool IsHostDirectory(const std::string& hostPath) {
+  struct stat st;
+  return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ParentOf(const std::string& hostPath) {
+  auto slash = hostPath.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return hostPath.substr(0, slash);
+}
+
+std::string UpperName(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return upper;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+std::pair<std::string, std::string> SplitHostPath(const std::string& hostPath) {
+  auto slash = hostPath.find_last_of('/');
+  if (slash == std::string::npos) return {".", hostPath};
+  return {slash == 0 ? "/" : hostPath.substr(0, slash), hostPath.substr(slash + 1)};
+}
+
+// DOS error number of a failed operation on path: a missing name is "file not
+// found" when its directory exists and "path not found" when it does not.
+int FailureCode(int err, const std::string& hostPath, bool writing) {
+  if (err == ENOENT && !IsHostDirectory(ParentOf(hostPath))) return Code(DosCode::PathNotFound);
+  return DosErrorCode(err, writing);
+}
+
+class PosixReadHandle : public ReadHandle {
+ public:
+  PosixReadHandle(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixReadHandle() override { ::close(fd_); }
+  std::size_t Read(char* buffer, std::size_t n) override {
+    for (;;) {
+      ssize_t got = ::read(fd_, buffer, n);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno == EINTR) continue;
+      throw DosError(DosErrorCode(errno, false), path_);
+    }
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+class PosixWriteHandle : public WriteHandle {
+ public:
+  PosixWriteHandle(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixWriteHandle() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  void Write(const char* data, std::size_t n) override {
+    while (n > 0) {
+      ssize_t put = ::write(fd_, data, n);
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        throw DosError(DosErrorCode(errno, true), path_);
+      }
+      data += put;
+      n -= static_cast<std::size_t>(put);
+    }
+  }
+  void Close() override {
+    int fd = fd_;
+    fd_ = -1;
+    if (fd >= 0 && ::close(fd) != 0) throw DosError(DosErrorCode(errno, true), path_);
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+}  // namespace
+
+int DosErrorCode(int err, bool writing) {
+  switch (err) {
+    case ENOENT:
+      return Code(DosCode::FileNotFound);
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return Code(DosCode::PathNotFound);
+    case EMFILE:
+    case ENFILE:
+      return Code(DosCode::TooManyOpenFiles);
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return Code(DosCode::DiskFull);
+    case EIO:
+      return writing ? Code(DosCode::DiskFull) : Code(DosCode::ReadFault);
+    default:  // EACCES, EPERM, EROFS, EISDIR, ETXTBSY and the like
+      return Code(DosCode::AccessDenied);
+  }
+}
+
+RealDisk::RealDisk(std::string root) : root_(std::move(root)) {}
+
+// A name in dir equal to name without regard to case; empty when none.
+std::string RealDisk::FindCaseBlind(const std::string& dir, const std::string& name) const {
+  const std::string key = dir.empty() ? "." : dir;
+  struct stat st;
+  if (stat(key.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  DirectoryNames& names = names_[key];
+  if (!SameTime(names.Modified, st.st_mtim) || names.ByUpperName.empty()) {
+    names.ByUpperName.clear();
+    names.Modified = st.st_mtim;
+    if (DIR* d = opendir(key.c_str())) {
+      while (dirent* e = readdir(d)) names.ByUpperName.emplace(UpperName(e->d_name), e->d_name);
+      closedir(d);
+    }
+  }
+  auto it = names.ByUpperName.find(UpperName(name));
+  return it == names.ByUpperName.end() ? std::string() : it->second;
+}
+
+void RealDisk::NoteCreated(const std::string& hostPath) const {
+  auto [dir, name] = SplitHostPath(hostPath);
+  auto it = names_.find(dir);
+  if (it == names_.end()) return;
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0) {
+    names_.erase(it);
+    return;
+  }
+  it->second.ByUpperName.emplace(UpperName(name), name);
+  it->second.Modified = st.st_mtim;
+}
+
+void RealDisk::NoteRemoved(const std::string& hostPath) const {
+  auto [dir, name] = SplitHostPath(hostPath);
+  auto it = names_.find(dir);
+  if (it == names_.end()) return;
+  struct stat st;
+  auto entry = it->second.ByUpperName.find(UpperName(name));
+  if (stat(dir.c_str(), &st) != 0 || (entry != it->second.ByUpperName.end() && entry->second != name)) {
+    names_.erase(it);  // another spelling may remain: look again next time
+    return;
+  }
+  if (entry != it->second.ByUpperName.end()) it->second.ByUpperName.erase(entry);
+  it->second.Modified = st.st_mtim;
+}
+
+std::string RealDisk::HostPath(const std::string& path) const {
+  std::string p = path;
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  std::string resolved;
+  std::size_t i = 0;
+  if (!p.empty() && p[0] == '/') {
+    resolved = "/";
+    i = 1;
+  } else if (!root_.empty()) {
+    resolved = root_;
+  }
+  bool resolving = true;
+  while (i <= p.size()) {
+    std::size_t slash = p.find('/', i);
+    if (slash == std::string::npos) slash = p.size();
+    std::string part = p.substr(i, slash - i);
+    i = slash + 1;
+    if (part.empty()) continue;
+    std::string next = resolved.empty() ? part
+                       : resolved.back() == '/' ? resolved + part
+                                                : resolved + "/" + part;
+    if (resolving && part != "." && part != ".." && !Exists(next)) {
+      std::string match = FindCaseBlind(resolved, part);
+      if (!match.empty()) {
+        next = resolved.empty() ? match
+               : resolved.back() == '/' ? resolved + match
+                                        : resolved + "/" + match;
+      } else {
+        resolving = false;  // nothing below a missing name can exist
+      }
+    }
+    resolved = next;
+  }
+  if (resolved.empty()) resolved = ".";
+  return resolved;
+}
+
+int RealDisk::ProbeWrite(const std::string& path) {
+  if (path.empty()) return Code(DosCode::FileNotFound);
+  std::string host = HostPath(path);
+  if (IsHostDirectory(host)) return Code(DosCode::AccessDenied);
+  if (::access(host.c_str(), F_OK) == 0) return ::access(host.c_str(), W_OK) == 0 ? 0 : Code(DosCode::AccessDenied);
+  std::string dir = SplitHostPath(host).first;
+  if (!IsHostDirectory(dir)) return Code(DosCode::PathNotFound);
+  return ::access(dir.c_str(), W_OK | X_OK) == 0 ? 0 : Code(DosCode::AccessDenied);
+}
+
+int RealDisk::Probe(const std::string& path) {
+  if (path.empty()) return Code(DosCode::FileNotFound);
+  std::string host = HostPath(path);
+  struct stat st;
+  if (stat(host.c_str(), &st) == 0) return 0;
+  int code = FailureCode(errno, host, false);
+  return code == Code(DosCode::FileNotFound) || code == Code(DosCode::PathNotFound) ? code : Code(DosCode::AccessDenied);
+}
+
+bool RealDisk::IsDirectory(const std::string& path) {
+  return !path.empty() && IsHostDirectory(HostPath(path));
+}
+
+std::unique_ptr<ReadHandle> RealDisk::OpenRead(const std::string& path) {
+  std::string host = HostPath(path);
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw DosError(FailureCode(errno, host, false), path);
+  if (IsHostDirectory(host)) {
+    ::close(fd);
+    throw DosError(Code(DosCode::AccessDenied), path);
+  }
+  return std::make_unique<PosixReadHandle>(fd, path);
+}
+
+std::unique_ptr<WriteHandle> RealDisk::OpenWrite(const std::string& path, bool append) {
+  std::string host = HostPath(path);
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+  int fd = ::open(host.c_str(), flags, 0666);
+  if (fd < 0) throw DosError(FailureCode(errno, host, true), path);
+  NoteCreated(host);
+  return std::make_unique<PosixWriteHandle>(fd, path);
+}
+
+void RealDisk::Remove(const std::string& path) {
+  std::string host = HostPath(path);
+  if (::unlink(host.c_str()) != 0) throw DosError(FailureCode(errno, host, true), path);
+  NoteRemoved(host);
+}
+
+void RealDisk::Rename(const std::string& from, const std::string& to) {
+  std::string src = HostPath(from);
+  std::string dst = HostPath(to);
+  if (::rename(src.c_str(), dst.c_str()) != 0) {
+    int err = errno;
+    throw DosError(FailureCode(err, Exists(src) ? dst : src, true), from);
+  }
+  NoteRemoved(src);
+  NoteCreated(dst);
+  // A directory moved: the names known under either path no longer hold.
+  names_.erase(src);
+  names_.erase(dst);
+}
+
+void RealDisk::MakeDirectory(const std::string& path) {
+  std::string host = HostPath(path);
+  if (::mkdir(host.c_str(), 0777) == 0) {
+    NoteCreated(host);
+    return;
+  }
+  int err = errno;
+  if (err == EEXIST && IsHostDirectory(host)) return;
+  throw DosError(FailureCode(err, host, true), path);
+}
+
+void RealDisk::RemoveDirectory(const std::string& path) {
+  std::string host = HostPath(path);
+  if (::rmdir(host.c_str()) == 0) {
+    names_.erase(host);
+    NoteRemoved(host);
+    return;
+  }
+  int err = errno;
+  // A directory that still holds something cannot go, as under DOS.
+  if (err == ENOTEMPTY || err == EEXIST) throw DosError(Code(DosCode::AccessDenied), path);
+  throw DosError(FailureCode(err, host, true), path);
+}
+
+std::vector<std::string> RealDisk::ListFiles(const std::string& dir, const std::string& ext) {
+  std::vector<std::string> names;
+  std::string host = HostPath(dir.empty() ? std::string(".") : dir);
+  DIR* d = opendir(host.c_str());
+  if (!d) return names;
+  std::string suffix = "." + ext;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name.empty() || name[0] == '.') continue;  // hidden on Unix
+    if (name.size() <= suffix.size() ||
+        !SameTextIgnoringCase(std::string_view(name).substr(name.size() - suffix.size()), suffix))
+      continue;
+    struct stat st;
+    std::string full = host.back() == '/' ? host + name : host + "/" + name;
+    if (stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    names.push_back(name);
+  }
+  closedir(d);
+  return names;
+}
+
+namespace {
+
+DosDateTime LocalStamp(time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return DosDateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+}  // namespace
+
+std::vector<DirectoryEntry> RealDisk::ScanDirectory(const std::string& dir) {
+  std::string host = HostPath(dir.empty() ? std::string(".") : dir);
+  DIR* d = opendir(host.c_str());
+  if (!d) {
+    int code = FailureCode(errno, host, false);
+    throw DosError(code == Code(DosCode::FileNotFound) ? Code(DosCode::PathNotFound) : code, dir);
+  }
+  std::vector<DirectoryEntry> entries;
+  const int fd = dirfd(d);
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    DirectoryEntry entry{name, EntryKind::Other, 0, {}};
+    struct stat st;
+    if (fstatat(fd, e->d_name, &st, 0) == 0) {
+      entry.Kind = S_ISREG(st.st_mode) ? EntryKind::File : S_ISDIR(st.st_mode) ? EntryKind::Directory
+                                                                                : EntryKind::Other;
+      entry.Size = static_cast<std::uint64_t>(st.st_size);
+      entry.Stamp = LocalStamp(st.st_mtime);
+    }
+    entries.push_back(std::move(entry));
+  }
+  closedir(d);
+  return entries;
+}
+
+std::optional<DosDateTime> RealDisk::GetStamp(const std::string& path) {
+  struct stat st;
+  if (stat(HostPath(path).c_str(), &st) != 0) return std::nullopt;
+  return LocalStamp(st.st_mtime);
+}
+
+void RealDisk::SetStamp(const std::string& path, const DosDateTime& s) {
+  std::tm tm{};
+  tm.tm_year = s.Year - 1900;
+  tm.tm_mon = s.Month - 1;
+  tm.tm_mday = s.Day;
+  tm.tm_hour = s.Hour;
+  tm.tm_min = s.Minute;
+  tm.tm_sec = s.Second;
+  tm.tm_isdst = -1;
+  time_t t = mktime(&tm);
+  struct timespec times[2] = {{t, 0}, {t, 0}};
+  utimensat(AT_FDCWD, HostPath(path).c_str(), times, 0);
+}
+
+}  // namespace zlx

@@ -1,0 +1,42 @@
+// The read-only disk: reads pass through, changes are noted and dropped.
+#include "core/readonly_disk.h"
+
+#include <algorithm>
+
+namespace zlx {
+
+namespace {
+
+class DiscardingHandle : public WriteHandle {
+ public:
+  void Write(const char*, std::size_t) override {}
+  void Close() override {}
+};
+
+}  // namespace
+
+void ReadOnlyDisk::Note(std::string change) {
+  if (std::find(withheld_.begin(), withheld_.end(), change) == withheld_.end())
+    withheld_.push_back(std::move(change));
+}
+
+std::unique_ptr<WriteHandle> ReadOnlyDisk::OpenWrite(const std::string& path, bool append) {
+  // A file that could not be opened would end a run; so it ends the check.
+  if (int code = inner_.ProbeWrite(path)) throw DosError(code, path);
+  bool exists = inner_.Probe(path) == 0;
+  Note((append && exists ? "append to " : exists ? "rewrite " : "create ") + path);
+  return std::make_unique<DiscardingHandle>();
+}
+
+void ReadOnlyDisk::Remove(const std::string& path) { Note("delete " + path); }
+
+void ReadOnlyDisk::Rename(const std::string& from, const std::string& to) {
+  Note("rename " + from + " to " + to);
+}
+
+void ReadOnlyDisk::MakeDirectory(const std::string& path) { Note("make the directory " + path); }
+void ReadOnlyDisk::RemoveDirectory(const std::string& path) { Note("remove the directory " + path); }
+
+void ReadOnlyDisk::SetStamp(const std::string&, const DosDateTime&) {}
+
+}  // namespace zlx

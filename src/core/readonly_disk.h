@@ -1,0 +1,46 @@
+// A disk that reads through to another and withholds every change, noting
+// what it would have done: the station check runs the run's own start-up
+// code over it and so cannot alter a file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/disk.h"
+
+namespace zlx {
+
+class ReadOnlyDisk : public Disk {
+ public:
+  explicit ReadOnlyDisk(Disk& inner) : inner_(inner) {}
+
+  int Probe(const std::string& path) override { return inner_.Probe(path); }
+  bool IsDirectory(const std::string& path) override { return inner_.IsDirectory(path); }
+  std::unique_ptr<ReadHandle> OpenRead(const std::string& path) override { return inner_.OpenRead(path); }
+  std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) override {
+    return inner_.ListFiles(dir, ext);
+  }
+  std::vector<DirectoryEntry> ScanDirectory(const std::string& dir) override {
+    return inner_.ScanDirectory(dir);
+  }
+  std::optional<DosDateTime> GetStamp(const std::string& path) override { return inner_.GetStamp(path); }
+  int ProbeWrite(const std::string& path) override { return inner_.ProbeWrite(path); }
+
+  // Nothing reaches the inner disk: a write goes nowhere, the rest is only noted.
+  std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) override;
+  void Remove(const std::string& path) override;
+  void Rename(const std::string& from, const std::string& to) override;
+  void MakeDirectory(const std::string& path) override;
+  void RemoveDirectory(const std::string& path) override;
+  void SetStamp(const std::string& path, const DosDateTime& stamp) override;
+
+  // What was withheld, in order, one sentence each ("create zandrlox.reg").
+  const std::vector<std::string>& Withheld() const { return withheld_; }
+
+ private:
+  void Note(std::string change);
+  Disk& inner_;
+  std::vector<std::string> withheld_;
+};
+
+}  // namespace zlx

@@ -1,0 +1,49 @@
+// Cataloguing one file area: the files of its directory, with the lengths and
+// dates the file system gives and the descriptions its files.bbs gives.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/files.h"
+
+namespace zlx {
+
+// An area as the sysop names it: the section it is listed under, its
+// directory and its description file (empty: files.bbs in the directory).
+struct AreaSpec {
+  std::string Section;
+  std::string Directory;
+  std::string DescriptionFile;
+};
+
+struct ListedFile {
+  std::string Name;
+  std::uint64_t Length = 0;
+  std::string Date;  // yymmdd of the modification date
+  std::string Description;
+};
+
+struct CataloguedArea {
+  std::string Section;
+  std::vector<ListedFile> Files;
+};
+
+// The description file of an area: a bare name lies in the area directory,
+// a name with a directory part is taken as it stands.
+std::string DescriptionPath(const AreaSpec& area);
+
+// Why a file list cannot carry this file name; empty when it can.
+std::string NameProblem(const std::string& name);
+
+// The files of an area: those its description file names, in its order, then
+// those it does not name, sorted by name. A name that the directory lacks, a
+// directory, or a name the list cannot carry is left out with one console
+// line. Names in skipNames (upper case) are never listed.
+CataloguedArea CatalogueArea(Disk& disk, std::ostream& console, const AreaSpec& area,
+                             const std::set<std::string>& skipNames);
+
+}  // namespace zlx

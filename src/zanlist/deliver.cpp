@@ -1,0 +1,68 @@
+// The flow-file attachment. A second run before the mailer has sent the list
+// names the same file again, so a line already there is not repeated.
+#include "zanlist/deliver.h"
+
+#include <sstream>
+
+#include "core/run.h"
+#include "maintenance/outbound.h"
+#include "zanlist/paths.h"
+
+namespace zlx {
+
+namespace {
+
+std::string LowerCase(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return text;
+}
+
+// A flow line without the flag a mailer reads in front of the path
+// (^ delete, # truncate, ~ skip and so on).
+std::string FlowPath(const std::string& line) {
+  if (!line.empty() && std::string("^#~!@-").find(line[0]) != std::string::npos) return line.substr(1);
+  return line;
+}
+
+struct FlowState {
+  bool Names = false;      // a line names the file
+  bool LastOpen = false;   // the last line has no line end
+};
+
+FlowState ReadFlow(Disk& disk, const std::string& flow, const std::string& hostPath) {
+  FlowState state;
+  std::string all = InFile(disk, flow).ReadBytes(static_cast<std::size_t>(-1));
+  state.LastOpen = !all.empty() && all.back() != '\n' && all.back() != '\r';
+  TextReader in(disk, flow);
+  for (std::string line; in.ReadLine(line);)
+    state.Names = state.Names || FlowPath(line) == hostPath;
+  return state;
+}
+
+}  // namespace
+
+Attachment AttachToFlow(Disk& disk, const std::string& outbound, const NodeAddress& own,
+                        const NodeAddress& server, const std::string& hostPath) {
+  std::ostringstream quiet;
+  SystemClock clock;
+  Run run(disk, clock, quiet);
+  run.config.OutboundPath = outbound;
+  run.config.SystemAddress = own;
+  const std::string dir = OutboundDirectory(run, server);
+  if (!disk.IsDirectory(dir)) disk.MakeDirectory(dir);
+
+  Attachment result{JoinSysopPath(dir, LowerCase(OutboundName(server)) + ".flo"), false};
+  FlowState state;
+  const bool exists = !FileMissing(disk, result.FlowFile);
+  if (exists) state = ReadFlow(disk, result.FlowFile, hostPath);
+  result.AlreadyThere = state.Names;
+  if (state.Names) return result;
+  OutFile out(disk, result.FlowFile, exists);
+  if (state.LastOpen) out.Write("\r\n");  // never glue the path onto another tool's last line
+  out.Line(hostPath);
+  out.Close();
+  return result;
+}
+
+}  // namespace zlx

@@ -1,0 +1,70 @@
+// The list writer. Every value is made safe for the format here: cut at 255
+// bytes, and no control byte inside it (a CR would end the line early, a
+// Ctrl-Z the list, a NUL the reply message a description is copied into).
+#include "zanlist/listwriter.h"
+
+#include <algorithm>
+
+#include "core/text.h"
+#include "filelists/format.h"
+#include "zanlist/paths.h"
+
+namespace zlx {
+
+namespace {
+
+std::string Clean(std::string value) {
+  for (char& c : value)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+  return Cut(std::move(value));
+}
+
+std::string Underscored(std::string value) {
+  std::replace(value.begin(), value.end(), ' ', '_');
+  return value;
+}
+
+void WriteLine(OutFile& out, ListLineCode code, const std::string& value) {
+  out.Put(static_cast<char>(code));
+  out.Line(Clean(value));
+}
+
+void WriteIdentity(OutFile& out, const ListIdentity& id) {
+  WriteLine(out, LineOs, std::string(1, id.Os));
+  WriteLine(out, LineHeader, id.Header);
+  WriteLine(out, LineAddress, NodeText(id.Address));
+  for (const NodeAddress& aka : id.Akas) WriteLine(out, LineAka, AddressText(aka));
+  WriteLine(out, LineName, Underscored(id.SystemName));
+  WriteLine(out, LinePhone, id.Phone);
+  for (const MagicName& magic : id.Magic) {
+    WriteLine(out, LineMagicName, magic.Name);
+    WriteLine(out, LineMagicDescription, magic.Description);
+  }
+}
+
+void WriteArea(OutFile& out, const CataloguedArea& area) {
+  WriteLine(out, LineSection, Underscored(area.Section));
+  for (const ListedFile& file : area.Files) {
+    WriteLine(out, LineFileName, file.Name);
+    WriteLine(out, LineFileLength, std::to_string(file.Length));
+    WriteLine(out, LineFileDate, file.Date);
+    WriteLine(out, LineDescription, file.Description);
+  }
+}
+
+}  // namespace
+
+std::string ListFileName(const NodeAddress& address) { return MakeListName(address) + ".asf"; }
+std::string ListTempName(const NodeAddress& address) { return MakeListName(address) + ".$$$"; }
+
+std::string WriteFileList(Disk& disk, const std::string& dir, const ListIdentity& identity,
+                          const std::vector<CataloguedArea>& areas) {
+  const std::string path = JoinSysopPath(dir, ListFileName(identity.Address));
+  AsideFile file(disk, path, JoinSysopPath(dir, ListTempName(identity.Address)));
+  WriteIdentity(file.Out(), identity);
+  for (const CataloguedArea& area : areas) WriteArea(file.Out(), area);
+  file.Commit();
+  return path;
+}
+
+}  // namespace zlx

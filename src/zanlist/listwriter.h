@@ -1,0 +1,39 @@
+// Writing a node's file list in the format the server reads: a code byte, the
+// value and CR LF per line, written aside and renamed into place.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/address.h"
+#include "core/files.h"
+#include "zanlist/areas.h"
+
+namespace zlx {
+
+struct MagicName {
+  std::string Name;
+  std::string Description;
+};
+
+// What a list says about the node before its sections.
+struct ListIdentity {
+  char Os = 'L';
+  std::string Header;
+  NodeAddress Address;
+  std::vector<NodeAddress> Akas;  // in the order given
+  std::string SystemName;         // blanks are written as underscores
+  std::string Phone;
+  std::vector<MagicName> Magic;
+};
+
+// ListName + ".asf": the name the server files the node's list under.
+std::string ListFileName(const NodeAddress& address);
+// The temporary name the list is written under before it is renamed.
+std::string ListTempName(const NodeAddress& address);
+
+// Writes the list into dir, replacing an older one in one step; returns its path.
+std::string WriteFileList(Disk& disk, const std::string& dir, const ListIdentity& identity,
+                          const std::vector<CataloguedArea>& areas);
+
+}  // namespace zlx

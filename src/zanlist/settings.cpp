@@ -1,0 +1,252 @@
+// Reading zanlist.cfg (keyword and arguments per line, ";" comments, any case,
+// as in zandrlox.cfg) and the command line into the cataloguer's settings.
+#include "zanlist/settings.h"
+
+#include <tuple>
+
+#include "core/address.h"
+#include "core/config.h"
+#include "core/text.h"
+#include "filelists/validate.h"
+
+namespace zlx {
+
+namespace {
+
+// Comment removed, tabs made blanks, blanks trimmed and runs of them made one.
+std::string NormaliseLine(std::string line) {
+  StripComment(line);
+  std::string out;
+  for (char c : line) {
+    if (c == '\t') c = ' ';
+    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+    out.push_back(c);
+  }
+  return TrimRight(out);
+}
+
+bool IsDigits(std::string_view text) {
+  if (text.empty() || text.size() > 5) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return std::stol(std::string(text)) <= 32767;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// NAME=VALUE of an option; the value is empty when there is no "=".
+std::pair<std::string, std::string> SplitAt(const std::string& text, char mark) {
+  auto at = text.find(mark);
+  if (at == std::string::npos) return {text, ""};
+  return {text.substr(0, at), text.substr(at + 1)};
+}
+
+// SECTION=DIR[:FILES.BBS] of --area; the description file follows the last ":".
+AreaSpec AreaOption(const std::string& value) {
+  auto [section, rest] = SplitAt(value, '=');
+  AreaSpec area{section, rest, ""};
+  if (auto colon = rest.find_last_of(':'); colon != std::string::npos) {
+    area.Directory = rest.substr(0, colon);
+    area.DescriptionFile = rest.substr(colon + 1);
+  }
+  return area;
+}
+
+}  // namespace
+
+std::string AddressProblem(const std::string& text) {
+  const char* form = " is no address of the form zone:net/node";
+  auto colon = text.find(':');
+  auto slash = text.find('/', colon == std::string::npos ? 0 : colon);
+  if (colon == std::string::npos || slash == std::string::npos) return Quoted(text) + form;
+  auto dot = text.find('.', slash);
+  std::string_view t(text);
+  bool digits = IsDigits(t.substr(0, colon)) && IsDigits(t.substr(colon + 1, slash - colon - 1)) &&
+                IsDigits(t.substr(slash + 1, dot == std::string::npos ? std::string_view::npos : dot - slash - 1)) &&
+                (dot == std::string::npos || IsDigits(t.substr(dot + 1)));
+  if (!digits) return Quoted(text) + form;
+  if (!ValidAddressText(AddressText(ParseAddress(text)))) return Quoted(text) + " has more digits than a file list can carry";
+  return {};
+}
+
+void SettingsReader::ReadFile(const std::string& path) {
+  if (FileMissing(disk_, path)) {
+    problems_.push_back("Cannot open the configuration " + path + ".");
+    return;
+  }
+  TextReader in(disk_, path);
+  std::string raw;
+  for (long number = 1; in.ReadLine(raw); ++number) {
+    std::string line = NormaliseLine(raw);
+    if (!line.empty()) FileLine(line, path + " line " + IntText(number));
+  }
+}
+
+void SettingsReader::FileLine(const std::string& line, const std::string& where) {
+  const std::string keyword = UpperCase(ExtractWord(line, 1));
+  const std::string word2 = ExtractWord(line, 2);
+  const std::string rest2 = TextFromWord(line, 2);
+  auto needs = [&](const std::string& what) {
+    if (!word2.empty()) return true;
+    Refuse(where, keyword + " needs " + what + ".");
+    return false;
+  };
+  auto oneWord = [&](const std::string& what) {
+    if (!needs(what)) return false;
+    if (ExtractWord(line, 3).empty()) return true;
+    Refuse(where, keyword + " takes " + what + " (one word); " + Quoted(TextFromWord(line, 3)) + " is too much.");
+    return false;
+  };
+  if (keyword == "ADDRESS") {
+    if (oneWord("the node's main address")) SetAddress(word2, where);
+  } else if (keyword == "AKA") {
+    if (oneWord("an address")) AddAkaText(word2, where);
+  } else if (keyword == "NAME") {
+    if (needs("the system's name")) s_.Identity.SystemName = rest2;
+  } else if (keyword == "PHONE") {
+    if (oneWord("a telephone number")) SetPhone(word2, where);
+  } else if (keyword == "OS") {
+    if (oneWord("a letter")) SetOs(word2, where);
+  } else if (keyword == "HEADER") {
+    s_.Identity.Header = rest2;
+    s_.HeaderGiven = true;
+  } else if (keyword == "MAGIC") {
+    if (needs("a magic name and its description")) AddMagic(word2, TextFromWord(line, 3), where);
+  } else if (keyword == "AREA") {
+    if (ExtractWord(line, 3).empty()) Refuse(where, "AREA needs a section name and a directory.");
+    else if (!ExtractWord(line, 5).empty())
+      Refuse(where, "AREA takes a section name, a directory and a description file; " +
+                        Quoted(TextFromWord(line, 5)) + " is too much.");
+    else AddArea({word2, ExtractWord(line, 3), ExtractWord(line, 4)}, where);
+  } else if (keyword == "OUTPUT") {
+    if (oneWord("a directory")) SetDirectory(word2, s_.OutputDirectory, where);
+  } else if (keyword == "SEND") {
+    if (oneWord("the server's address")) SetSend(word2, where);
+  } else if (keyword == "OUTBOUND") {
+    if (oneWord("the mailer's outbound directory")) SetDirectory(word2, s_.Outbound, where);
+  } else {
+    Refuse(where, "Unknown keyword " + Quoted(ExtractWord(line, 1)) + ".");
+  }
+}
+
+void SettingsReader::ReadOptions(const std::vector<std::string>& args) {
+  onCommandLine_ = true;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i], value;
+    bool inlineValue = false;
+    if (name.rfind("--", 0) == 0 && name.find('=') != std::string::npos) {
+      std::tie(name, value) = SplitAt(name, '=');
+      inlineValue = true;
+    } else if (name.rfind("-c", 0) == 0 && name.size() > 2) {
+      continue;  // -cFILE, read before the options
+    }
+    const bool known = name == "-c" || name == "-o" || name == "--output" || name == "--address" ||
+                       name == "--aka" || name == "--name" || name == "--phone" || name == "--os" ||
+                       name == "--header" || name == "--magic" || name == "--area" || name == "--send" ||
+                       name == "--outbound";
+    if (!known) {
+      Refuse(name, "unknown option (zanlist --help lists them)");
+      continue;
+    }
+    if (!inlineValue) {
+      if (i + 1 >= args.size()) {
+        Refuse(name, "needs a value");
+        continue;
+      }
+      value = args[++i];
+    }
+    if (name != "-c") Option(name, value, name);
+  }
+}
+
+void SettingsReader::Option(const std::string& name, const std::string& value, const std::string& where) {
+  if (name == "--address") SetAddress(value, where);
+  else if (name == "--aka") AddAkaText(value, where);
+  else if (name == "--name") s_.Identity.SystemName = value;
+  else if (name == "--phone") SetPhone(value, where);
+  else if (name == "--os") SetOs(value, where);
+  else if (name == "--header") {
+    s_.Identity.Header = value;
+    s_.HeaderGiven = true;
+  } else if (name == "--magic") {
+    auto [magic, description] = SplitAt(value, '=');
+    AddMagic(magic, description, where);
+  } else if (name == "--area") {
+    if (value.find('=') == std::string::npos) Refuse(where, "takes SECTION=DIRECTORY[:FILES.BBS], not " + Quoted(value));
+    else AddArea(AreaOption(value), where);
+  } else if (name == "-o" || name == "--output") SetDirectory(value, s_.OutputDirectory, where);
+  else if (name == "--send") SetSend(value, where);
+  else if (name == "--outbound") SetDirectory(value, s_.Outbound, where);
+}
+
+void SettingsReader::SetAddress(const std::string& text, const std::string& where) {
+  if (std::string problem = AddressProblem(text); !problem.empty()) return Refuse(where, problem + ".");
+  NodeAddress address = ParseAddress(text);
+  if (address.Point != 0)
+    return Refuse(where, Quoted(text) + " is a point; a file list is made under its node's address.");
+  if (ListNameToAddress(MakeListName(address)) != address)
+    return Refuse(where, Quoted(text) + " cannot name a file list (zone up to 255, net and node up to 4095).");
+  s_.Identity.Address = address;
+}
+
+void SettingsReader::AddAkaText(const std::string& text, const std::string& where) {
+  ReplaceFromCommandLine(s_.Identity.Akas, akasReplaced_);
+  if (std::string problem = AddressProblem(text); !problem.empty()) return Refuse(where, problem + ".");
+  s_.Identity.Akas.push_back(ParseAddress(text));
+}
+
+void SettingsReader::SetPhone(const std::string& text, const std::string& where) {
+  ServerConfig defaults;
+  if (!IsValidPhone(defaults, text))
+    return Refuse(where, Quoted(text) + " is refused by the server's telephone pattern " + defaults.PhoneFormat +
+                             " (a digit for each #, a hyphen for each -).");
+  s_.Identity.Phone = text;
+}
+
+void SettingsReader::SetOs(const std::string& text, const std::string& where) {
+  std::string letter = UpperCase(text);
+  if (letter.size() != 1 || letter[0] < 'A' || letter[0] > 'Z')
+    return Refuse(where, Quoted(text) + " is no operating-system letter (one letter, A to Z).");
+  s_.Identity.Os = letter[0];
+}
+
+void SettingsReader::AddMagic(const std::string& name, const std::string& description, const std::string& where) {
+  ReplaceFromCommandLine(s_.Identity.Magic, magicReplaced_);
+  if (std::string problem = NameProblem(name); !problem.empty())
+    return Refuse(where, "the magic name " + Quoted(name) + " " + problem + ".");
+  s_.Identity.Magic.push_back({name, description});
+}
+
+void SettingsReader::AddArea(const AreaSpec& area, const std::string& where) {
+  ReplaceFromCommandLine(s_.Areas, areasReplaced_);
+  if (area.Section.empty()) return Refuse(where, "the area has no section name.");
+  if (!disk_.IsDirectory(area.Directory))
+    return Refuse(where, "the area directory " + Quoted(area.Directory) + " does not exist.");
+  if (!area.DescriptionFile.empty() && FileMissing(disk_, DescriptionPath(area)))
+    return Refuse(where, "the description file " + Quoted(DescriptionPath(area)) + " does not exist.");
+  s_.Areas.push_back(area);
+}
+
+void SettingsReader::SetDirectory(const std::string& dir, std::string& field, const std::string& where) {
+  if (!disk_.IsDirectory(dir)) return Refuse(where, "the directory " + Quoted(dir) + " does not exist.");
+  field = dir;
+}
+
+void SettingsReader::SetSend(const std::string& text, const std::string& where) {
+  if (std::string problem = AddressProblem(text); !problem.empty()) return Refuse(where, problem + ".");
+  NodeAddress address = ParseAddress(text);
+  if (address.Point != 0) return Refuse(where, Quoted(text) + " is a point; send the list to the server's node.");
+  s_.SendTo = address;
+}
+
+void SettingsReader::CheckComplete() {
+  if (s_.Identity.Address.Zone < 0) problems_.push_back("No node address: give ADDRESS in the configuration, or --address.");
+  if (s_.Identity.SystemName.empty()) problems_.push_back("No system name: give NAME in the configuration, or --name.");
+  if (s_.Areas.empty()) problems_.push_back("No file area: give AREA lines in the configuration, or --area.");
+  if (s_.SendTo.Zone >= 0 && s_.Outbound.empty())
+    problems_.push_back("Sending needs the mailer's outbound directory: give OUTBOUND, or --outbound.");
+  if (s_.SendTo.Zone < 0 && !s_.Outbound.empty())
+    problems_.push_back("An outbound directory without the server's address: give SEND, or --send.");
+}
+
+}  // namespace zlx

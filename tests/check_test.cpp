@@ -1,0 +1,240 @@
+// zanderlox --check over small stations: it must agree with what a run does
+// at start-up, report what a sysop needs to see, and change no file at all.
+#include "check.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "core/exit_code.h"
+#include "server.h"
+#include "support/station.h"
+
+namespace zlx {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+using test::TestMessage;
+using Lines = std::vector<std::string>;
+
+const DosDateTime kNow{2026, 12, 22, 10, 30, 0};
+
+struct Outcome {
+  int Code = -1;
+  Lines Console;
+  bool Has(const std::string& line) const {
+    return std::find(Console.begin(), Console.end(), line) != Console.end();
+  }
+};
+
+Lines SplitCrLf(const std::string& text) {
+  Lines lines;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+template <typename Entry>
+Outcome RunEntry(const TempDir& station, Entry entry, const Lines& args, Disk* over = nullptr) {
+  RealDisk disk(station.Path());
+  FixedClock clock(kNow);
+  std::ostringstream console;
+  Outcome o;
+  o.Code = entry(args, over ? *over : disk, clock, console);
+  o.Console = SplitCrLf(console.str());
+  return o;
+}
+
+Outcome Check(const TempDir& station, const Lines& args = {"--check"}) {
+  return RunEntry(station, CheckStation, args);
+}
+Outcome Serve(const TempDir& station) { return RunEntry(station, ProgramMain, {}); }
+
+// Every file and directory below the station: its bytes and its modification time.
+std::map<std::string, std::string> Snapshot(const TempDir& station) {
+  std::map<std::string, std::string> tree;
+  for (const auto& e : fs::recursive_directory_iterator(station.Path())) {
+    std::string rel = fs::relative(e.path(), station.Path()).string();
+    auto stamp = std::to_string(e.last_write_time().time_since_epoch().count());
+    tree[rel] = e.is_directory() ? "dir " + stamp : stamp + " " + station.Read(rel);
+  }
+  return tree;
+}
+
+// A station that a run would start on, with logging and backups on.
+void GoodStation(const TempDir& s) {
+  test::BuildStation(s, test::StationSpec("LOG\r\nBACKUP\r\nBACKUPDIR backup\r\n"));
+  s.Write("zandrlox.ctl", "12\r\n20\r\n");
+}
+
+struct StartCase {
+  const char* Name;
+  std::function<void(const TempDir&)> Spoil;
+  bool Starts;
+  const char* Line;  // a console line of the check (and, for the run's own checks, of the run)
+  bool RunSaysItToo;
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.Name; }
+
+class CheckStartTest : public ::testing::TestWithParam<StartCase> {};
+
+// The check and a run over the same station agree on whether the run starts.
+TEST_P(CheckStartTest, AgreesWithTheRun) {
+  const StartCase& c = GetParam();
+  TempDir station;
+  GoodStation(station);
+  c.Spoil(station);
+  Outcome check = Check(station);
+  EXPECT_EQ(check.Code, c.Starts ? 0 : 3);
+  EXPECT_TRUE(check.Has(c.Line)) << ::testing::PrintToString(check.Console);
+  EXPECT_TRUE(check.Has(c.Starts ? "Check passed: a run would start." : "Check failed: a run would stop at start-up with errorlevel 3."))
+      << ::testing::PrintToString(check.Console);
+
+  Outcome run = Serve(station);
+  if (c.Starts) {
+    EXPECT_EQ(run.Code, 0) << ::testing::PrintToString(run.Console);
+  } else {
+    EXPECT_NE(run.Code, 0);
+  }
+  if (c.RunSaysItToo) {
+    EXPECT_TRUE(run.Has(c.Line)) << ::testing::PrintToString(run.Console);
+  }
+}
+
+const StartCase kStartCases[] = {
+    {"complete", [](const TempDir&) {}, true, "Registry zandrlox.reg: 0 registered nodes", false},
+    {"missing_help", [](const TempDir& s) { fs::remove(s / "zandrhlp.txt"); }, false,
+     "Help file ZANDRHLP.TXT is missing.", true},
+    {"missing_information", [](const TempDir& s) { fs::remove(s / "zandrreg.txt"); }, false,
+     "Registration information file ZANDRREG.TXT is missing.", true},
+    {"bad_registry_line", [](const TempDir& s) { s.Write("zandrlox.reg", "1:396/7 HUB\r\n"); }, false,
+     "Bad address in ZANDRLOX.REG - HUB", true},
+    {"netmail_directory_missing", [](const TempDir& s) { fs::remove(s / "netmail"); }, false,
+     "System Netmail Path undefined.", true},
+    {"no_configuration", [](const TempDir& s) { fs::remove(s / "zandrlox.cfg"); }, false,
+     "Could not open zandrlox.cfg", true},
+    {"backup_without_directory", [](const TempDir& s) { fs::remove(s / "backup"); }, false,
+     "Message backup directory undefined.", true},
+    // A log the run cannot open ends it with a runtime error right after the checks.
+    {"log_is_a_directory", [](const TempDir& s) { s.MakeDir("zandrlox.log"); }, false,
+     "Log file zandrlox.log cannot be opened: a run would end with Runtime error 5.", false},
+    {"registry_missing", [](const TempDir& s) { fs::remove(s / "zandrlox.reg"); }, true,
+     "A run would create zandrlox.reg.", false},
+    {"route_file_missing", [](const TempDir& s) { fs::remove(s / "zandrlox.rte"); }, true,
+     "Route file zandrlox.rte: missing, a run creates it with NORM ALL", false},
+    {"route_line_without_command", [](const TempDir& s) { s.Write("zandrlox.rte", "FOO 1:396/5\r\nNORM ALL\r\n"); },
+     true, "Bad command in route file - FOO.", false},
+    {"bad_control_file", [](const TempDir& s) { s.Write("zandrlox.ctl", "December\r\n"); }, true,
+     "Bad control file zandrlox.ctl - it is written anew.", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Stations, CheckStartTest, ::testing::ValuesIn(kStartCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Nothing a run would create, rewrite, move or delete is touched by the check:
+// a station with every data file missing, lists waiting and requests waiting.
+TEST(CheckTest, ChangesNoFile) {
+  TempDir station;
+  GoodStation(station);
+  for (const char* f : {"zandrlox.reg", "zandrlox.rte", "zandrlox.ctl"}) fs::remove(station / f);
+  station.Write("netfiles/0118C005.asf", test::EncodeList(test::SampleList("1:396/5")));
+  station.Write("filelists/0118C007.asf", test::EncodeList(test::SampleList("1:396/7")));
+  TestMessage request;
+  request.Lines = {"PROG ZIP", "REGISTER"};
+  station.Write("netmail/1.msg", request.Encode());
+  const auto before = Snapshot(station);
+
+  Outcome o = Check(station);
+  EXPECT_EQ(o.Code, 0) << ::testing::PrintToString(o.Console);
+  EXPECT_EQ(Snapshot(station), before);
+  EXPECT_FALSE(station.Exists("zandrlox.log"));
+}
+
+TEST(CheckTest, ReportsTheStation) {
+  TempDir station;
+  GoodStation(station);
+  station.Write("zandrlox.cfg", station.Read("zandrlox.cfg") +
+                                    "AKA 2:250/1\r\nAKA 3:633/1\r\nALIAS FILEFINDER\r\nMAILER FRONTDOOR\r\n");
+  station.Write("zandrlox.reg", "1:396/7 1:396/7\r\n1:396/9 1:396/0\r\n");
+  station.Write("filelists/0118C007.asf", test::EncodeList(test::SampleList("1:396/7")));
+  station.SetDate("filelists/0118C007.asf", {2026, 11, 7, 12, 0, 0});
+  station.Write("netfiles/0118C005.asf", test::EncodeList(test::SampleList("1:396/5")));
+  TestMessage mine, other;
+  mine.Lines = {"HELP"};
+  other.To = "Sysop";
+  station.Write("netmail/3.msg", other.Encode());
+  station.Write("netmail/8.msg", mine.Encode());
+
+  Outcome o = Check(station, {"--check", "-czandrlox.cfg"});
+  EXPECT_EQ(o.Code, 0);
+  for (const char* line : {
+           "Address: 1:396/1",
+           "AKAs: 2:250/1, 3:633/1",
+           "Aliases: FILEFINDER",
+           "Mailer: FRONTDOOR (file requests go out as netmail)",
+           "Netmail directory: netmail",
+           "Backup directory: backup",
+           "Log: zandrlox.log",
+           "Registry zandrlox.reg: 2 registered nodes",
+           "Route file zandrlox.rte: 1 rule",
+           "Control file zandrlox.ctl: last maintenance on 20/12 (day/month); a run today does no maintenance",
+           "File lists on hand: 1",
+           "  1:396/7  0118C007.asf  2026-11-07, 45 days old",
+           "New file lists waiting: 1 (0118C005.asf)",
+           "Netmail: 2 messages, 1 request for the server (8.msg)",
+       })
+    EXPECT_TRUE(o.Has(line)) << line << "\n" << ::testing::PrintToString(o.Console);
+}
+
+TEST(CheckTest, SaysWhatMaintenanceARunTodayWouldDo) {
+  struct Case {
+    const char* Control;  // "" for none
+    const char* Says;
+  };
+  const Case cases[] = {
+      {"", "missing; a run today does the file requests of the month"},
+      {"13\r\n1\r\n", "no date of a last maintenance; a run today does the file requests of the month"},
+      {"11\r\n20\r\n", "last maintenance on 20/11 (day/month); a run today does the file requests of the month"},
+      {"12\r\n11\r\n", "last maintenance on 11/12 (day/month); a run today does the periodic notices"},
+      {"11\r\n3\r\n",
+       "last maintenance on 03/11 (day/month); a run today does the file requests of the month and the periodic "
+       "notices"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Control);
+    TempDir station;
+    GoodStation(station);
+    if (*c.Control) station.Write("zandrlox.ctl", c.Control);
+    else fs::remove(station / "zandrlox.ctl");
+    Outcome o = Check(station);
+    EXPECT_TRUE(o.Has(std::string("Control file zandrlox.ctl: ") + c.Says)) << ::testing::PrintToString(o.Console);
+  }
+}
+
+// A start-up file that cannot be read ends a run with a runtime error, and
+// the check with that line and errorlevel 3.
+TEST(CheckTest, AFailedReadIsReportedAsTheRunWouldReportIt) {
+  TempDir station;
+  GoodStation(station);
+  station.Write("zandrlox.reg", "1:396/7 1:396/7\r\n");
+  RealDisk real(station.Path());
+  test::FaultyDisk faulty(real);
+  faulty.FailOn(test::FaultyDisk::kRead, "zandrlox.reg", Code(DosCode::ReadFault));
+  Outcome o = RunEntry(station, CheckStation, {"--check"}, &faulty);
+  EXPECT_EQ(o.Code, 3);
+  ASSERT_GE(o.Console.size(), 2u);
+  EXPECT_EQ(o.Console[o.Console.size() - 2], "Runtime error 100 at zandrlox.reg");
+  EXPECT_EQ(o.Console.back(), "Check failed: a run would stop.");
+}
+
+}  // namespace
+}  // namespace zlx

@@ -1,0 +1,257 @@
+// The real disk: DOS error numbers, case-blind names and directory listing.
+#include "core/posix_disk.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "core/files.h"
+#include "support/station.h"
+
+// Built with AddressSanitizer (gcc names it one way, clang another).
+#if defined(__SANITIZE_ADDRESS__)
+#define ZLX_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZLX_UNDER_ASAN 1
+#endif
+#endif
+
+namespace zlx {
+namespace {
+
+using test::CodeOf;
+using test::FaultyDisk;
+using test::TempDir;
+
+// Runs fn in a child process without root's right to ignore permissions (as
+// "nobody" when the tests run as root) and returns what fn returned.
+int InChild(const std::function<int()>& fn, bool dropRoot) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (dropRoot && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(250);
+    _exit(fn());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 251;
+}
+
+std::string WriteAll(Disk& disk, const std::string& path, const std::string& bytes, bool append = false) {
+  OutFile out(disk, path, append);
+  out.Write(bytes);
+  out.Close();
+  return path;
+}
+
+std::string ReadAll(Disk& disk, const std::string& path) {
+  InFile in(disk, path);
+  return in.ReadBytes(1 << 20);
+}
+
+TEST(DosErrorCode, MapsErrnoToDosNumbers) {
+  struct Case {
+    int err;
+    bool writing;
+    int code;
+  } cases[] = {
+      {ENOENT, false, 2}, {ENOTDIR, false, 3}, {EACCES, false, 5}, {EPERM, true, 5},  {EROFS, true, 5},
+      {EMFILE, false, 4}, {ENFILE, true, 4},   {ENOSPC, true, 101}, {EDQUOT, true, 101}, {EFBIG, true, 101},
+      {EIO, false, 100},  {EIO, true, 101},    {EISDIR, false, 5},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DosErrorCode(c.err, c.writing), c.code) << c.err << " " << c.writing;
+}
+
+TEST(RealDisk, ProbeCodes) {
+  TempDir dir;
+  dir.Write("mail/1.msg", "x");
+  RealDisk disk(dir.Path());
+  struct Case {
+    const char* path;
+    int code;
+    bool missing;
+  } cases[] = {
+      {"mail\\1.msg", 0, false},   {"mail", 0, false},          {"mail\\2.msg", 2, true},
+      {"nodir\\1.msg", 3, true},   {"mail\\1.msg\\x", 3, true}, {"", 2, true},
+      {"MAIL\\1.MSG", 0, false},   {"Mail/1.Msg", 0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(disk.Probe(c.path), c.code) << c.path;
+    EXPECT_EQ(FileMissing(disk, c.path), c.missing) << c.path;
+  }
+  EXPECT_TRUE(disk.IsDirectory("mail"));
+  EXPECT_TRUE(disk.IsDirectory("MAIL"));
+  EXPECT_FALSE(disk.IsDirectory("mail\\1.msg"));
+  EXPECT_FALSE(disk.IsDirectory("nothere"));
+  EXPECT_FALSE(disk.IsDirectory(""));
+}
+
+TEST(RealDisk, FailedOpensCarryTheirDosNumber) {
+  TempDir dir;
+  dir.Write("mail/1.msg", "x");
+  RealDisk disk(dir.Path());
+  EXPECT_EQ(CodeOf([&] { disk.OpenRead("mail\\2.msg"); }), 2);
+  EXPECT_EQ(CodeOf([&] { disk.OpenRead("nodir\\2.msg"); }), 3);
+  EXPECT_EQ(CodeOf([&] { disk.OpenRead("mail\\1.msg\\x"); }), 3);
+  EXPECT_EQ(CodeOf([&] { disk.OpenRead("mail"); }), 5);
+  EXPECT_EQ(CodeOf([&] { disk.OpenWrite("nodir\\2.msg", false); }), 3);
+  EXPECT_EQ(CodeOf([&] { disk.OpenWrite("mail", false); }), 5);
+  EXPECT_EQ(CodeOf([&] { disk.Remove("mail\\2.msg"); }), 2);
+  EXPECT_EQ(CodeOf([&] { disk.Rename("mail\\2.msg", "mail\\3.msg"); }), 2);
+  EXPECT_EQ(CodeOf([&] { disk.Rename("mail\\1.msg", "nodir\\3.msg"); }), 3);
+  try {
+    disk.OpenRead("mail\\2.msg");
+    ADD_FAILURE() << "no error";
+  } catch (const DosError& e) {
+    EXPECT_EQ(std::string(e.what()), "Runtime error 2 at mail\\2.msg");
+    EXPECT_EQ(e.Path, "mail\\2.msg");
+  }
+}
+
+// The write probe foretells what opening for appending would do, without
+// opening (or creating) anything.
+TEST(RealDisk, ProbeWriteForetellsTheOpen) {
+  TempDir dir;
+  dir.Write("mail/1.msg", "x");
+  dir.Write("ro/open.txt", "x");
+  dir.Write("ro/locked.txt", "x");
+  chmod((dir / "ro/open.txt").c_str(), 0666);
+  chmod((dir / "ro/locked.txt").c_str(), 0444);
+  chmod((dir / "ro").c_str(), 0555);
+  chmod((dir / "mail").c_str(), 0777);
+  chmod((dir / "mail/1.msg").c_str(), 0666);
+  const std::string root = dir.Path();
+  struct Case {
+    const char* Path;
+    int Code;
+  } cases[] = {{"mail\\1.msg", 0},  {"MAIL\\2.MSG", 0},   {"mail", 5},        {"nodir\\x.log", 3},
+               {"ro\\open.txt", 0}, {"ro\\new.txt", 5},   {"ro\\locked.txt", 5}};
+  const std::vector<std::string> before = dir.List("mail");
+  for (const Case& c : cases) {
+    std::string path = c.Path;
+    EXPECT_EQ(InChild([&] { RealDisk d(root); return d.ProbeWrite(path); }, true), c.Code) << c.Path;
+  }
+  EXPECT_EQ(dir.List("mail"), before);
+  for (const Case& c : cases) {
+    std::string path = c.Path;
+    EXPECT_EQ(InChild([&] { RealDisk d(root); return CodeOf([&] { d.OpenWrite(path, true); }); }, true), c.Code)
+        << c.Path;
+  }
+  EXPECT_EQ(RealDisk(root).ProbeWrite(""), 2);
+}
+
+TEST(RealDisk, FullDiskIsError101) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  RealDisk disk;
+  EXPECT_EQ(CodeOf([&] { WriteAll(disk, "/dev/full", "x"); }), 101);
+}
+
+TEST(RealDisk, DeniedAccessIsError5) {
+  TempDir dir;
+  dir.Write("ro/old.txt", "old");
+  dir.Write("closed/inside.txt", "x");
+  chmod((dir / "ro").c_str(), 0555);
+  chmod((dir / "closed").c_str(), 0);
+  const std::string root = dir.Path();
+  EXPECT_EQ(InChild([&] { RealDisk d(root); return CodeOf([&] { WriteAll(d, "ro\\new.txt", "x"); }); }, true), 5);
+  EXPECT_EQ(InChild([&] { RealDisk d(root); return CodeOf([&] { d.Remove("ro\\old.txt"); }); }, true), 5);
+  EXPECT_EQ(InChild([&] { RealDisk d(root); return d.Probe("closed\\inside.txt"); }, true), 5);
+  EXPECT_EQ(InChild([&] { RealDisk d(root); return FileMissing(d, "closed\\inside.txt") ? 1 : 0; }, true), 1);
+}
+
+TEST(RealDisk, TooManyOpenFilesIsError4) {
+  TempDir dir;
+  dir.Write("a.txt", "x");
+  const std::string root = dir.Path();
+#if defined(ZLX_UNDER_ASAN)
+  GTEST_SKIP() << "the sanitizer runtime needs file descriptors of its own for its checks";
+#endif
+  int code = InChild(
+      [&] {
+        struct rlimit lim = {3, 3};  // stdin, stdout and stderr use them all
+        if (setrlimit(RLIMIT_NOFILE, &lim) != 0) return 252;
+        RealDisk d(root);
+        return CodeOf([&] { d.OpenRead("a.txt"); });
+      },
+      false);
+  EXPECT_EQ(code, 4);
+}
+
+TEST(RealDisk, NamesResolveWithoutRegardToCase) {
+  TempDir dir;
+  dir.Write("NetMail/Req.MSG", "request");
+  RealDisk disk(dir.Path());
+  EXPECT_EQ(ReadAll(disk, "netmail\\req.msg"), "request");
+  EXPECT_EQ(ReadAll(disk, "NETMAIL\\REQ.MSG"), "request");
+  EXPECT_EQ(ReadAll(disk, "NetMail/Req.MSG"), "request");
+  // A new file goes into the existing directory, whatever case names it.
+  WriteAll(disk, "NETMAIL\\new.msg", "n");
+  EXPECT_EQ(dir.List("NetMail"), (std::vector<std::string>{"Req.MSG", "new.msg"}));
+  EXPECT_FALSE(dir.Exists("NETMAIL"));
+}
+
+TEST(RealDisk, CreatingReplacesATwinInAnotherCase) {
+  TempDir dir;
+  dir.Write("mail/OLD.MSG", "old and longer");
+  RealDisk disk(dir.Path());
+  WriteAll(disk, "mail\\old.msg", "new");
+  EXPECT_EQ(dir.List("mail"), (std::vector<std::string>{"OLD.MSG"}));
+  EXPECT_EQ(dir.Read("mail/OLD.MSG"), "new");
+  WriteAll(disk, "mail\\Old.Msg", "+more", true);
+  EXPECT_EQ(dir.Read("mail/OLD.MSG"), "new+more");
+
+  dir.Write("mail/aka.tmp", "replacement");
+  disk.Rename("mail\\aka.tmp", "mail\\old.msg");
+  EXPECT_EQ(dir.List("mail"), (std::vector<std::string>{"OLD.MSG"}));
+  EXPECT_EQ(dir.Read("mail/OLD.MSG"), "replacement");
+  disk.Remove("MAIL\\OLD.msg");
+  EXPECT_TRUE(dir.List("mail").empty());
+}
+
+// Names are looked up case-blind from a remembered listing of each directory;
+// the listing follows the server's own changes and is read again whenever the
+// directory has changed behind its back.
+TEST(RealDisk, RememberedNamesFollowEveryChange) {
+  TempDir dir;
+  dir.Write("netmail/A.MSG", "a");
+  RealDisk disk(dir.Path());
+  EXPECT_EQ(disk.Probe("netmail\\a.msg"), 0);
+
+  dir.Write("netmail/B.MSG", "b");  // another program, a moment later
+  struct timespec later[2] = {{0, UTIME_OMIT}, {1700000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "netmail").c_str(), later, 0), 0);
+  EXPECT_EQ(disk.Probe("netmail\\b.msg"), 0);
+
+  for (int n = 1; n <= 50; ++n) OutFile(disk, "netmail\\tmp" + std::to_string(n) + ".$$$").Close();
+  EXPECT_EQ(disk.Probe("NETMAIL\\TMP50.$$$"), 0);
+  disk.Remove("NETMAIL\\TMP50.$$$");
+  EXPECT_EQ(disk.Probe("netmail\\tmp50.$$$"), Code(DosCode::FileNotFound));
+  disk.Rename("netmail\\tmp49.$$$", "netmail\\Moved.Msg");
+  EXPECT_EQ(disk.Probe("NETMAIL\\MOVED.MSG"), 0);
+  EXPECT_EQ(disk.Probe("netmail\\TMP49.$$$"), Code(DosCode::FileNotFound));
+  EXPECT_TRUE(dir.Exists("netmail/Moved.Msg"));
+}
+
+TEST(RealDisk, ListFilesTakesOrdinaryFilesOfTheExtension) {
+  TempDir dir;
+  for (const char* name : {"1.msg", "2.MSG", "3.Msg", "notes.txt", ".hidden.msg", "x.msgs", "msg", "5.msg.bak"})
+    dir.Write(std::string("mail/") + name, "x");
+  dir.MakeDir("mail/4.msg");
+  RealDisk disk(dir.Path());
+  std::vector<std::string> names = disk.ListFiles("MAIL", "msg");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"1.msg", "2.MSG", "3.Msg"}));
+  names = disk.ListFiles("mail\\", "MSG");
+  EXPECT_EQ(names.size(), 3u);
+  EXPECT_TRUE(disk.ListFiles("nothere", "msg").empty());
+}
+
+}  // namespace
+}  // namespace zlx

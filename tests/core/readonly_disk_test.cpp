@@ -1,0 +1,57 @@
+// The read-only disk reads what the inner disk holds and lets no change through.
+#include "core/readonly_disk.h"
+
+#include <gtest/gtest.h>
+
+#include "core/files.h"
+#include "support/memory_disk.h"
+
+namespace zlx {
+namespace {
+
+TEST(ReadOnlyDiskTest, ReadsThroughAndWithholdsEveryChange) {
+  MemoryDisk inner;
+  inner.Put("data/a.txt", "old");
+  ReadOnlyDisk disk(inner);
+  EXPECT_EQ(InFile(disk, "DATA\\A.TXT").ReadBytes(10), "old");
+
+  OutFile(disk, "data/a.txt", /*append=*/true).Line("more");
+  OutFile(disk, "data/b.txt").Line("new");
+  disk.Rename("data/a.txt", "data/c.txt");
+  disk.Remove("data/a.txt");
+  disk.MakeDirectory("spool");
+  disk.SetStamp("data/a.txt", DosDateTime{1999, 1, 1});
+
+  EXPECT_EQ(inner.Get("data/a.txt"), "old");
+  EXPECT_FALSE(inner.Has("data/b.txt"));
+  EXPECT_FALSE(inner.Has("data/c.txt"));
+  EXPECT_FALSE(inner.IsDirectory("spool"));
+  EXPECT_NE(inner.GetStamp("data/a.txt"), (DosDateTime{1999, 1, 1}));
+  EXPECT_EQ(disk.Withheld(), (std::vector<std::string>{"append to data/a.txt", "create data/b.txt",
+                                                       "rename data/a.txt to data/c.txt", "delete data/a.txt",
+                                                       "make the directory spool"}));
+}
+
+// What a run could not open, the check cannot pretend to have written.
+TEST(ReadOnlyDiskTest, AWriteThatWouldFailFailsAsItWould) {
+  MemoryDisk inner;
+  inner.MakeDirectory("logs");
+  ReadOnlyDisk disk(inner);
+  struct Case {
+    const char* Path;
+    int Code;
+  };
+  for (const Case& c : {Case{"logs", Code(DosCode::AccessDenied)}, Case{"nodir/x.log", Code(DosCode::PathNotFound)}}) {
+    SCOPED_TRACE(c.Path);
+    try {
+      OutFile out(disk, c.Path);
+      ADD_FAILURE() << "opened";
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.Code, c.Code);
+    }
+  }
+  EXPECT_TRUE(disk.Withheld().empty());
+}
+
+}  // namespace
+}  // namespace zlx

@@ -1,0 +1,51 @@
+// Tests of the file-list catalogue: which files count as lists and their order.
+#include "filelists/catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include "support/station.h"
+
+namespace zlx::test {
+namespace {
+
+TEST(BuildFileListCatalogue, SortsTheListsByNameWhateverTheDirectoryOrder) {
+  TempDir dir;
+  for (const char* name : {"0200F005.ASF", "0106902A.ASF", "00010001.ASF", "0106902.asf", "0106902B.asf"})
+    dir.Write(std::string("lists/") + name, "x");
+  RealDisk disk(dir.Path());
+  EXPECT_EQ(BuildFileListCatalogue(disk, "lists"),
+            (FileListCatalogue{"00010001", "0106902", "0106902A", "0106902B", "0200F005"}));
+}
+
+TEST(BuildFileListCatalogue, TakesOnlyOrdinaryVisibleAsfFiles) {
+  TempDir dir;
+  dir.Write("lists/0118C011.asf", "x");
+  dir.Write("lists/0118C012.bad", "x");
+  dir.Write("lists/0118C013.asf.bak", "x");
+  dir.Write("lists/.0118C014.asf", "x");       // hidden on this system
+  dir.MakeDir("lists/0118C015.asf");           // a directory named like a list
+  dir.Write("lists/0118C016.old.asf", "x");    // would be served as 0118C016.asf
+  dir.Write("lists/0118\\017.asf", "x");        // "\" would be read as a separator
+  RealDisk disk(dir.Path());
+  EXPECT_EQ(BuildFileListCatalogue(disk, "lists"), FileListCatalogue{"0118C011"});
+}
+
+TEST(BuildFileListCatalogue, EmptyForAnEmptyOrMissingDirectory) {
+  TempDir dir;
+  dir.MakeDir("empty");
+  dir.Write("empty/readme.txt", "x");
+  RealDisk disk(dir.Path());
+  EXPECT_TRUE(BuildFileListCatalogue(disk, "empty").empty());
+  EXPECT_TRUE(BuildFileListCatalogue(disk, "missing").empty());
+  EXPECT_TRUE(BuildFileListCatalogue(disk, "missing\\deeper").empty());
+}
+
+TEST(BuildFileListCatalogue, ADirectoryWithATrailingBackslashWorksTheSame) {
+  TempDir dir;
+  dir.Write("lists/0118C011.asf", "x");
+  RealDisk disk(dir.Path());
+  EXPECT_EQ(BuildFileListCatalogue(disk, "lists\\"), FileListCatalogue{"0118C011"});
+}
+
+}  // namespace
+}  // namespace zlx::test

@@ -1,0 +1,131 @@
+// The example station's cron script, run over small stations: it must pass the
+// server's exit code on, stay silent when all went well, and print the trouble
+// (only that run's console) when something needs the sysop.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "support/station.h"
+
+namespace zlx {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+using test::TestMessage;
+
+const fs::path kScript = fs::path(ZLX_SOURCE_DIR) / "examples" / "station" / "zanderlox-run.sh";
+
+struct ScriptOutcome {
+  int code = -1;
+  std::string printed;  // what cron would mail
+};
+
+ScriptOutcome RunScript(const TempDir& station, const std::string& pack) {
+  fs::copy_file(kScript, station / "zanderlox-run.sh", fs::copy_options::overwrite_existing);
+  const std::string out = station / "printed.txt";
+  // Started from another directory, as cron does: the script finds its station itself.
+  std::string command = "cd / && ZANDERLOX='" + std::string(ZLX_BINARY) + "' PACK='" + pack + "' sh '" +
+                        (station / "zanderlox-run.sh") + "' > '" + out + "' 2>&1";
+  int status = std::system(command.c_str());
+  ScriptOutcome o;
+  o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  o.printed = station.Read("printed.txt");
+  fs::remove(out);
+  return o;
+}
+
+TestMessage Search() {
+  TestMessage m;
+  m.Lines = {"PROG ZIP"};
+  return m;
+}
+
+struct ScriptCase {
+  const char* name;
+  std::function<void(const TempDir&)> setup;
+  int code;
+  const char* printed;  // a piece of what is printed; empty: nothing is printed
+  bool packed;          // the PACK command ran
+};
+
+void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
+
+class RunScriptTest : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(RunScriptTest, ActsOnTheExitCode) {
+  const ScriptCase& c = GetParam();
+  TempDir station;
+  test::BuildStation(station);
+  // An earlier, quiet run: its console must not be mailed with a later failure.
+  ASSERT_EQ(RunScript(station, "").code, 0);
+  c.setup(station);
+  ScriptOutcome o = RunScript(station, "touch packed");
+  EXPECT_EQ(o.code, c.code) << o.printed;
+  if (*c.printed == '\0') EXPECT_EQ(o.printed, "");
+  else EXPECT_NE(o.printed.find(c.printed), std::string::npos) << o.printed;
+  EXPECT_EQ(o.printed.find("No inbound netmail."), std::string::npos) << o.printed;
+  EXPECT_EQ(station.Exists("packed"), c.packed);
+  EXPECT_FALSE(station.Exists("zanderlox-console.tmp"));
+  // The console log keeps every run, without the CRs.
+  std::string log = station.Read("zanderlox-console.log");
+  EXPECT_NE(log.find("No inbound netmail.\n"), std::string::npos);
+  EXPECT_EQ(log.find('\r'), std::string::npos);
+}
+
+const ScriptCase kScriptCases[] = {
+    {"no_netmail", [](const TempDir&) {}, 0, "", true},
+    {"request_answered", [](const TempDir& s) { s.Write("netmail/1.msg", Search().Encode()); }, 2, "", true},
+    {"mail_for_others",
+     [](const TempDir& s) {
+       TestMessage m = Search();
+       m.To = "Sysop";
+       s.Write("netmail/1.msg", m.Encode());
+     },
+     1, "", true},
+    {"startup_failure", [](const TempDir& s) { fs::remove(s / "zandrhlp.txt"); }, 3,
+     "Help file ZANDRHLP.TXT is missing.", false},
+    {"runtime_error",
+     [](const TempDir& s) {
+       s.MakeDir("tmp1.$$$");
+       s.Write("netmail/1.msg", Search().Encode());
+     },
+     5, "Runtime error 5 at tmp1.$$$", false},
+    {"renumber", [](const TempDir& s) { s.Write("netmail/32767.msg", Search().Encode()); }, 9,
+     "renumber", false},
+};
+
+// Under systemd the script lies apart from the station, which the unit's
+// environment names; a station that is not there is a failed start-up.
+TEST(RunScriptStationTest, ZanderloxStationNamesTheStation) {
+  TempDir station, elsewhere;
+  test::BuildStation(station);
+  station.Write("netmail/1.msg", Search().Encode());
+  struct Case {
+    std::string Dir;
+    int Code;
+    std::string Printed;
+  };
+  const Case cases[] = {{station.Path(), 2, ""},
+                        {station / "gone", 3, "zanderlox: no station directory " + (station / "gone") + "\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Dir);
+    std::string command = "cd / && ZANDERLOX='" + std::string(ZLX_BINARY) + "' ZANDERLOX_STATION='" + c.Dir +
+                          "' sh '" + kScript.string() + "' > '" + (elsewhere / "printed.txt") + "' 2>&1";
+    int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.Code);
+    EXPECT_EQ(elsewhere.Read("printed.txt"), c.Printed);
+  }
+  EXPECT_EQ(station.List("netmail"), std::vector<std::string>{"2.msg"});
+  EXPECT_TRUE(station.Exists("zanderlox-console.log"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, RunScriptTest, ::testing::ValuesIn(kScriptCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zlx

@@ -1,0 +1,62 @@
+// A disk that fails on demand: every operation goes to another disk, except
+// that a chosen one fails with a chosen DOS error number.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/disk.h"
+
+namespace zlx::test {
+
+// The DOS code of the DosError that fn throws, or 0 when it throws none.
+int CodeOf(const std::function<void()>& fn);
+
+// A disk that passes everything to a real one, except that a chosen operation
+// fails with a chosen DOS error number.
+class FaultyDisk : public Disk {
+ public:
+  enum Op { kProbe, kOpenRead, kRead, kOpenWrite, kWrite, kClose, kRemove, kRename, kMkdir, kScan };
+  explicit FaultyDisk(Disk& inner) : inner_(inner) {}
+  // Fails op (on a path containing pathPart; any path when empty) with code,
+  // skipping the first `skip` matches.
+  void FailOn(Op op, std::string pathPart, int code, int skip = 0) {
+    op_ = op;
+    part_ = std::move(pathPart);
+    code_ = code;
+    skip_ = skip;
+    armed_ = true;
+  }
+  int Probe(const std::string& path) override;
+  bool IsDirectory(const std::string& path) override { return inner_.IsDirectory(path); }
+  std::unique_ptr<ReadHandle> OpenRead(const std::string& path) override;
+  std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) override;
+  void Remove(const std::string& path) override;
+  void Rename(const std::string& from, const std::string& to) override;
+  void MakeDirectory(const std::string& path) override;
+  void RemoveDirectory(const std::string& path) override { inner_.RemoveDirectory(path); }
+  std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) override {
+    return inner_.ListFiles(dir, ext);
+  }
+  std::vector<DirectoryEntry> ScanDirectory(const std::string& dir) override {
+    if (Hits(kScan, dir)) throw DosError(code_, dir);
+    return inner_.ScanDirectory(dir);
+  }
+  std::optional<DosDateTime> GetStamp(const std::string& path) override { return inner_.GetStamp(path); }
+  void SetStamp(const std::string& path, const DosDateTime& s) override { inner_.SetStamp(path, s); }
+
+  bool Hits(Op op, const std::string& path);
+  int Code() const { return code_; }
+
+ private:
+  Disk& inner_;
+  Op op_ = kProbe;
+  std::string part_;
+  int code_ = 0, skip_ = 0;
+  bool armed_ = false;
+};
+
+}  // namespace zlx::test

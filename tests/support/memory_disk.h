@@ -1,0 +1,49 @@
+// A disk held in memory: the same DOS semantics as the real one (case-blind
+// names, "\" or "/" separators, DOS error numbers), for fuzzing and for tests
+// that need no real directory.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "core/disk.h"
+
+namespace zlx {
+
+class MemoryDisk : public Disk {
+ public:
+  MemoryDisk();
+  // Puts a file in place, creating its directories.
+  void Put(const std::string& path, std::string bytes);
+  // The bytes of a file; empty when it does not exist.
+  std::string Get(const std::string& path) const;
+  bool Has(const std::string& path) const;
+
+  int Probe(const std::string& path) override;
+  bool IsDirectory(const std::string& path) override;
+  std::unique_ptr<ReadHandle> OpenRead(const std::string& path) override;
+  std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) override;
+  void Remove(const std::string& path) override;
+  void Rename(const std::string& from, const std::string& to) override;
+  void MakeDirectory(const std::string& path) override;
+  void RemoveDirectory(const std::string& path) override;
+  std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) override;
+  std::vector<DirectoryEntry> ScanDirectory(const std::string& dir) override;
+  std::optional<DosDateTime> GetStamp(const std::string& path) override;
+  void SetStamp(const std::string& path, const DosDateTime& stamp) override;
+
+ private:
+  struct File {
+    std::string Name;  // as created
+    std::string Bytes;
+    DosDateTime Stamp;
+  };
+  static std::string Key(const std::string& path);
+  static std::string ParentKey(const std::string& key);
+  void RequireParent(const std::string& key, const std::string& path) const;
+  std::map<std::string, File> files_;
+  std::set<std::string> dirs_;
+};
+
+}  // namespace zlx

@@ -1,0 +1,56 @@
+// The in-memory disk keeps the same DOS semantics as the real one.
+#include "support/memory_disk.h"
+
+#include <gtest/gtest.h>
+
+#include "core/files.h"
+
+namespace zlx {
+namespace {
+
+TEST(MemoryDisk, CaseBlindNamesAndDosCodes) {
+  MemoryDisk disk;
+  disk.MakeDirectory("netmail");
+  disk.Put("netmail/1.MSG", "one");
+  EXPECT_EQ(disk.Probe("NETMAIL\\1.msg"), 0);
+  EXPECT_EQ(disk.Probe("netmail\\2.msg"), Code(DosCode::FileNotFound));
+  EXPECT_EQ(disk.Probe("nowhere\\2.msg"), Code(DosCode::PathNotFound));
+  EXPECT_TRUE(disk.IsDirectory("Netmail"));
+  EXPECT_FALSE(disk.IsDirectory("netmail\\1.msg"));
+  EXPECT_EQ(disk.ListFiles("netmail", "msg"), std::vector<std::string>{"1.MSG"});
+
+  {
+    OutFile out(disk, "netmail\\1.msg");  // replaces the file of the other case
+    out.Write("new");
+    out.Close();
+  }
+  EXPECT_EQ(disk.Get("netmail/1.msg"), "new");
+  EXPECT_EQ(disk.ListFiles("netmail", "MSG").size(), 1u);
+
+  try {
+    OutFile out(disk, "missing\\x.msg");
+    ADD_FAILURE() << "created a file in a missing directory";
+  } catch (const DosError& e) {
+    EXPECT_EQ(e.Code, Code(DosCode::PathNotFound));
+  }
+  try {
+    disk.Remove("netmail\\9.msg");
+    ADD_FAILURE() << "removed a missing file";
+  } catch (const DosError& e) {
+    EXPECT_EQ(e.Code, Code(DosCode::FileNotFound));
+  }
+}
+
+TEST(MemoryDisk, RenameReplacesAndStampsTravel) {
+  MemoryDisk disk;
+  disk.Put("a.tmp", "fresh");
+  disk.Put("A.AKA", "old");
+  disk.SetStamp("a.tmp", DosDateTime{2025, 11, 3, 1, 2, 3});
+  disk.Rename("a.tmp", "a.aka");
+  EXPECT_FALSE(disk.Has("a.tmp"));
+  EXPECT_EQ(disk.Get("a.aka"), "fresh");
+  EXPECT_EQ(FileDateText(disk, "a.aka"), "251103");
+}
+
+}  // namespace
+}  // namespace zlx

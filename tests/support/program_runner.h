@@ -1,0 +1,25 @@
+// Running the built server as a sysop's batch file does: as a separate
+// process, with a station as its working directory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace zlx::test {
+
+// What one run left on its standard output, and its exit code.
+struct ProgramRun {
+  int Code = -1;
+  std::string Output;
+  std::vector<std::string> Lines;  // split at CR LF
+  bool Has(const std::string& line) const;
+};
+
+// Runs the built program with the station as its working directory; when
+// maxOpenFiles > 0 the process may hold no more files open than that.
+ProgramRun RunProgram(const TempDir& station, const std::vector<std::string>& args = {},
+                      long maxOpenFiles = 0);
+
+}  // namespace zlx::test
