@@ -133,11 +133,20 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   SiteReport report;
   // Each node's page, JSON and index piece are made on a thread of their
   // own while the next lists are read; all files are read and written here,
-  // in catalogue order.
-  std::deque<std::future<RenderedNode>> inFlight;
-  const std::size_t window = std::max(2u, std::thread::hardware_concurrency());
+  // in catalogue order. Several nodes per processor are kept going, so that
+  // a large list at the front does not leave the processors idle, up to a
+  // bound on the bytes of the lists held.
+  struct Pending {
+    std::future<RenderedNode> Result;
+    std::size_t Bytes;
+  };
+  std::deque<Pending> inFlight;
+  const std::size_t window = 4 * std::max(2u, std::thread::hardware_concurrency());
+  constexpr std::size_t kHeldBytesLimit = std::size_t{128} << 20;
+  std::size_t heldBytes = 0;
   auto takeFront = [&] {
-    RenderedNode r = inFlight.front().get();
+    RenderedNode r = inFlight.front().Result.get();
+    heldBytes -= inFlight.front().Bytes;
     inFlight.pop_front();
     WriteFile(disk, JoinPath(staging, r.Summary.PageName), r.Page);
     json.Write(r.Json);
@@ -150,11 +159,13 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   for (const std::string& listName : catalogue) {
     run.Say("Reading " + JoinPath(run.config.FileListPath, listName + ".asf"));
     auto list = std::make_shared<const HeldList>(LoadList(run, listName));
-    inFlight.push_back(std::async(std::launch::async, [list, &site, &run, first] {
-      return Render(ReadWebNode(*list, run.config, run.clock), site, first);
-    }));
+    heldBytes += list->Bytes.size();
+    inFlight.push_back({std::async(std::launch::async, [list, &site, &run, first] {
+                          return Render(ReadWebNode(*list, run.config, run.clock), site, first);
+                        }),
+                        list->Bytes.size()});
     first = false;
-    if (inFlight.size() >= window) takeFront();
+    while (inFlight.size() >= window || (heldBytes > kHeldBytesLimit && inFlight.size() > 1)) takeFront();
   }
   while (!inFlight.empty()) takeFront();
   json.Write(CatalogueJsonTail());
