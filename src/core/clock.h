@@ -9,6 +9,8 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual DosDateTime Now() const = 0;
+  // Waits the given number of seconds (a bounded wait for another program).
+  virtual void Pause(int seconds) const;
 };
 
 // Local time from the system clock.

@@ -39,6 +39,13 @@ bool LogNameUsable(Disk& disk, const std::string& name) {
   return disk.IsDirectory(name.substr(0, p));
 }
 
+// A MAXREPLY value: a count of messages from 0 to 32767, digits only.
+bool IsReplyLimit(const std::string& word) {
+  if (word.empty() || word.size() > 5 || word.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  return std::stol(word) <= 32767;
+}
+
 void ReadPath(Disk& disk, std::ostream& console, const std::string& word, std::string& field,
               const std::string& refusal) {
   if (disk.IsDirectory(word)) field = word;
@@ -94,6 +101,10 @@ void ApplyLine(Disk& disk, std::ostream& console, const std::string& line, Serve
     else Say(console, "Bad phone format - " + Quoted(word2) + ".");
   }
   if (wholeIs("NOKILLSEND")) c.KillSent = false;
+  if (firstIs("MAXREPLY")) {
+    if (IsReplyLimit(word2)) c.MaxReply = static_cast<int16_t>(TextToInt(word2));
+    else Say(console, "Bad reply limit - " + Quoted(word2) + ".");
+  }
   if (!known) Say(console, "Unknown keyword - " + Quoted(line) + ".");
 }
 

@@ -35,6 +35,8 @@ struct ServerConfig {
   std::string BackupPath;
   std::string PhoneFormat = "###-###-####";
   std::string MotdFileName;
+  // The most messages one reply may take; 0 means no limit.
+  int16_t MaxReply = 50;
 };
 
 // A zone described by a ZONE line, or added by the zone listing.

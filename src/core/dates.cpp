@@ -31,6 +31,20 @@ DosDateTime AddDays(const DosDateTime& date, int n) {
   return DosDateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, date.Hour, date.Minute, date.Second};
 }
 
+DosDateTime AddSeconds(const DosDateTime& date, int n) {
+  long long total = date.Hour * 3600LL + date.Minute * 60 + date.Second + n;
+  DosDateTime later = AddDays(date, static_cast<int>(total / 86400));
+  total %= 86400;
+  later.Hour = static_cast<int>(total / 3600);
+  later.Minute = static_cast<int>(total / 60 % 60);
+  later.Second = static_cast<int>(total % 60);
+  return later;
+}
+
+long long SecondsOf(const DosDateTime& d) {
+  return TodayNumber(d) * 86400LL + d.Hour * 3600LL + d.Minute * 60 + d.Second;
+}
+
 int FileDateDayNumber(const std::string& d) {
   return DayNumber(WindowedYear(TextToInt(d.substr(0, 2))), TextToInt(d.substr(2, 2)),
                    TextToInt(d.substr(4, 2)));

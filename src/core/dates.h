@@ -24,6 +24,10 @@ int FileDateDayNumber(const std::string& dateText);
 int TodayNumber(const DosDateTime& now);
 // The date n days after the given one (n may be negative).
 DosDateTime AddDays(const DosDateTime& date, int n);
+// The date and time n seconds after the given one (n >= 0).
+DosDateTime AddSeconds(const DosDateTime& date, int n);
+// Seconds from the start of 1970 to a date and time, by the day numbers.
+long long SecondsOf(const DosDateTime& date);
 
 // Two decimal digits of a number modulo 100 (a year, a month, an hour ...).
 std::string TwoDigits(int value);

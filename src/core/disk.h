@@ -72,6 +72,10 @@ class Disk {
   // Creates (replacing) or appends; a name that exists in another case is
   // reused. Throws DosError when it cannot.
   virtual std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) = 0;
+  // Creates an empty file in one step unless a file of that name exists (in
+  // any case): false then. Other programs' flags are taken this way. Throws
+  // DosError when it cannot for another reason.
+  virtual bool CreateNew(const std::string& path) = 0;
   // Throws DosError when the file cannot be deleted.
   virtual void Remove(const std::string& path) = 0;
   // Renames in one step, replacing an existing target; throws DosError when it cannot.

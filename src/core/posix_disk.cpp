@@ -265,6 +265,18 @@ std::unique_ptr<WriteHandle> RealDisk::OpenWrite(const std::string& path, bool a
   return std::make_unique<PosixWriteHandle>(fd, path);
 }
 
+bool RealDisk::CreateNew(const std::string& path) {
+  std::string host = HostPath(path);
+  int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    throw DosError(FailureCode(errno, host, true), path);
+  }
+  NoteCreated(host);
+  if (::close(fd) != 0) throw DosError(FailureCode(errno, host, true), path);
+  return true;
+}
+
 void RealDisk::Remove(const std::string& path) {
   std::string host = HostPath(path);
   if (::unlink(host.c_str()) != 0) throw DosError(FailureCode(errno, host, true), path);

@@ -28,6 +28,14 @@ std::unique_ptr<WriteHandle> ReadOnlyDisk::OpenWrite(const std::string& path, bo
   return std::make_unique<DiscardingHandle>();
 }
 
+// Taken as a run would take it, when no file holds the name.
+bool ReadOnlyDisk::CreateNew(const std::string& path) {
+  if (inner_.Probe(path) == 0) return false;
+  if (int code = inner_.ProbeWrite(path)) throw DosError(code, path);
+  Note("create " + path);
+  return true;
+}
+
 void ReadOnlyDisk::Remove(const std::string& path) { Note("delete " + path); }
 
 void ReadOnlyDisk::Rename(const std::string& from, const std::string& to) {

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <ostream>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/config.h"
@@ -32,6 +34,8 @@ struct Run {
   // The highest message number in the netmail directory; every message the
   // run writes takes the next one.
   int16_t counter = 0;
+  // Busy flags found held after a wait in this run: not waited for again.
+  std::vector<std::string> busyFlagsHeld;
 
   void Say(std::string_view line) const { zlx::Say(console, line); }
   // A log line, written only when logging is on.

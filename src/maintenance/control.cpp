@@ -8,6 +8,7 @@
 #include "core/dates.h"
 #include "core/text.h"
 #include "filelists/catalogue.h"
+#include "maintenance/deferred.h"
 #include "maintenance/notices.h"
 #include "maintenance/outbound.h"
 #include "maintenance/registry.h"
@@ -145,6 +146,7 @@ MaintenanceDue DueMaintenance(const std::optional<ControlDate>& stored, const Do
 }
 
 void RunMaintenance(Run& run) {
+  RetryDeferredRequests(run);
   std::optional<ControlDate> stored = ReadControlFile(run);
   const DosDateTime today = run.Now();
   const MaintenanceDue due = DueMaintenance(stored, today);

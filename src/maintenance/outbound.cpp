@@ -6,6 +6,8 @@
 
 #include "core/dates.h"
 #include "core/text.h"
+#include "maintenance/busyflag.h"
+#include "maintenance/deferred.h"
 #include "netmail/message.h"
 #include "netmail/reply.h"
 #include "netmail/route.h"
@@ -36,29 +38,52 @@ int ListDayNumber(Run& run, const std::string& path) {
   return date.size() == 6 ? FileDateDayNumber(date) : 0;
 }
 
-// The flow file (created empty, left alone when present) and one request
-// line naming the list.
-// True when a request file's last line has no line end.
-bool LastLineIsOpen(Run& run, const std::string& path) {
+// What a request file already holds: whether it names the list (in any
+// case), and whether its last line has no line end.
+struct RequestFileState {
+  bool NamesList = false;
+  bool LastLineOpen = false;
+};
+
+RequestFileState ReadRequestFile(Run& run, const std::string& path, const std::string& listFile) {
+  RequestFileState state;
   InFile in(run.disk, path);
   int last = -1;
   for (int c = in.Get(); c >= 0; c = in.Get()) last = c;
-  return last >= 0 && last != '\n' && last != '\r';
+  state.LastLineOpen = last >= 0 && last != '\n' && last != '\r';
+  TextReader reader(run.disk, path);
+  std::string line;
+  while (!state.NamesList && reader.ReadLine(line))
+    state.NamesList = UpperCase(ExtractWord(line, 1)) == UpperCase(listFile);
+  return state;
 }
 
-void WriteOutboundFiles(Run& run, const std::string& listFile, const NodeAddress& from) {
+// The flow file (created empty, left alone when present) and one request
+// line naming the list, unless the request file names it already (a request
+// made again after a run that died on the way). False when another program
+// keeps the busy flag of `from`, whose path is then given in heldFlag.
+bool WriteOutboundFiles(Run& run, const std::string& listFile, const NodeAddress& from, std::string& heldFlag) {
   std::string dir = OutboundDirectory(run, from);
   if (!run.disk.IsDirectory(dir)) run.disk.MakeDirectory(dir);
   std::string base = JoinPath(dir, LowerCase(OutboundName(from)));
+  BusyFlag flag(run, base);
+  if (!flag.Taken()) {
+    heldFlag = flag.Path();
+    return false;
+  }
   std::string flow = base + ".flo";
   if (FileMissing(run.disk, flow)) OutFile(run.disk, flow).Close();
   std::string req = base + ".req";
   bool exists = !FileMissing(run.disk, req);
-  bool lineOpen = exists && LastLineIsOpen(run, req);
-  OutFile out(run.disk, req, exists);
-  if (lineOpen) out.Write("\r\n");  // never glue a name onto another tool's last line
-  out.Line(listFile);
-  out.Close();
+  RequestFileState state = exists ? ReadRequestFile(run, req, listFile) : RequestFileState{};
+  if (!state.NamesList) {
+    OutFile out(run.disk, req, exists);
+    if (state.LastLineOpen) out.Write("\r\n");  // never glue a name onto another tool's last line
+    out.Line(listFile);
+    out.Close();
+  }
+  flag.Release();
+  return true;
 }
 
 }  // namespace
@@ -69,25 +94,32 @@ std::string OutboundDirectory(const Run& run, const NodeAddress& node) {
   return dir;
 }
 
-void RequestFileList(Run& run, const NodeAddress& node, const NodeAddress& from) {
+RequestOutcome RequestFileList(Run& run, const NodeAddress& node, const NodeAddress& from) {
   if (!HasNoNegativePart(node) || !HasNoNegativePart(from)) {
     run.Say("No file request of the list of " + AddressText(node) + " from " + AddressText(from) +
             " - bad address.");
-    return;
+    return RequestOutcome::Refused;
   }
   std::string listFile = MakeListName(node) + ".asf";
   int listDay = ListDayNumber(run, JoinPath(run.config.FileListPath, listFile));
-  if (TodayNumber(run.Now()) - listDay <= kFreshListDays) return;
+  if (TodayNumber(run.Now()) - listDay <= kFreshListDays) return RequestOutcome::NotNeeded;
 
   if (run.config.Mailer != MailerKind::FrontDoor) {
-    if (run.config.OutboundPath.empty())
+    if (run.config.OutboundPath.empty()) {
       run.Say("Outbound path undefined - no request file for " + listFile + " from " +
               AddressText(from) + ".");
-    else
-      WriteOutboundFiles(run, listFile, from);
+    } else if (std::string flag; !WriteOutboundFiles(run, listFile, from, flag)) {
+      DeferRequest(run, DeferredRequest{node, from});
+      std::string line = "Busy flag " + flag + " held - request of " + listFile + " from " + AddressText(from) +
+                         " kept for the next run.";
+      run.Say(line);
+      run.Log(line);
+      return RequestOutcome::Deferred;
+    }
   }
   WriteFileRequestMessage(run, node, from, run.NextMessageNumber());
   run.Log("Requested " + listFile + " from " + AddressText(from));
+  return RequestOutcome::Made;
 }
 
 void WriteFileRequestMessage(Run& run, const NodeAddress& node, const NodeAddress& from, int16_t number) {

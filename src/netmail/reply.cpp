@@ -23,6 +23,10 @@ MessageDescriptor SysopDescriptor(const Run& run, std::string subject, const Nod
   return MessageDescriptor{"Sysop", kServerFromName, std::move(subject), dest, OriginFor(run, dest)};
 }
 
+std::string MessagesText(int count) {
+  return std::to_string(count) + (count == 1 ? " message" : " messages");
+}
+
 namespace {
 
 MessageHeader BaseHeader(Run& run, const NodeAddress& dest, const NodeAddress& orig) {
@@ -61,6 +65,7 @@ void ReplyWriter::StartReply() {
   msg_ = std::make_unique<MessageWriter>(run_, number, h);
   WriteKludges(*msg_, to, from, to.Point);
   LineBudget = 0;
+  ++parts_;
 }
 
 void ReplyWriter::ContinueReply() {
@@ -71,25 +76,45 @@ void ReplyWriter::ContinueReply() {
   StartReply();
 }
 
+// The cut notice stands where the next message would have begun; the reply
+// then ends as a whole reply does.
+void ReplyWriter::CutReply() {
+  msg_->Line("");
+  msg_->Line(">>> This reply was cut at " + MessagesText(parts_) + ".");
+  msg_->Line("Ask more narrowly: a longer search word, or fewer commands in one request.");
+  Finish();
+  cut_ = true;
+}
+
+bool ReplyWriter::IsLastPartFull() const {
+  return !cut_ && LineBudget > kLineBudgetLimit && run_.config.MaxReply > 0 && parts_ >= run_.config.MaxReply;
+}
+
 void ReplyWriter::ApplyContinuationRule() {
-  if (LineBudget > kLineBudgetLimit) {
-    LineBudget = 0;
-    ContinueReply();
-  }
+  if (cut_ || LineBudget <= kLineBudgetLimit) return;
+  bool cut = IsLastPartFull();
+  LineBudget = 0;
+  if (cut) CutReply();
+  else ContinueReply();
 }
 
 void ReplyWriter::CopyIntoReply(const std::string& path, bool counted) {
+  if (cut_) return;
   InFile in(run_.disk, path);
-  for (int c = in.Get(); c >= 0 && c != 26; c = in.Get()) {
+  for (int c = in.Get(); c >= 0 && c != 26 && !cut_; c = in.Get()) {
     msg_->Put(static_cast<char>(c));
     if (counted && c == '\r') {
       ++LineBudget;
+      // A continued reply carries the LF over to its next message; a cut one
+      // keeps it, so that its last line ends as every other line.
+      if (IsLastPartFull() && in.Peek() == '\n') msg_->Put(static_cast<char>(in.Get()));
       ApplyContinuationRule();
     }
   }
 }
 
 void ReplyWriter::Finish() {
+  if (cut_) return;
   msg_->Line("");
   msg_->WriteClosingLines(request_.DestAddress);
 }

@@ -41,7 +41,13 @@ MessageDescriptor SysopDescriptor(const Run& run, std::string subject, const Nod
 // and the route code of Dest) and the INTL and PID kludges.
 std::unique_ptr<MessageWriter> WriteMessageHeader(Run& run, const MessageDescriptor& d, int16_t number);
 
+// "1 message", "2 messages".
+std::string MessagesText(int count);
+
 // The reply to one request, open from its first message to its closing lines.
+// A reply takes at most MaxReply messages: when the limit is reached it ends
+// with a notice that it was cut, and whatever would follow is dropped, so a
+// single request cannot flood the network.
 class ReplyWriter {
  public:
   // Starts the reply under the next message number.
@@ -49,11 +55,16 @@ class ReplyWriter {
   // The writer keeps the request for every continuation: it must outlive it.
   ReplyWriter(Run& run, InboundRequest&& request) = delete;
 
-  void Line(std::string_view text) { msg_->Line(text); }
-  void Write(std::string_view text) { msg_->Write(text); }
+  void Line(std::string_view text) {
+    if (!cut_) msg_->Line(text);
+  }
+  void Write(std::string_view text) {
+    if (!cut_) msg_->Write(text);
+  }
   void Count(int lines) { LineBudget += lines; }
   // When more than kLineBudgetLimit lines are in this message, closes it with
-  // "CONTINUED..." and goes on in a new one.
+  // "CONTINUED..." and goes on in a new one, or, when the reply already has
+  // MaxReply messages, ends it with the cut notice.
   void ApplyContinuationRule();
   // Copies a text file byte for byte up to its end or a Ctrl-Z. When counted,
   // every CR counts a line and the continuation rule is applied after it.
@@ -61,15 +72,22 @@ class ReplyWriter {
   // An empty line and the closing lines: the reply is complete.
   void Finish();
   int16_t Number() const { return msg_->Number(); }
+  // True once the reply has been cut: it is complete and takes nothing more.
+  bool IsCut() const { return cut_; }
+  int Parts() const { return parts_; }
 
   int LineBudget = 0;
 
  private:
   void StartReply();
   void ContinueReply();
+  void CutReply();
+  bool IsLastPartFull() const;
   Run& run_;
   const InboundRequest& request_;
   std::unique_ptr<MessageWriter> msg_;
+  int parts_ = 0;
+  bool cut_ = false;
 };
 
 }  // namespace zlx

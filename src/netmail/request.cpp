@@ -68,7 +68,50 @@ void ApplyKludge(const std::string& line, bool& intlSeen, SenderPoint& fmpt, Inb
   if (UpperCase(body.substr(0, 4)) == "FMPT") fmpt = {true, TextToInt(ExtractWord(line, 2))};
 }
 
+// How many commands and lines that are no command the request has kept.
+struct LineCounts {
+  long Commands = 0;
+  long Unknown = 0;
+};
+
+// Past its bound, a line is only counted; the first one left out puts the
+// notice in its place among the commands.
+void CountUnanswered(long& unanswered, CommandCode notice, InboundRequest& r) {
+  if (unanswered++ == 0) r.CommandList.push_back({notice, ""});
+}
+
+void TakeLine(Run& run, const std::string& upper, LineCounts& counts, InboundRequest& r) {
+  const std::size_t searches = r.SearchList.size(), commands = r.CommandList.size();
+  if (ParseRequestLine(upper, r)) {
+    if (counts.Commands < kMaxCommands) {
+      ++counts.Commands;
+      run.Log("Command: " + upper);
+      return;
+    }
+    r.SearchList.resize(searches);
+    r.CommandList.resize(commands);
+    CountUnanswered(r.UnansweredCommands, CommandCode::CommandsNotAnswered, r);
+  } else if (counts.Unknown < kMaxUnknownLines) {
+    ++counts.Unknown;
+    r.CommandList.push_back({CommandCode::Unknown, upper});
+  } else {
+    CountUnanswered(r.UnansweredLines, CommandCode::LinesNotAnswered, r);
+  }
+}
+
 }  // namespace
+
+std::string SearchText(const SearchEntry& e) {
+  for (const SearchWord& s : kSearchWords)
+    if (s.Kind == e.Kind) return e.Term.empty() ? s.Word : std::string(s.Word) + " " + e.Term;
+  return e.Term;
+}
+
+std::string CommandText(const CommandEntry& e) {
+  for (const CommandWord& c : kCommandWords)
+    if (c.Code == e.Code) return e.Argument.empty() ? c.Word : std::string(c.Word) + " " + e.Argument;
+  return e.Argument;
+}
 
 bool ParseRequestLine(const std::string& upper, InboundRequest& r) {
   std::string first = ExtractWord(upper, 1);
@@ -102,6 +145,7 @@ InboundRequest ParseRequest(Run& run, const std::string& path) {
                               static_cast<int16_t>(h.OrigNode), 0};
 
   MessageTextReader text(in);
+  LineCounts counts;
   bool intlSeen = false;
   SenderPoint fmpt;
   std::string line;
@@ -114,13 +158,14 @@ InboundRequest ParseRequest(Run& run, const std::string& path) {
     }
     if (line.rfind("---", 0) == 0 || line.rfind(" * Origin:", 0) == 0) continue;
     if (line.empty()) continue;
-    std::string upper = UpperCase(line);
-    if (ParseRequestLine(upper, r)) {
-      run.Log("Command: " + upper);
-    } else {
-      r.CommandList.push_back({CommandCode::Unknown, upper});
-    }
+    TakeLine(run, UpperCase(line), counts, r);
   }
+  if (r.UnansweredCommands > 0)
+    run.Log("Not answered: " + std::to_string(r.UnansweredCommands) + " commands after the first " +
+            std::to_string(kMaxCommands) + ".");
+  if (r.UnansweredLines > 0)
+    run.Log("Not answered: " + std::to_string(r.UnansweredLines) + " lines that are no command after the first " +
+            std::to_string(kMaxUnknownLines) + ".");
   if (fmpt.Given) r.OrigAddress.Point = fmpt.Point;
   ApplyRedirection(run, r.DestAddress, r.OrigAddress);
   run.Log("Processed message from " + FieldText(r.FromName) + " at " + AddressText(r.OrigAddress) + ".");

@@ -23,7 +23,17 @@ enum class CommandCode : int16_t {
   ListMagic = 7,
   ListSections = 8,
   ListAka = 9,
+  // Not command words: where the parser stopped keeping what it read, the
+  // notice of how much more was not answered.
+  LinesNotAnswered = 10,
+  CommandsNotAnswered = 11,
 };
+
+// One request is answered for at most this many commands, and for at most
+// this many lines that are no command; the rest is counted and noticed in the
+// reply, so that a message of any size costs bounded memory and work.
+constexpr long kMaxCommands = 5000;
+constexpr long kMaxUnknownLines = 20;
 
 struct SearchEntry {
   SearchKind Kind;
@@ -45,10 +55,16 @@ struct InboundRequest {
   std::vector<SearchEntry> SearchList;
   std::vector<CommandEntry> CommandList;
   bool Private = false;
+  // What the bounds above left out.
+  long UnansweredLines = 0;
+  long UnansweredCommands = 0;
 };
 
 // Recognises one upper-cased text line; false when it is no command.
 bool ParseRequestLine(const std::string& upper, InboundRequest& request);
+// The command line a search or command entry stands for, as it was taken.
+std::string SearchText(const SearchEntry& entry);
+std::string CommandText(const CommandEntry& entry);
 
 // Reads the message at path into a request. The message stays on disk: the
 // driver deletes it once the reply has been written.

@@ -14,20 +14,57 @@ namespace zlx {
 
 namespace {
 
+// What a cut reply left out, for the log: the command whose answer was cut
+// short, and how many commands after it were not answered at all.
+struct CutReport {
+  std::string CutIn;
+  long NotReached = 0;
+
+  // Called after a command's answer: when that answer cut the reply, the
+  // command is the one cut short.
+  void Answered(const ReplyWriter& reply, const std::string& command) {
+    if (reply.IsCut() && CutIn.empty() && NotReached == 0) CutIn = command;
+  }
+};
+
+bool IsNotice(const CommandEntry& c) {
+  return c.Code == CommandCode::LinesNotAnswered || c.Code == CommandCode::CommandsNotAnswered;
+}
+
 // Copies every result file into the reply in message order, each followed by
 // two empty lines, and deletes it. Every copied line counts towards the
 // continuation of the reply.
 void CopySearchResults(Run& run, ReplyWriter& reply, const InboundRequest& request,
-                       const FileListCatalogue& catalogue) {
+                       const FileListCatalogue& catalogue, CutReport& cut) {
   RunSearchPass(run, request, catalogue);
   const int n = static_cast<int>(request.SearchList.size());
   for (int k = n; k >= 1; --k) {
     std::string path = ResultFileName(k);
-    reply.CopyIntoReply(path, true);
-    reply.Line("");
-    reply.Line("");
+    if (reply.IsCut()) {
+      ++cut.NotReached;
+    } else {
+      reply.CopyIntoReply(path, true);
+      reply.Line("");
+      reply.Line("");
+      cut.Answered(reply, SearchText(request.SearchList[static_cast<std::size_t>(n - k)]));
+    }
     run.disk.Remove(path);
   }
+}
+
+void NoticeBlock(ReplyWriter& reply, const std::string& first, const std::string& second) {
+  reply.Line(first);
+  reply.Line(second);
+  reply.Line("");
+  reply.Count(3);
+}
+
+void LogCut(Run& run, const ReplyWriter& reply, const InboundRequest& request, const CutReport& cut) {
+  std::string line = "Reply to " + AddressText(request.OrigAddress) + " cut at " + MessagesText(reply.Parts());
+  if (!cut.CutIn.empty()) line += ", in the answer to " + cut.CutIn;
+  line += "; " + std::to_string(cut.NotReached) + " more commands not answered.";
+  run.Say(line);
+  run.Log(line);
 }
 
 void AnswerCommand(Run& run, ReplyWriter& reply, const InboundRequest& request,
@@ -41,6 +78,19 @@ void AnswerCommand(Run& run, ReplyWriter& reply, const InboundRequest& request,
     case CommandCode::ListMagic: ListMagicBlock(run, reply, request, command.Argument); break;
     case CommandCode::ListSections: ListSectionsBlock(run, reply, request, command.Argument); break;
     case CommandCode::ListAka: ListAkaBlock(run, reply, request, catalogue, command.Argument); break;
+    case CommandCode::LinesNotAnswered:
+      NoticeBlock(reply,
+                  ">>> " + std::to_string(request.UnansweredLines) +
+                      " more lines that are no command were not answered.",
+                  "Send HELP for the list of commands.");
+      break;
+    case CommandCode::CommandsNotAnswered:
+      NoticeBlock(reply,
+                  ">>> " + std::to_string(request.UnansweredCommands) +
+                      " more commands were not answered: one request is answered for at most " +
+                      std::to_string(kMaxCommands) + ".",
+                  "Send the rest in another request.");
+      break;
     case CommandCode::Unknown:
     default:
       reply.Line(">>> Unknown Command: " + command.Argument);
@@ -61,11 +111,18 @@ void ServeRequest(Run& run, InboundRequest& request, const FileListCatalogue& ca
     reply.Line("This server has been configured not to process any requests from your node.");
     reply.Line("");
   }
-  if (!request.SearchList.empty()) CopySearchResults(run, reply, request, catalogue);
+  CutReport cut;
+  if (!request.SearchList.empty()) CopySearchResults(run, reply, request, catalogue, cut);
   for (auto it = request.CommandList.rbegin(); it != request.CommandList.rend(); ++it) {
-    reply.ApplyContinuationRule();
+    if (!reply.IsCut()) reply.ApplyContinuationRule();
+    if (reply.IsCut()) {
+      if (!IsNotice(*it)) ++cut.NotReached;
+      continue;
+    }
     AnswerCommand(run, reply, request, catalogue, *it);
+    cut.Answered(reply, CommandText(*it));
   }
+  if (reply.IsCut()) LogCut(run, reply, request, cut);
   reply.Finish();
 }
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/run.h"
+#include "maintenance/busyflag.h"
 #include "maintenance/outbound.h"
 #include "zanlist/paths.h"
 
@@ -42,17 +43,20 @@ FlowState ReadFlow(Disk& disk, const std::string& flow, const std::string& hostP
 
 }  // namespace
 
-Attachment AttachToFlow(Disk& disk, const std::string& outbound, const NodeAddress& own,
+Attachment AttachToFlow(Disk& disk, const Clock& clock, const std::string& outbound, const NodeAddress& own,
                         const NodeAddress& server, const std::string& hostPath) {
   std::ostringstream quiet;
-  SystemClock clock;
   Run run(disk, clock, quiet);
   run.config.OutboundPath = outbound;
   run.config.SystemAddress = own;
   const std::string dir = OutboundDirectory(run, server);
   if (!disk.IsDirectory(dir)) disk.MakeDirectory(dir);
 
-  Attachment result{JoinSysopPath(dir, LowerCase(OutboundName(server)) + ".flo"), false};
+  const std::string base = JoinSysopPath(dir, LowerCase(OutboundName(server)));
+  Attachment result{base + ".flo"};
+  BusyFlag flag(run, base);
+  result.Busy = !flag.Taken();
+  if (result.Busy) return result;
   FlowState state;
   const bool exists = !FileMissing(disk, result.FlowFile);
   if (exists) state = ReadFlow(disk, result.FlowFile, hostPath);
@@ -62,6 +66,7 @@ Attachment AttachToFlow(Disk& disk, const std::string& outbound, const NodeAddre
   if (state.LastOpen) out.Write("\r\n");  // never glue the path onto another tool's last line
   out.Line(hostPath);
   out.Close();
+  flag.Release();
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/address.h"
+#include "core/clock.h"
 #include "core/files.h"
 
 namespace zlx {
@@ -12,6 +13,7 @@ namespace zlx {
 struct Attachment {
   std::string FlowFile;
   bool AlreadyThere = false;  // the flow file named the list before
+  bool Busy = false;          // another program kept the node's busy flag: not attached
 };
 
 // Attaches the file at hostPath (the full path the mailer will open) to the
@@ -19,7 +21,9 @@ struct Attachment {
 // server names its own outbound files: net and node in lower-case hex, and
 // another zone's directory beside the main one. The file is sent as it is and
 // neither deleted nor truncated after sending: it stays file-requestable.
-Attachment AttachToFlow(Disk& disk, const std::string& outbound, const NodeAddress& own,
+// The flow file is changed only under the node's busy flag, as the mailer
+// and the server change it; a flag that stays held leaves it untouched.
+Attachment AttachToFlow(Disk& disk, const Clock& clock, const std::string& outbound, const NodeAddress& own,
                         const NodeAddress& server, const std::string& hostPath);
 
 }  // namespace zlx

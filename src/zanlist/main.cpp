@@ -37,5 +37,6 @@ int main(int argc, char** argv) {
   }
   std::ios::sync_with_stdio(false);
   zlx::RealDisk disk;
-  return zlx::ZanlistMain(args, disk, std::cout, [&](const std::string& p) { return FullHostPath(disk, p); });
+  zlx::SystemClock clock;
+  return zlx::ZanlistMain(args, disk, clock, std::cout, [&](const std::string& p) { return FullHostPath(disk, p); });
 }

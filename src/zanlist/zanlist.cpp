@@ -71,7 +71,7 @@ std::vector<std::string> ReadSettings(Disk& disk, const std::vector<std::string>
   return reader.Problems();
 }
 
-int CatalogueAndWrite(Disk& disk, std::ostream& console, const ZanlistSettings& settings,
+int CatalogueAndWrite(Disk& disk, const Clock& clock, std::ostream& console, const ZanlistSettings& settings,
                       const HostPathOf& hostPathOf) {
   const NodeAddress& address = settings.Identity.Address;
   // The list itself and its temporary file are never listed, in case the
@@ -88,7 +88,12 @@ int CatalogueAndWrite(Disk& disk, std::ostream& console, const ZanlistSettings& 
   Say(console, "Wrote " + path + ": " + count(static_cast<long>(areas.size()), "section", "sections") + ", " +
                    count(files, "file", "files") + ".");
   if (settings.SendTo.Zone < 0) return static_cast<int>(ZanlistExit::Written);
-  Attachment sent = AttachToFlow(disk, settings.Outbound, address, settings.SendTo, hostPathOf(path));
+  Attachment sent = AttachToFlow(disk, clock, settings.Outbound, address, settings.SendTo, hostPathOf(path));
+  if (sent.Busy) {
+    Say(console, "Busy flag of " + AddressText(settings.SendTo) + " held by another program: the list was not attached to " +
+                     sent.FlowFile + "; run zanlist again later.");
+    return static_cast<int>(ZanlistExit::OutboundBusy);
+  }
   Say(console, (sent.AlreadyThere ? "Already attached to " : "Attached to ") + AddressText(settings.SendTo) + " in " +
                    sent.FlowFile + ".");
   return static_cast<int>(ZanlistExit::Written);
@@ -102,7 +107,7 @@ int Fail(std::ostream& console, std::string_view line, int code) {
 
 }  // namespace
 
-int ZanlistMain(const std::vector<std::string>& args, Disk& disk, std::ostream& console,
+int ZanlistMain(const std::vector<std::string>& args, Disk& disk, const Clock& clock, std::ostream& console,
                 const HostPathOf& hostPathOf) {
   try {
     ZanlistSettings settings;
@@ -112,7 +117,7 @@ int ZanlistMain(const std::vector<std::string>& args, Disk& disk, std::ostream& 
       Say(console, "No file list written.");
       return static_cast<int>(ZanlistExit::BadSettings);
     }
-    return CatalogueAndWrite(disk, console, settings, hostPathOf);
+    return CatalogueAndWrite(disk, clock, console, settings, hostPathOf);
   } catch (const DosError& e) {
     return Fail(console, e.what(), e.Code);
   } catch (const std::bad_alloc&) {

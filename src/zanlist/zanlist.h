@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/files.h"
 
 namespace zlx {
@@ -14,6 +15,7 @@ namespace zlx {
 enum class ZanlistExit : int {
   Written = 0,
   BadSettings = 1,  // nothing written
+  OutboundBusy = 2,  // the list is written, but the server's busy flag stayed held: not sent
 };
 
 // The full host path of a path the program uses, as the mailer must be told it.
@@ -21,7 +23,7 @@ using HostPathOf = std::function<std::string(const std::string&)>;
 
 // The whole run; returns the exit code. A failed file operation ends the run
 // with "Runtime error N" and N as the exit code, and leaves any older list in place.
-int ZanlistMain(const std::vector<std::string>& args, Disk& disk, std::ostream& console,
+int ZanlistMain(const std::vector<std::string>& args, Disk& disk, const Clock& clock, std::ostream& console,
                 const HostPathOf& hostPathOf);
 
 extern const char kZanlistUsage[];

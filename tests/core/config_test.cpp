@@ -120,6 +120,15 @@ TEST(ReadConfigFile, KeywordsAndTheirRefusals) {
       {"PHONEFORMAT (###)###-####\r\n", {"Bad phone format - \"(###)###-####\"."},
        [](auto& c, auto&) { EXPECT_EQ(c.PhoneFormat, "###-###-####"); }},
       {"PHONEFORMAT\r\n", {}, [](auto& c, auto&) { EXPECT_EQ(c.PhoneFormat, ""); }},
+      // MAXREPLY: a count of messages, 0 for no limit; a refused value keeps the last good one.
+      {"maxreply 7\r\n", {}, [](auto& c, auto&) { EXPECT_EQ(c.MaxReply, 7); }},
+      {"MAXREPLY 0\r\n", {}, [](auto& c, auto&) { EXPECT_EQ(c.MaxReply, 0); }},
+      {"MAXREPLY 32767\r\n", {}, [](auto& c, auto&) { EXPECT_EQ(c.MaxReply, 32767); }},
+      {"MAXREPLY 9\r\nMAXREPLY 32768\r\n", {"Bad reply limit - \"32768\"."},
+       [](auto& c, auto&) { EXPECT_EQ(c.MaxReply, 9); }},
+      {"MAXREPLY -1\r\n", {"Bad reply limit - \"-1\"."}, [](auto& c, auto&) { EXPECT_EQ(c.MaxReply, 50); }},
+      {"MAXREPLY 1O\r\n", {"Bad reply limit - \"1O\"."}, [](auto& c, auto&) { EXPECT_EQ(c.MaxReply, 50); }},
+      {"MAXREPLY\r\n", {"Bad reply limit - \"\"."}, [](auto& c, auto&) { EXPECT_EQ(c.MaxReply, 50); }},
       // Unknown lines are shown as they stand after blank reduction.
       {"XYZZY 1\r\n", {"Unknown keyword - \"XYZZY 1\"."}, [](auto&, auto&) {}},
       {"xyzzy   1   ; what\r\n", {"Unknown keyword - \"xyzzy 1\"."}, [](auto&, auto&) {}},
@@ -161,6 +170,7 @@ TEST(ReadConfigFile, DefaultsWithoutAnyLine) {
   EXPECT_EQ(c.LogFileName, "zandrlox.log");
   EXPECT_EQ(c.PhoneFormat, "###-###-####");
   EXPECT_EQ(c.ConfigFileName, "zandrlox.cfg");
+  EXPECT_EQ(c.MaxReply, 50);
 }
 
 TEST(ReadConfigFile, LongLineIsCutAndTheNextLineStillRead) {

@@ -21,15 +21,18 @@ TEST(ReadOnlyDiskTest, ReadsThroughAndWithholdsEveryChange) {
   disk.Remove("data/a.txt");
   disk.MakeDirectory("spool");
   disk.SetStamp("data/a.txt", DosDateTime{1999, 1, 1});
+  EXPECT_FALSE(disk.CreateNew("data/A.TXT"));  // taken already: nothing to withhold
+  EXPECT_TRUE(disk.CreateNew("data/a.bsy"));
 
   EXPECT_EQ(inner.Get("data/a.txt"), "old");
   EXPECT_FALSE(inner.Has("data/b.txt"));
   EXPECT_FALSE(inner.Has("data/c.txt"));
   EXPECT_FALSE(inner.IsDirectory("spool"));
+  EXPECT_FALSE(inner.Has("data/a.bsy"));
   EXPECT_NE(inner.GetStamp("data/a.txt"), (DosDateTime{1999, 1, 1}));
   EXPECT_EQ(disk.Withheld(), (std::vector<std::string>{"append to data/a.txt", "create data/b.txt",
                                                        "rename data/a.txt to data/c.txt", "delete data/a.txt",
-                                                       "make the directory spool"}));
+                                                       "make the directory spool", "create data/a.bsy"}));
 }
 
 // What a run could not open, the check cannot pretend to have written.

@@ -152,7 +152,7 @@ TEST(ServeBlackBox, ABarredSenderAndAMissingRouteFile) {
 
 TEST(ServeBlackBox, ThousandsOfSearchesUnderALowOpenFileLimit) {
   TempDir dir;
-  BuildStation(dir);
+  BuildStation(dir, StationSpec("MAXREPLY 0\r\n"));  // no limit to the reply's length
   WriteTwoLists(dir);
   TestMessage request;
   std::string expected;

@@ -165,7 +165,7 @@ TEST(ServeRequest, CountedResultLinesAndCommandBlocksShareTheBudget) {
 }
 
 TEST(ServeRequest, ThousandsOfSearchesAreServedInOneReplyChain) {
-  StationRun s;
+  StationRun s("MAXREPLY 0\r\n");  // no limit to the reply's length
   s.dir.Write("filelists/0118C011.asf", ListOf(3));
   std::vector<SearchEntry> searches;
   std::string expected;

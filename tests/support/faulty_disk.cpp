@@ -76,6 +76,11 @@ std::unique_ptr<WriteHandle> FaultyDisk::OpenWrite(const std::string& path, bool
   return std::make_unique<FaultyWrite>(inner_.OpenWrite(path, append), *this, path);
 }
 
+bool FaultyDisk::CreateNew(const std::string& path) {
+  if (Hits(kCreateNew, path)) throw DosError(code_, path);
+  return inner_.CreateNew(path);
+}
+
 void FaultyDisk::Remove(const std::string& path) {
   if (Hits(kRemove, path)) throw DosError(code_, path);
   inner_.Remove(path);

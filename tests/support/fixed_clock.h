@@ -10,9 +10,11 @@ class FixedClock : public Clock {
   explicit FixedClock(DosDateTime now) : now_(now) {}
   DosDateTime Now() const override { return now_; }
   void Set(DosDateTime now) { now_ = now; }
+  // Time moves on by the pause, at once.
+  void Pause(int seconds) const override { now_ = AddSeconds(now_, seconds); }
 
  private:
-  DosDateTime now_;
+  mutable DosDateTime now_;
 };
 
 }  // namespace zlx

@@ -101,6 +101,14 @@ std::unique_ptr<WriteHandle> MemoryDisk::OpenWrite(const std::string& path, bool
   return std::make_unique<MemoryWrite>(&file.Bytes);
 }
 
+bool MemoryDisk::CreateNew(const std::string& path) {
+  std::string key = Key(path);
+  if (files_.count(key) || dirs_.count(key)) return false;
+  RequireParent(key, path);
+  files_[key] = File{path, std::string(), DosDateTime{}};
+  return true;
+}
+
 void MemoryDisk::Remove(const std::string& path) {
   std::string key = Key(path);
   if (!files_.erase(key)) throw DosError(dirs_.count(ParentKey(key)) ? Code(DosCode::FileNotFound) : Code(DosCode::PathNotFound), path);

@@ -40,7 +40,9 @@ ProgramRun RunProgram(const TempDir& station, const std::vector<std::string>& ar
   for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) r.Output.append(buffer, static_cast<std::size_t>(n));
   close(out[0]);
   int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return r;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return r;
+  r.PeakKilobytes = usage.ru_maxrss;
   r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.Lines = BodyLines(r.Output);
   return r;

@@ -14,6 +14,7 @@ struct ProgramRun {
   int Code = -1;
   std::string Output;
   std::vector<std::string> Lines;  // split at CR LF
+  long PeakKilobytes = 0;          // the child's peak resident memory
   bool Has(const std::string& line) const;
 };
 

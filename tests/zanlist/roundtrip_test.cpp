@@ -23,8 +23,9 @@ using test::TempDir;
 
 int RunZanlist(const std::string& root, const std::vector<std::string>& args) {
   RealDisk disk(root);
+  SystemClock clock;
   std::ostringstream console;
-  int code = ZanlistMain(args, disk, console, [&](const std::string& p) { return disk.HostPath(p); });
+  int code = ZanlistMain(args, disk, clock, console, [&](const std::string& p) { return disk.HostPath(p); });
   EXPECT_EQ(code, 0) << console.str();
   return code;
 }

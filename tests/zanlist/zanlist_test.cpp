@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "filelists/validate.h"
+#include "support/fixed_clock.h"
 #include "support/station.h"
 
 namespace zlx {
@@ -16,6 +17,7 @@ namespace {
 using test::EncodeList;
 using test::ListLine;
 using test::TempDir;
+namespace fs = std::filesystem;
 
 struct Outcome {
   int Code;
@@ -33,10 +35,15 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-Outcome Zanlist(const TempDir& dir, const std::vector<std::string>& args, Disk* disk = nullptr) {
+// The clock only ages busy flags of the outbound.
+constexpr DosDateTime kNow{2026, 6, 1, 12, 30, 0};
+
+Outcome Zanlist(const TempDir& dir, const std::vector<std::string>& args, Disk* disk = nullptr,
+                DosDateTime now = kNow) {
   RealDisk real(dir.Path());
+  FixedClock clock(now);
   std::ostringstream console;
-  int code = ZanlistMain(args, disk ? *disk : real, console, [&](const std::string& p) { return real.HostPath(p); });
+  int code = ZanlistMain(args, disk ? *disk : real, clock, console, [&](const std::string& p) { return real.HostPath(p); });
   return {code, SplitLines(console.str())};
 }
 
@@ -274,6 +281,35 @@ TEST(Zanlist, SendKeepsWhatTheFlowFileHeld) {
                               "1:234/1", "--outbound", "outbound"});
   ASSERT_EQ(run.Code, 0);
   EXPECT_EQ(dir.Read("outbound/00ea0001.flo"), "^/var/spool/mail.pkt\r\n" + dir.Path() + "/pub/010EA005.asf\r\n");
+}
+
+// The mailer or the server may be changing the server's flow file: zanlist
+// waits for its busy flag, takes a flag a crash left behind, and otherwise
+// leaves the flow file alone and says the list was not sent.
+TEST(Zanlist, SendHonoursTheServersBusyFlag) {
+  struct Case {
+    DosDateTime Now;  // the flag was made at 12:00 on 1 June
+    int Code;
+    bool Attached;
+  };
+  for (const Case& c : {Case{kNow, 2, false}, Case{{2026, 6, 2, 6, 0, 0}, 0, true}}) {
+    TempDir dir;
+    dir.MakeDir("pub");
+    PutFile(dir, "pub/A.ZIP", 1, {2026, 1, 1, 0, 0, 0});
+    dir.Write("outbound/00ea0001.bsy", "");
+    dir.SetDate("outbound/00ea0001.bsy", {2026, 6, 1, 12, 0, 0});
+    Outcome run = Zanlist(dir, {"--address", "1:234/5", "--name", "L", "--area", "F=pub", "-o", "pub", "--send",
+                                "1:234/1", "--outbound", "outbound"},
+                          nullptr, c.Now);
+    EXPECT_EQ(run.Code, c.Code) << run.Console.back();
+    EXPECT_EQ(fs::exists(dir.Path() + "/outbound/00ea0001.flo"), c.Attached);
+    // A flag held by another program stays; the one zanlist took is gone.
+    EXPECT_EQ(fs::exists(dir.Path() + "/outbound/00ea0001.bsy"), !c.Attached);
+    if (!c.Attached)
+      EXPECT_EQ(run.Console.back(),
+                "Busy flag of 1:234/1 held by another program: the list was not attached to "
+                "outbound/00ea0001.flo; run zanlist again later.");
+  }
 }
 
 TEST(Zanlist, AFailedWriteLeavesTheOlderListInPlace) {
