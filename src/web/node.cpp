@@ -49,6 +49,7 @@ class HeldListDisk : public Disk {
     return std::make_unique<BytesRead>(list_.Bytes);
   }
   std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool) override { throw Denied(path); }
+  bool CreateNew(const std::string& path) override { throw Denied(path); }
   void Remove(const std::string& path) override { throw Denied(path); }
   void Rename(const std::string& from, const std::string&) override { throw Denied(from); }
   void MakeDirectory(const std::string& path) override { throw Denied(path); }
