@@ -26,9 +26,10 @@ const char kUsage[] =
     "  --version  show the version and exit\n"
     "\n"
     "Exit codes: 0 no inbound netmail, 1 netmail but none for the server,\n"
-    "2 requests served, 3 start-up check failed, 9 netmail or backup directory\n"
-    "must be renumbered, 203 out of memory, other values a DOS error number\n"
-    "of a failed file operation.\n";
+    "2 requests served, 3 start-up check failed, 7 another run holds the\n"
+    "station (nothing done), 9 netmail or backup directory must be renumbered,\n"
+    "203 out of memory, other values a DOS error number of a failed file\n"
+    "operation.\n";
 
 }  // namespace
 

@@ -10,8 +10,10 @@
 #include "filelists/intake.h"
 #include "maintenance/control.h"
 #include "netmail/message.h"
+#include "netmail/replyrecord.h"
 #include "netmail/request.h"
 #include "netmail/scan.h"
+#include "netmail/setaside.h"
 #include "service/dispatch.h"
 #include "service/texts.h"
 
@@ -34,21 +36,39 @@ void ReadProgramOptions(Run& run, const std::vector<std::string>& args) {
 
 namespace {
 
-// Backs up, parses, answers and finally deletes one request message. The
-// message is removed only once its reply is complete, so a run that dies on
-// the way leaves it to be served again.
+// Copies a request into the backup directory under a temporary name; the
+// copy goes in place as number (or the next free one) with the reply. A copy
+// past 32767 would be no message the next scan counts, and the next run
+// would number its copies over it.
+UnplacedMessage CopyForBackup(Run& run, const std::string& path, int number) {
+  if (number > 32767) throw NetmailFull("backup");
+  const std::string temp = UnplacedMessagePath(run.config.BackupPath, number);
+  try {
+    CopyFile(run.disk, path, temp);
+    return {temp, static_cast<int16_t>(number)};
+  } catch (const DosError&) {
+    if (!FileMissing(run.disk, temp)) {
+      try {
+        run.disk.Remove(temp);
+      } catch (const DosError&) {
+        // The first failure is the one reported.
+      }
+    }
+    throw;
+  }
+}
+
+// Backs up, parses and answers one request message. The message is removed,
+// and its backup copy put in place, together with putting its reply in
+// place: a run that dies before leaves it to be served (and copied) again,
+// and one that dies after has answered it.
 void ServeMessage(Run& run, const std::string& path, int& backupNumber,
                   const FileListCatalogue& catalogue) {
-  if (run.config.BackupEnabled) {
-    // A copy past 32767 would be no message the next scan counts, and the
-    // next run would number its copies over it.
-    if (backupNumber > 32767) throw NetmailFull("backup");
-    CopyFile(run.disk, path, JoinPath(run.config.BackupPath, IntText(backupNumber) + ".msg"));
-    ++backupNumber;
-  }
+  UnplacedMessage backup;
+  if (run.config.BackupEnabled) backup = CopyForBackup(run, path, backupNumber++);
   InboundRequest request = ParseRequest(run, path);
+  request.BackupCopy = backup;
   ServeRequest(run, request, catalogue);
-  run.disk.Remove(path);
 }
 
 }  // namespace
@@ -67,6 +87,7 @@ ExitCode RunServer(Run& run, const std::vector<std::string>& args) {
   if (!StartUpChecks(run, args)) return ExitCode::StartupFailed;
 
   if (run.config.LogEnabled) run.log.Open(run.disk, run.config.LogFileName);
+  CompleteInterruptedReply(run);
   NumberRange inbound = ScanNetmail(run.disk, run.config.NetmailPath);
   // By the old convention of *.msg areas, 1.msg is the tosser's high-water
   // mark: never exported, and overwritten by a tosser that keeps the mark
@@ -83,13 +104,19 @@ ExitCode RunServer(Run& run, const std::vector<std::string>& args) {
     int backupNumber = 1;
     if (run.config.BackupEnabled) backupNumber = ScanNetmail(run.disk, run.config.BackupPath).Highest + 1;
     const int lastNumber = run.counter;
+    const std::optional<FailureStreak> streak = ReadFailureStreak(run.disk);
     for (int n = inbound.Lowest; n <= lastNumber; ++n) {
       std::string path = MessagePath(run.config.NetmailPath, n);
-      if (FileMissing(run.disk, path) || !IsForServer(run, path)) continue;
-      ServeMessage(run, path, backupNumber, catalogue);
-      errorlevel = ExitCode::RequestsServed;
+      if (FileMissing(run.disk, path) || SetAsideIfStuck(run, path, streak)) continue;
+      run.handling = path;
+      if (IsForServer(run, path)) {
+        ServeMessage(run, path, backupNumber, catalogue);
+        errorlevel = ExitCode::RequestsServed;
+      }
+      run.handling.clear();
     }
   }
+  EndFailureStreak(run);
   run.Log("Successful completion.");
   run.log.Close();
   return errorlevel;
@@ -110,17 +137,30 @@ int EndRun(std::ostream& console, std::string_view line, int code) {
 int ProgramMain(const std::vector<std::string>& args, Disk& disk, const Clock& clock,
                 std::ostream& console) {
   Run run(disk, clock, console);
+  // Held to the very end, past the failure handling below, which may still
+  // write the station's failure streak.
+  std::unique_ptr<FileLock> lock;
   try {
     ShowBanner(console);
+    lock = disk.TryLock(kLockFileName);
+    if (!lock) {
+      // A cron job overlapping a run started by hand: the other run does the work.
+      Say(console, std::string("Another run holds this station (") + kLockFileName + "); nothing was done.");
+      Say(console, "Exiting with errorlevel " + IntText(Code(ExitCode::StationBusy)));
+      return Code(ExitCode::StationBusy);
+    }
     const int errorlevel = Code(RunServer(run, args));
     Say(console, "Exiting with errorlevel " + IntText(errorlevel));
     return errorlevel;
   } catch (const DosError& e) {
+    if (!IsTransientFailure(e.Code)) RecordFailedRun(run, e.what());
     return EndRun(console, e.what(), e.Code);
   } catch (const NetmailFull& e) {
     return EndRun(console, e.what(), Code(ExitCode::MustRenumber));
   } catch (const std::bad_alloc&) {
-    return EndRun(console, "Runtime error 203 (out of memory)", Code(ExitCode::OutOfMemory));
+    const char* line = "Runtime error 203 (out of memory)";
+    RecordFailedRun(run, line);
+    return EndRun(console, line, Code(ExitCode::OutOfMemory));
   }
 }
 

@@ -13,6 +13,9 @@
 
 namespace zlx {
 
+// The file in the station directory that a run holds locked from start to end.
+inline constexpr const char* kLockFileName = "zandrlox.lck";
+
 void ShowBanner(std::ostream& console);
 // Reads the -c option (the last one naming an existing file wins).
 void ReadProgramOptions(Run& run, const std::vector<std::string>& args);

@@ -147,6 +147,22 @@ TEST(ProgramMain, MessagesInOrderWithNumberedBackups) {
   EXPECT_EQ(test::LoadMessage(dir, "netmail/9.msg").To(), "Bob");
 }
 
+// A name in the backup directory that the scan does not count (here a
+// directory another tool made) is never written over: the copy takes the
+// next number.
+TEST(ProgramMain, ABackupCopyNeverReplacesAFile) {
+  TempDir dir;
+  test::BuildStation(dir, {"BACKUP\r\nBACKUPDIR backup\r\n"});
+  dir.MakeDir("backup/1.msg");
+  dir.Write("backup/1.msg/keep.txt", "kept");
+  std::string request = Request("Alice").Encode();
+  dir.Write("netmail/1.msg", request);
+  EXPECT_EQ(Main(dir).code, 2);
+  EXPECT_EQ(dir.Read("backup/1.msg/keep.txt"), "kept");
+  EXPECT_EQ(dir.Read("backup/2.msg"), request);
+  EXPECT_EQ(dir.List("backup"), (Lines{"1.msg", "2.msg"}));
+}
+
 TEST(ProgramMain, AllForOthersIsErrorlevel1) {
   TempDir dir;
   test::BuildStation(dir, {"BACKUP\r\nBACKUPDIR backup\r\n"});
@@ -199,15 +215,16 @@ TEST(ProgramMain, FailedFileOperationLeavesTheRequest) {
        {"1.msg"}},
       {"creating the log", FaultyDisk::kOpenWrite, "zandrlox.log", 5, "Runtime error 5 at zandrlox.log",
        {"1.msg"}},
-      {"backup copy", FaultyDisk::kOpenWrite, "backup", 5, "Runtime error 5 at backup\\1.msg", {"1.msg"}},
+      {"backup copy", FaultyDisk::kOpenWrite, "backup", 5, "Runtime error 5 at backup\\1.$$$", {"1.msg"}},
       {"reading the request", FaultyDisk::kRead, "1.msg", 100, "Runtime error 100 at netmail\\1.msg",
        {"1.msg"}},
-      {"creating the reply", FaultyDisk::kOpenWrite, "2.tmp", 101, "Runtime error 101 at netmail\\2.tmp",
+      {"creating the reply", FaultyDisk::kOpenWrite, "2.$$$", 101, "Runtime error 101 at netmail\\2.$$$",
        {"1.msg"}},
-      {"writing the reply", FaultyDisk::kWrite, "2.tmp", 101, "Runtime error 101 at netmail\\2.tmp", {"1.msg"}},
-      {"putting the reply in place", FaultyDisk::kRename, "2.tmp", 5, "Runtime error 5 at netmail\\2.tmp",
-       {"1.msg"}},
-      // The reply is out; the request is served once more on the next run.
+      {"writing the reply", FaultyDisk::kWrite, "2.$$$", 101, "Runtime error 101 at netmail\\2.$$$", {"1.msg"}},
+      // The reply's record is in place: the next run puts the reply in place.
+      {"putting the reply in place", FaultyDisk::kRename, "2.$$$", 5, "Runtime error 5 at netmail\\2.$$$",
+       {"1.msg", "2.$$$"}},
+      // The reply is out; the next run completes its record and removes the request.
       {"deleting the request", FaultyDisk::kRemove, "1.msg", 5, "Runtime error 5 at netmail\\1.msg",
        {"1.msg", "2.msg"}},
   };
@@ -347,6 +364,37 @@ TEST(ProgramMain, RunningOutOfMemoryEndsTheRunWithItsOwnNumber) {
   ASSERT_FALSE(r.console.empty());
   EXPECT_EQ(r.console.back(), "Runtime error 203 (out of memory)");
   EXPECT_TRUE(dir.Exists("netmail/1.msg"));
+}
+
+// A run started while another holds the station (a cron job overlapping a
+// run started by hand) says so in one line and changes nothing at all.
+TEST(ProgramMain, ASecondRunAtOnceTouchesNothing) {
+  TempDir dir;
+  test::BuildStation(dir, {"LOG\r\nBACKUP\r\nBACKUPDIR backup\r\n"});
+  dir.Write("netmail/1.msg", Request("Joe").Encode());
+  RealDisk holder(dir.Path());
+  auto lock = holder.TryLock(kLockFileName);
+  ASSERT_NE(lock, nullptr);
+  const auto before = dir.Snapshot();
+  Result r = Main(dir);
+  EXPECT_EQ(r.code, Code(ExitCode::StationBusy));
+  ASSERT_EQ(r.console.size(), 4u);
+  EXPECT_EQ(r.console[2], "Another run holds this station (zandrlox.lck); nothing was done.");
+  EXPECT_EQ(r.console[3], "Exiting with errorlevel 7");
+  EXPECT_EQ(dir.Snapshot(), before);
+
+  lock.reset();
+  EXPECT_EQ(Main(dir).code, Code(ExitCode::RequestsServed));
+  EXPECT_FALSE(dir.Exists("netmail/1.msg"));
+}
+
+TEST(ProgramMain, AStationWhoseLockCannotBeMadeIsARuntimeError) {
+  TempDir dir;
+  test::BuildStation(dir);
+  dir.MakeDir("zandrlox.lck");
+  Result r = Main(dir);
+  EXPECT_EQ(r.code, Code(DosCode::AccessDenied));
+  EXPECT_EQ(r.console.back(), "Runtime error 5 at zandrlox.lck");
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ case $level in
     [ -z "$PACK" ] || $PACK ;;
   3) echo "zanderlox: start-up check failed, see $PWD/$log:"
      sed -n '/^--- /h; /^--- /!H; ${x;p;}' "$log" ;;
+  7) ;;  # another run holds the station (a run started by hand, or the last
+         # cron run still busy): it does the work, this one did nothing
   9) echo "zanderlox: message numbers reached 32767: renumber the netmail or backup directory, see $PWD/$log" ;;
   *) echo "zanderlox: stopped by a failed file operation ($(tail -n 1 "$log"))" ;;
 esac

@@ -57,6 +57,13 @@ class WriteHandle {
   virtual void Close() = 0;                                  // throws DosError
 };
 
+// An advisory lock on a file, held until this object goes. The system drops
+// it when the process ends in any way, so it never outlives its run.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
 // Everything the server asks of the file system. Tests swap in a failing one.
 // Paths are DOS paths: "\" or "/" separates, existing components match in any case.
 class Disk {
@@ -76,10 +83,22 @@ class Disk {
   // any case): false then. Other programs' flags are taken this way. Throws
   // DosError when it cannot for another reason.
   virtual bool CreateNew(const std::string& path) = 0;
+  // Creates a file that does not exist yet, in one step, and opens it for
+  // writing; nullptr when a file of that name (in any case) is there, as
+  // another program may just have written it. Throws DosError when it cannot.
+  virtual std::unique_ptr<WriteHandle> OpenNew(const std::string& path) = 0;
   // Throws DosError when the file cannot be deleted.
   virtual void Remove(const std::string& path) = 0;
   // Renames in one step, replacing an existing target; throws DosError when it cannot.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
+  // Renames in one step only when no file of the target's name (in any case)
+  // exists; false, and nothing changed, when one does. Throws DosError when
+  // it cannot.
+  virtual bool RenameNew(const std::string& from, const std::string& to) = 0;
+  // Takes an exclusive lock on path (created empty when missing) without
+  // waiting; nullptr when another process holds it. Throws DosError when the
+  // file cannot be made or locked.
+  virtual std::unique_ptr<FileLock> TryLock(const std::string& path) = 0;
   // Throws DosError when the directory cannot be made.
   virtual void MakeDirectory(const std::string& path) = 0;
   // Removes an empty directory; one that still holds anything stays and

@@ -11,6 +11,7 @@ enum class ExitCode : int {
   NothingServed = 1,    // netmail, but none for the server
   RequestsServed = 2,
   StartupFailed = 3,    // a start-up check of the configuration or a data file
+  StationBusy = 7,      // another run holds the station's lock; this one did nothing
   MustRenumber = 9,     // the netmail or backup directory used up the message numbers
   OutOfMemory = 203,    // the DOS run-time's own number for a heap that ran out
 };

@@ -1,11 +1,22 @@
 // Buffered reading and writing over the disk seam, by the DOS rules for text.
 #include "core/files.h"
 
+#include <cstdio>
+
 namespace zlx {
 
 std::string FileDateText(Disk& disk, const std::string& path) {
   auto stamp = disk.GetStamp(path);
   return stamp ? FileDateText(*stamp) : std::string();
+}
+
+std::string FileStampText(Disk& disk, const std::string& path) {
+  std::optional<DosDateTime> s = disk.GetStamp(path);
+  if (!s) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", s->Year, s->Month, s->Day, s->Hour,
+                s->Minute, s->Second);
+  return text;
 }
 
 void CopyFile(Disk& disk, const std::string& source, const std::string& destination) {
@@ -44,6 +55,10 @@ std::string InFile::ReadBytes(std::size_t n) {
 
 OutFile::OutFile(Disk& disk, const std::string& path, bool append)
     : handle_(disk.OpenWrite(path, append)) {
+  buffer_.reserve(kBufferSize);
+}
+
+OutFile::OutFile(std::unique_ptr<WriteHandle> handle) : handle_(std::move(handle)) {
   buffer_.reserve(kBufferSize);
 }
 

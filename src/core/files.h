@@ -13,6 +13,9 @@ namespace zlx {
 
 // FileDateText of a file's modification date; empty when it has none.
 std::string FileDateText(Disk& disk, const std::string& path);
+// A file's full modification date and time as text ("-" when it has none),
+// to tell a file from another that later takes its name.
+std::string FileStampText(Disk& disk, const std::string& path);
 
 // Byte-exact copy that keeps the source's modification date.
 void CopyFile(Disk& disk, const std::string& source, const std::string& destination);
@@ -46,6 +49,8 @@ class InFile {
 class OutFile {
  public:
   OutFile(Disk& disk, const std::string& path, bool append = false);
+  // Writes through a handle already open (as CreateNew gives it).
+  explicit OutFile(std::unique_ptr<WriteHandle> handle);
   ~OutFile();
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;

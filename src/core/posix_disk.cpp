@@ -4,10 +4,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -112,6 +114,31 @@ class PosixWriteHandle : public WriteHandle {
   int fd_;
   std::string path_;
 };
+
+// A lock by flock(): held by the open file, so it goes with the descriptor
+// when the process ends, however it ends.
+class PosixLock : public FileLock {
+ public:
+  explicit PosixLock(int fd) : fd_(fd) {}
+  ~PosixLock() override { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+// Renames without replacing; where the file system cannot do that in one
+// call, a hard link (which never replaces) and the removal of the old name.
+int RenameNoReplace(const std::string& src, const std::string& dst) {
+  if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+  if (::link(src.c_str(), dst.c_str()) != 0) return errno;
+  if (::unlink(src.c_str()) != 0) {
+    int err = errno;
+    ::unlink(dst.c_str());
+    return err;
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -275,6 +302,44 @@ bool RealDisk::CreateNew(const std::string& path) {
   NoteCreated(host);
   if (::close(fd) != 0) throw DosError(FailureCode(errno, host, true), path);
   return true;
+}
+
+std::unique_ptr<WriteHandle> RealDisk::OpenNew(const std::string& path) {
+  std::string host = HostPath(path);
+  int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return nullptr;
+    throw DosError(FailureCode(errno, host, true), path);
+  }
+  NoteCreated(host);
+  return std::make_unique<PosixWriteHandle>(fd, path);
+}
+
+bool RealDisk::RenameNew(const std::string& from, const std::string& to) {
+  std::string src = HostPath(from);
+  std::string dst = HostPath(to);
+  if (int err = RenameNoReplace(src, dst)) {
+    if (err == EEXIST) return false;
+    throw DosError(FailureCode(err, Exists(src) ? dst : src, true), from);
+  }
+  NoteRemoved(src);
+  NoteCreated(dst);
+  return true;
+}
+
+std::unique_ptr<FileLock> RealDisk::TryLock(const std::string& path) {
+  std::string host = HostPath(path);
+  int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) throw DosError(FailureCode(errno, host, true), path);
+  NoteCreated(host);
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int err = errno;
+    if (err == EINTR) continue;
+    ::close(fd);
+    if (err == EWOULDBLOCK) return nullptr;
+    throw DosError(DosErrorCode(err, true), path);
+  }
+  return std::make_unique<PosixLock>(fd);
 }
 
 void RealDisk::Remove(const std::string& path) {

@@ -36,11 +36,26 @@ bool ReadOnlyDisk::CreateNew(const std::string& path) {
   return true;
 }
 
+std::unique_ptr<WriteHandle> ReadOnlyDisk::OpenNew(const std::string& path) {
+  if (int code = inner_.ProbeWrite(path)) throw DosError(code, path);
+  if (inner_.Probe(path) == 0) return nullptr;
+  Note("create " + path);
+  return std::make_unique<DiscardingHandle>();
+}
+
 void ReadOnlyDisk::Remove(const std::string& path) { Note("delete " + path); }
 
 void ReadOnlyDisk::Rename(const std::string& from, const std::string& to) {
   Note("rename " + from + " to " + to);
 }
+
+bool ReadOnlyDisk::RenameNew(const std::string& from, const std::string& to) {
+  if (inner_.Probe(to) == 0) return false;
+  Note("rename " + from + " to " + to);
+  return true;
+}
+
+std::unique_ptr<FileLock> ReadOnlyDisk::TryLock(const std::string&) { return std::make_unique<FileLock>(); }
 
 void ReadOnlyDisk::MakeDirectory(const std::string& path) { Note("make the directory " + path); }
 void ReadOnlyDisk::RemoveDirectory(const std::string& path) { Note("remove the directory " + path); }

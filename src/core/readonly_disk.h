@@ -29,8 +29,12 @@ class ReadOnlyDisk : public Disk {
   // Nothing reaches the inner disk: a write goes nowhere, the rest is only noted.
   std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) override;
   bool CreateNew(const std::string& path) override;
+  std::unique_ptr<WriteHandle> OpenNew(const std::string& path) override;
   void Remove(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
+  bool RenameNew(const std::string& from, const std::string& to) override;
+  // The check takes no lock: it changes nothing that a run could trip over.
+  std::unique_ptr<FileLock> TryLock(const std::string& path) override;
   void MakeDirectory(const std::string& path) override;
   void RemoveDirectory(const std::string& path) override;
   void SetStamp(const std::string& path, const DosDateTime& stamp) override;

@@ -36,6 +36,9 @@ struct Run {
   int16_t counter = 0;
   // Busy flags found held after a wait in this run: not waited for again.
   std::vector<std::string> busyFlagsHeld;
+  // The stored message being looked at or answered, when the run is at one:
+  // a run that fails there counts against that message.
+  std::string handling;
 
   void Say(std::string_view line) const { zlx::Say(console, line); }
   // A log line, written only when logging is on.

@@ -72,7 +72,10 @@ bool WriteOutboundFiles(Run& run, const std::string& listFile, const NodeAddress
     return false;
   }
   std::string flow = base + ".flo";
-  if (FileMissing(run.disk, flow)) OutFile(run.disk, flow).Close();
+  // Created only when no flow file is there, in one step: a tool that does
+  // not honour the busy flag may be writing one at this moment, and it must
+  // not be emptied.
+  if (FileMissing(run.disk, flow)) run.disk.CreateNew(flow);
   std::string req = base + ".req";
   bool exists = !FileMissing(run.disk, req);
   RequestFileState state = exists ? ReadRequestFile(run, req, listFile) : RequestFileState{};

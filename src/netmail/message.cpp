@@ -123,12 +123,40 @@ bool MessageTextReader::ReadMessageLine(std::string& line) {
   return ended_;
 }
 
-MessageWriter::MessageWriter(Run& run, int16_t number, const MessageHeader& header)
-    : run_(run),
-      number_(number),
-      temp_(JoinPath(run.config.NetmailPath, IntText(number) + ".tmp")),
-      final_(MessagePath(run.config.NetmailPath, number)),
-      out_(std::make_unique<OutFile>(run.disk, temp_)) {
+std::string UnplacedMessagePath(const std::string& netmailPath, int number) {
+  return JoinPath(netmailPath, IntText(number) + ".$$$");
+}
+
+bool IsUnplacedMessageName(const std::string& name) {
+  const std::size_t dot = name.find('.');
+  if (dot == 0 || dot == std::string::npos || name.substr(dot) != ".$$$") return false;
+  for (std::size_t i = 0; i < dot; ++i)
+    if (name[i] < '0' || name[i] > '9') return false;
+  return true;
+}
+
+int16_t PlaceMessage(Run& run, const std::string& temp, int number) {
+  for (int n = number;;) {
+    if (n > 32767) throw NetmailFull();
+    if (n > run.counter) run.counter = static_cast<int16_t>(n);
+    if (run.disk.RenameNew(temp, MessagePath(run.config.NetmailPath, n))) return static_cast<int16_t>(n);
+    run.Log("Message number " + IntText(n) + " was taken meanwhile; the next free one is used.");
+    n = run.counter + 1;
+  }
+}
+
+MessageWriter::MessageWriter(Run& run, int16_t number, const MessageHeader& header, Placement placement)
+    : run_(run), number_(number), placement_(placement) {
+  // A temporary name that is there already belongs to someone else: the
+  // message takes the next number instead of writing over it.
+  for (;;) {
+    temp_ = UnplacedMessagePath(run.config.NetmailPath, number_);
+    if (auto handle = run.disk.OpenNew(temp_)) {
+      out_ = std::make_unique<OutFile>(std::move(handle));
+      break;
+    }
+    number_ = run.NextMessageNumber();
+  }
   out_->Write(EncodeHeader(header));
 }
 
@@ -158,7 +186,7 @@ void MessageWriter::WriteClosingLines(const NodeAddress& origin) {
   out_->Put('\0');
   out_->Write("\r\n");
   out_->Close();
-  run_.disk.Rename(temp_, final_);
+  if (placement_ == Placement::Immediate) number_ = PlaceMessage(run_, temp_, number_);
   done_ = true;
 }
 

@@ -72,12 +72,36 @@ class MessageTextReader {
   bool ended_ = false;
 };
 
+// Where a finished message goes: in place at once, or left under its
+// temporary name for the reply it is a part of, whose parts are put in
+// place together.
+enum class Placement { Immediate, WithReply };
+
+// A finished message still under its temporary name, and the number it is
+// meant to get.
+struct UnplacedMessage {
+  std::string Temp;
+  int16_t Number = 0;
+};
+
+// The temporary name of message n while it is written: n.$$$ beside the
+// messages, which mailers and tossers pass over.
+std::string UnplacedMessagePath(const std::string& netmailPath, int number);
+// True for a name of that form (a number and ".$$$", in any case).
+bool IsUnplacedMessageName(const std::string& name);
+
+// Puts a finished message in place as n.msg for n = number, or, when another
+// program has taken that name meanwhile, for the next number above all the
+// run has used; never over an existing file. Returns the number it got.
+int16_t PlaceMessage(Run& run, const std::string& temp, int number);
+
 // Writes one new message under a temporary name in the netmail directory and
-// renames it to n.msg only when it is complete, so a mailer never sees half a
+// puts it in place only when it is complete, so a mailer never sees half a
 // message. An unfinished message is removed.
 class MessageWriter {
  public:
-  MessageWriter(Run& run, int16_t number, const MessageHeader& header);
+  MessageWriter(Run& run, int16_t number, const MessageHeader& header,
+                Placement placement = Placement::Immediate);
   ~MessageWriter();
   MessageWriter(const MessageWriter&) = delete;
   MessageWriter& operator=(const MessageWriter&) = delete;
@@ -97,14 +121,17 @@ class MessageWriter {
   void Write(std::string_view text);
   void Put(char c) { out_->Put(c == '\0' ? '?' : c); }
   // The tear line, the origin line naming origin, the closing NUL and CR LF;
-  // then the file is closed and put in place.
+  // then the file is closed and, unless it waits for its reply, put in place.
   void WriteClosingLines(const NodeAddress& origin);
   int16_t Number() const { return number_; }
+  // The finished message, when it waits for its reply.
+  UnplacedMessage Unplaced() const { return {temp_, number_}; }
 
  private:
   Run& run_;
   int16_t number_;
-  std::string temp_, final_;
+  Placement placement_;
+  std::string temp_;
   std::unique_ptr<OutFile> out_;
   bool done_ = false;
 };

@@ -3,6 +3,7 @@
 #include "netmail/reply.h"
 
 #include "core/log.h"
+#include "netmail/replyrecord.h"
 #include "netmail/route.h"
 
 namespace zlx {
@@ -51,6 +52,16 @@ ReplyWriter::ReplyWriter(Run& run, const InboundRequest& request) : run_(run), r
   StartReply();
 }
 
+ReplyWriter::~ReplyWriter() {
+  for (const UnplacedMessage& part : unplaced_) {
+    try {
+      run_.disk.Remove(part.Temp);
+    } catch (const DosError&) {
+      // Unwinding from another failure; the next run removes what is left.
+    }
+  }
+}
+
 void ReplyWriter::StartReply() {
   const NodeAddress& to = request_.OrigAddress;
   const NodeAddress& from = request_.DestAddress;
@@ -62,7 +73,7 @@ void ReplyWriter::StartReply() {
   h.ToName = FieldText(request_.FromName);
   h.Subject = "Inquiry results.";
   if (request_.Private) h.Attribute |= kAttrPrivate;
-  msg_ = std::make_unique<MessageWriter>(run_, number, h);
+  msg_ = std::make_unique<MessageWriter>(run_, number, h, Placement::WithReply);
   WriteKludges(*msg_, to, from, to.Point);
   LineBudget = 0;
   ++parts_;
@@ -73,6 +84,7 @@ void ReplyWriter::ContinueReply() {
   msg_->Line("CONTINUED...");
   msg_->Line("");
   msg_->WriteClosingLines(request_.DestAddress);
+  unplaced_.push_back(msg_->Unplaced());
   StartReply();
 }
 
@@ -117,6 +129,8 @@ void ReplyWriter::Finish() {
   if (cut_) return;
   msg_->Line("");
   msg_->WriteClosingLines(request_.DestAddress);
+  unplaced_.push_back(msg_->Unplaced());
+  CommitReply(run_, request_, unplaced_);
 }
 
 }  // namespace zlx

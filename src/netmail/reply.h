@@ -48,12 +48,18 @@ std::string MessagesText(int count);
 // A reply takes at most MaxReply messages: when the limit is reached it ends
 // with a notice that it was cut, and whatever would follow is dropped, so a
 // single request cannot flood the network.
+// Its parts wait under temporary names until the last is finished; then all
+// go in place together, and the request's message is removed.
 class ReplyWriter {
  public:
   // Starts the reply under the next message number.
   ReplyWriter(Run& run, const InboundRequest& request);
   // The writer keeps the request for every continuation: it must outlive it.
   ReplyWriter(Run& run, InboundRequest&& request) = delete;
+  // A reply given up half-way leaves none of its parts behind.
+  ~ReplyWriter();
+  ReplyWriter(const ReplyWriter&) = delete;
+  ReplyWriter& operator=(const ReplyWriter&) = delete;
 
   void Line(std::string_view text) {
     if (!cut_) msg_->Line(text);
@@ -69,7 +75,8 @@ class ReplyWriter {
   // Copies a text file byte for byte up to its end or a Ctrl-Z. When counted,
   // every CR counts a line and the continuation rule is applied after it.
   void CopyIntoReply(const std::string& path, bool counted);
-  // An empty line and the closing lines: the reply is complete.
+  // An empty line and the closing lines: the reply is complete, and it is
+  // put in place with the removal of its request as one unit.
   void Finish();
   int16_t Number() const { return msg_->Number(); }
   // True once the reply has been cut: it is complete and takes nothing more.
@@ -88,6 +95,7 @@ class ReplyWriter {
   std::unique_ptr<MessageWriter> msg_;
   int parts_ = 0;
   bool cut_ = false;
+  std::vector<UnplacedMessage> unplaced_;  // finished, waiting for the last
 };
 
 }  // namespace zlx

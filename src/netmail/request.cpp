@@ -132,6 +132,7 @@ bool ParseRequestLine(const std::string& upper, InboundRequest& r) {
 
 InboundRequest ParseRequest(Run& run, const std::string& path) {
   InboundRequest r;
+  r.SourcePath = path;
   InFile in(run.disk, path);
   std::string header = in.ReadBytes(kHeaderSize);
   header.resize(kHeaderSize, '\0');

@@ -8,6 +8,7 @@
 
 #include "core/address.h"
 #include "core/run.h"
+#include "netmail/message.h"
 
 namespace zlx {
 
@@ -58,6 +59,11 @@ struct InboundRequest {
   // What the bounds above left out.
   long UnansweredLines = 0;
   long UnansweredCommands = 0;
+  // The stored message it was read from; removed when its reply is in place.
+  std::string SourcePath;
+  // Its copy for the backup directory (Temp empty when none), which goes in
+  // place with the reply, so that a request answered once is copied once.
+  UnplacedMessage BackupCopy;
 };
 
 // Recognises one upper-cased text line; false when it is no command.
@@ -66,8 +72,8 @@ bool ParseRequestLine(const std::string& upper, InboundRequest& request);
 std::string SearchText(const SearchEntry& entry);
 std::string CommandText(const CommandEntry& entry);
 
-// Reads the message at path into a request. The message stays on disk: the
-// driver deletes it once the reply has been written.
+// Reads the message at path into a request. The message stays on disk: it
+// goes when its reply is put in place.
 InboundRequest ParseRequest(Run& run, const std::string& path);
 
 }  // namespace zlx

@@ -234,12 +234,14 @@ int Write(zlx::Disk& disk, const std::vector<std::string>& args) {
   if (highest >= 32767) Fail(kFileProblem, dir + " holds message 32767: renumber it first");
   const int number = highest + 1;
   const std::string temp = zlx::JoinPath(dir, std::to_string(number) + ".tmp");
-  const std::string path = zlx::MessagePath(dir, number);
+  std::string path = zlx::MessagePath(dir, number);
   try {
     zlx::OutFile out(disk, temp);
     out.Write(zlx::tools::ComposeMessage(m));
     out.Close();
-    disk.Rename(temp, path);
+    // A tosser may have written that number meanwhile: never over its message.
+    for (int n = number; !disk.RenameNew(temp, path); path = zlx::MessagePath(dir, ++n))
+      if (n >= 32767) throw zlx::DosError(zlx::Code(zlx::DosCode::AccessDenied), path);
   } catch (const zlx::DosError& e) {
     // Leave no half-made message behind for the next write to trip over.
     try {

@@ -56,5 +56,23 @@ TEST(ReadOnlyDiskTest, AWriteThatWouldFailFailsAsItWould) {
   EXPECT_TRUE(disk.Withheld().empty());
 }
 
+// Creating and renaming without replacing answer as they would on the inner
+// disk, and change nothing; the check holds no lock a run could wait for.
+TEST(ReadOnlyDiskTest, NoReplaceOperationsAnswerAsTheyWouldAndChangeNothing) {
+  MemoryDisk inner;
+  inner.Put("netmail/5.msg", "tossed");
+  inner.Put("netmail/5.$$$", "ours");
+  ReadOnlyDisk disk(inner);
+  EXPECT_EQ(disk.OpenNew("netmail/5.msg"), nullptr);
+  EXPECT_NE(disk.OpenNew("netmail/6.msg"), nullptr);
+  EXPECT_FALSE(disk.RenameNew("netmail/5.$$$", "netmail/5.msg"));
+  EXPECT_TRUE(disk.RenameNew("netmail/5.$$$", "netmail/7.msg"));
+  auto held = disk.TryLock("zandrlox.lck");
+  EXPECT_NE(held, nullptr);
+  EXPECT_EQ(inner.Files(), (std::map<std::string, std::string>{{"netmail/5.$$$", "ours"}, {"netmail/5.msg", "tossed"}}));
+  EXPECT_NE(inner.TryLock("zandrlox.lck"), nullptr);
+  EXPECT_EQ(disk.Withheld(), (std::vector<std::string>{"create netmail/6.msg", "rename netmail/5.$$$ to netmail/7.msg"}));
+}
+
 }  // namespace
 }  // namespace zlx

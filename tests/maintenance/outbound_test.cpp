@@ -268,5 +268,35 @@ TEST(RequestFileList, FailedRequestFileEndsTheRun) {
   EXPECT_TRUE(s.Messages().empty());
 }
 
+// The mailer writes the node's flow file in the moment after the server
+// found none: the server must not empty it, or the files it lists are
+// never sent.
+class MailerWritesTheFlowFile : public test::FaultyDisk {
+ public:
+  MailerWritesTheFlowFile(RealDisk& real, const test::TempDir& dir) : FaultyDisk(real), dir_(dir) {}
+  int Probe(const std::string& path) override {
+    int code = FaultyDisk::Probe(path);
+    if (code != 0 && !written_ && path.find(".flo") != std::string::npos) {
+      dir_.Write("outbound/00ea0005.flo", "^/srv/files/newlist.zip\r\n");
+      written_ = true;
+    }
+    return code;
+  }
+
+ private:
+  const test::TempDir& dir_;
+  bool written_ = false;
+};
+
+TEST(RequestFileList, AFlowFileWrittenMeanwhileIsKept) {
+  Station s;
+  MailerWritesTheFlowFile disk(s.test->disk, s.dir);
+  zlx::Run run(disk, s.test->clock, s.test->console);
+  run.config = s.run().config;
+  RequestFileList(run, kNode, kNode);
+  EXPECT_EQ(s.dir.Read("outbound/00ea0005.flo"), "^/srv/files/newlist.zip\r\n");
+  EXPECT_EQ(s.dir.Read("outbound/00ea0005.req"), "010EA005.asf\r\n");
+}
+
 }  // namespace
 }  // namespace zlx

@@ -222,7 +222,7 @@ TEST(MessageWriter, UnfinishedMessageLeavesNothing) {
   {
     MessageWriter msg(t.run, 9, MessageHeader{});
     msg.Line("half a reply");
-    EXPECT_EQ(dir.List("netmail"), (std::vector<std::string>{"9.tmp"}));
+    EXPECT_EQ(dir.List("netmail"), (std::vector<std::string>{"9.$$$"}));
   }
   EXPECT_TRUE(dir.List("netmail").empty());
 }

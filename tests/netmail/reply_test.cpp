@@ -193,7 +193,7 @@ TEST(ReplyWriter, AMessageIsOnlyVisibleOnceComplete) {
     ReplyWriter reply(s.run(), r);
     reply.Line("partial");
     EXPECT_FALSE(s.dir.Exists("netmail/1.msg"));
-    EXPECT_TRUE(s.dir.Exists("netmail/1.tmp"));
+    EXPECT_TRUE(s.dir.Exists("netmail/1.$$$"));
     reply.Finish();
   }
   EXPECT_EQ(s.dir.List("netmail"), std::vector<std::string>{"1.msg"});
@@ -226,15 +226,18 @@ TEST(ReplyWriter, NumbersStopAt32767) {
   EXPECT_THROW(ReplyWriter(s.run(), first), NetmailFull);
   EXPECT_TRUE(s.dir.List("netmail").empty());
 
-  // A continuation that would pass the last number stops there: the part
-  // already written stays complete, nothing is left half-written.
+  // A continuation that would pass the last number stops the whole reply:
+  // no part of it goes in place, so the request is answered whole after
+  // the directory has been renumbered.
   s.run().counter = 32766;
   InboundRequest r = Request();
-  ReplyWriter reply(s.run(), r);
-  reply.Count(201);
-  EXPECT_THROW(reply.ApplyContinuationRule(), NetmailFull);
-  EXPECT_EQ(s.dir.List("netmail"), std::vector<std::string>{"32767.msg"});
-  EXPECT_EQ(s.run().counter, 32767);
+  {
+    ReplyWriter reply(s.run(), r);
+    reply.Count(201);
+    EXPECT_THROW(reply.ApplyContinuationRule(), NetmailFull);
+    EXPECT_EQ(s.run().counter, 32767);
+  }
+  EXPECT_TRUE(s.dir.List("netmail").empty());
 }
 
 TEST(WriteMessageHeader, DescriptorMessagesHaveNoToptAndTheRouteBitOfDest) {

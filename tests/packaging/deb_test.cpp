@@ -159,9 +159,10 @@ TEST_F(PackageTest, SystemdUnitsRunTheStationOfOnePlaceAsAnotherUser) {
   EXPECT_EQ(service["EnvironmentFile"], "/etc/default/zanderlox");
   EXPECT_EQ(Keys(Root("/etc/default/zanderlox"))["ZANDERLOX_STATION"].rfind('/', 0), 0u);
   EXPECT_EQ(access(Root(service["ExecStart"]).c_str(), X_OK), 0) << service["ExecStart"];
-  // Errorlevels 1 and 2 are completed runs as 0 is.
+  // Errorlevels 1 and 2 are completed runs as 0 is, and 7 (another run
+  // holds the station) leaves no failed unit either.
   auto success = Words(service["SuccessExitStatus"]);
-  for (const char* code : {"1", "2"})
+  for (const char* code : {"1", "2", "7"})
     EXPECT_NE(std::find(success.begin(), success.end(), code), success.end()) << code;
   EXPECT_EQ(timer["Unit"], "zanderlox.service");
   EXPECT_EQ(timer["WantedBy"], "timers.target");

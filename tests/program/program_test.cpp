@@ -110,12 +110,12 @@ TEST(Program, StartupFailureIsErrorlevel3) {
 TEST(Program, RuntimeErrorEndsTheRunWithItsNumber) {
   TempDir station;
   test::BuildStation(station, {"LOG\r\nBACKUP\r\nBACKUPDIR backup\r\n"});
-  station.MakeDir("backup/1.msg");  // the first backup copy cannot be created
+  station.MakeDir("backup/1.$$$");  // the first backup copy cannot be written
   std::string request = Request("Joe").Encode();
   station.Write("netmail/1.msg", request);
   ProgramRun o = RunProgram(station);
   EXPECT_EQ(o.Code, 5) << o.Output;
-  EXPECT_EQ(o.Lines.back(), "Runtime error 5 at backup\\1.msg");
+  EXPECT_EQ(o.Lines.back(), "Runtime error 5 at backup\\1.$$$");
   EXPECT_EQ(o.Output.find("Exiting with errorlevel"), std::string::npos);
   EXPECT_EQ(station.List("netmail"), (Lines{"1.msg"}));
   EXPECT_EQ(station.Read("netmail/1.msg"), request);
@@ -133,6 +133,26 @@ TEST(Program, ConfigurationOption) {
   EXPECT_EQ(o.Code, 3) << o.Output;
   EXPECT_TRUE(o.Has("Error opening  as configuration file.")) << o.Output;
   EXPECT_TRUE(o.Has("Could not open zandrlox.cfg")) << o.Output;
+}
+
+// The lock holds between processes: a run started while another process
+// holds the station ends at once with errorlevel 7 and leaves every file as
+// it was; once the holder is gone the next run serves the request.
+TEST(Program, WaitsForNoOtherRunAndTouchesNothing) {
+  TempDir station;
+  test::BuildStation(station, {"LOG\r\n"});
+  station.Write("netmail/1.msg", Request("Alice").Encode());
+  auto holder = std::make_unique<RealDisk>(station.Path());
+  auto lock = holder->TryLock("zandrlox.lck");
+  ASSERT_NE(lock, nullptr);
+  const auto before = station.Snapshot();
+  ProgramRun busy = RunProgram(station);
+  EXPECT_EQ(busy.Code, 7) << busy.Output;
+  EXPECT_TRUE(busy.Has("Another run holds this station (zandrlox.lck); nothing was done.")) << busy.Output;
+  EXPECT_EQ(station.Snapshot(), before);
+  lock.reset();
+  ProgramRun served = RunProgram(station);
+  EXPECT_EQ(served.Code, 2) << served.Output;
 }
 
 }  // namespace

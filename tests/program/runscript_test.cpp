@@ -97,6 +97,14 @@ const ScriptCase kScriptCases[] = {
      5, "Runtime error 5 at tmp1.$$$", false},
     {"renumber", [](const TempDir& s) { s.Write("netmail/32767.msg", Search().Encode()); }, 9,
      "renumber", false},
+    // Another run holds the station: nothing to pack and nothing to mail.
+    {"station_busy",
+     [](const TempDir& s) {
+       static std::unique_ptr<FileLock> held;
+       held = RealDisk(s.Path()).TryLock("zandrlox.lck");
+       s.Write("netmail/1.msg", Search().Encode());
+     },
+     7, "", false},
 };
 
 // Under systemd the script lies apart from the station, which the unit's

@@ -81,6 +81,23 @@ bool FaultyDisk::CreateNew(const std::string& path) {
   return inner_.CreateNew(path);
 }
 
+std::unique_ptr<WriteHandle> FaultyDisk::OpenNew(const std::string& path) {
+  if (Hits(kOpenWrite, path)) throw DosError(code_, path);
+  auto inner = inner_.OpenNew(path);
+  if (!inner) return nullptr;
+  return std::make_unique<FaultyWrite>(std::move(inner), *this, path);
+}
+
+bool FaultyDisk::RenameNew(const std::string& from, const std::string& to) {
+  if (Hits(kRename, from) || Hits(kRename, to)) throw DosError(code_, from);
+  return inner_.RenameNew(from, to);
+}
+
+std::unique_ptr<FileLock> FaultyDisk::TryLock(const std::string& path) {
+  if (Hits(kLock, path)) throw DosError(code_, path);
+  return inner_.TryLock(path);
+}
+
 void FaultyDisk::Remove(const std::string& path) {
   if (Hits(kRemove, path)) throw DosError(code_, path);
   inner_.Remove(path);

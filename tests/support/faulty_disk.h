@@ -19,7 +19,8 @@ int CodeOf(const std::function<void()>& fn);
 // fails with a chosen DOS error number.
 class FaultyDisk : public Disk {
  public:
-  enum Op { kProbe, kOpenRead, kRead, kOpenWrite, kWrite, kClose, kRemove, kRename, kMkdir, kScan, kCreateNew };
+  // kOpenWrite covers OpenNew and kRename covers RenameNew.
+  enum Op { kProbe, kOpenRead, kRead, kOpenWrite, kWrite, kClose, kRemove, kRename, kMkdir, kScan, kCreateNew, kLock };
   explicit FaultyDisk(Disk& inner) : inner_(inner) {}
   // Fails op (on a path containing pathPart; any path when empty) with code,
   // skipping the first `skip` matches.
@@ -35,8 +36,11 @@ class FaultyDisk : public Disk {
   std::unique_ptr<ReadHandle> OpenRead(const std::string& path) override;
   std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) override;
   bool CreateNew(const std::string& path) override;
+  std::unique_ptr<WriteHandle> OpenNew(const std::string& path) override;
   void Remove(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
+  bool RenameNew(const std::string& from, const std::string& to) override;
+  std::unique_ptr<FileLock> TryLock(const std::string& path) override;
   void MakeDirectory(const std::string& path) override;
   void RemoveDirectory(const std::string& path) override { inner_.RemoveDirectory(path); }
   std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) override {

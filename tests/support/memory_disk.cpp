@@ -34,6 +34,17 @@ class MemoryWrite : public WriteHandle {
   std::string* target_;
 };
 
+class MemoryLock : public FileLock {
+ public:
+  MemoryLock(std::shared_ptr<std::set<std::string>> locks, std::string key)
+      : locks_(std::move(locks)), key_(std::move(key)) {}
+  ~MemoryLock() override { locks_->erase(key_); }
+
+ private:
+  std::shared_ptr<std::set<std::string>> locks_;
+  std::string key_;
+};
+
 }  // namespace
 
 MemoryDisk::MemoryDisk() { dirs_.insert(""); }
@@ -72,6 +83,17 @@ std::string MemoryDisk::Get(const std::string& path) const {
 
 bool MemoryDisk::Has(const std::string& path) const { return files_.count(Key(path)) > 0; }
 
+std::map<std::string, std::string> MemoryDisk::Files() const {
+  std::map<std::string, std::string> files;
+  for (const auto& [key, file] : files_) {
+    std::string name = file.Name;
+    for (char& c : name)
+      if (c == '\\') c = '/';
+    files[name] = file.Bytes;
+  }
+  return files;
+}
+
 int MemoryDisk::Probe(const std::string& path) {
   std::string key = Key(path);
   if (path.empty()) return Code(DosCode::FileNotFound);
@@ -107,6 +129,26 @@ bool MemoryDisk::CreateNew(const std::string& path) {
   RequireParent(key, path);
   files_[key] = File{path, std::string(), DosDateTime{}};
   return true;
+}
+
+std::unique_ptr<WriteHandle> MemoryDisk::OpenNew(const std::string& path) {
+  if (files_.count(Key(path))) return nullptr;
+  return OpenWrite(path, false);
+}
+
+bool MemoryDisk::RenameNew(const std::string& from, const std::string& to) {
+  if (!files_.count(Key(from))) throw DosError(Code(DosCode::FileNotFound), from);
+  if (files_.count(Key(to))) return false;
+  Rename(from, to);
+  return true;
+}
+
+// Copies of a disk share its locks, as two views of one directory would.
+std::unique_ptr<FileLock> MemoryDisk::TryLock(const std::string& path) {
+  std::string key = Key(path);
+  if (!files_.count(key)) OpenWrite(path, false);
+  if (!locks_->insert(key).second) return nullptr;
+  return std::make_unique<MemoryLock>(locks_, key);
 }
 
 void MemoryDisk::Remove(const std::string& path) {

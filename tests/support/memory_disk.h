@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -19,14 +20,20 @@ class MemoryDisk : public Disk {
   // The bytes of a file; empty when it does not exist.
   std::string Get(const std::string& path) const;
   bool Has(const std::string& path) const;
+  // Every file by the name it was created with ("/" separators) and its bytes.
+  std::map<std::string, std::string> Files() const;
 
   int Probe(const std::string& path) override;
   bool IsDirectory(const std::string& path) override;
   std::unique_ptr<ReadHandle> OpenRead(const std::string& path) override;
   std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) override;
   bool CreateNew(const std::string& path) override;
+  std::unique_ptr<WriteHandle> OpenNew(const std::string& path) override;
   void Remove(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
+  bool RenameNew(const std::string& from, const std::string& to) override;
+  // Locks are held by name, as another process's lock would be.
+  std::unique_ptr<FileLock> TryLock(const std::string& path) override;
   void MakeDirectory(const std::string& path) override;
   void RemoveDirectory(const std::string& path) override;
   std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) override;
@@ -45,6 +52,7 @@ class MemoryDisk : public Disk {
   void RequireParent(const std::string& key, const std::string& path) const;
   std::map<std::string, File> files_;
   std::set<std::string> dirs_;
+  std::shared_ptr<std::set<std::string>> locks_ = std::make_shared<std::set<std::string>>();
 };
 
 }  // namespace zlx

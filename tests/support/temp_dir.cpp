@@ -66,4 +66,14 @@ void TempDir::SetDate(const std::string& name, const DosDateTime& date) const {
   RealDisk(path_).SetStamp(name, date);
 }
 
+std::map<std::string, std::string> TempDir::Snapshot() const {
+  std::map<std::string, std::string> files;
+  for (auto& e : fs::recursive_directory_iterator(path_)) {
+    std::string name = fs::relative(e.path(), path_).string();
+    if (e.is_directory()) files[name + "/"] = "";
+    else files[name] = Read(name);
+  }
+  return files;
+}
+
 }  // namespace zlx::test

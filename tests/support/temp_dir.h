@@ -2,6 +2,7 @@
 // names relative to it, and everything removed afterwards.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ class TempDir {
   std::vector<std::string> List(const std::string& dir = ".") const;
   // Sets a file's modification time to the given local date.
   void SetDate(const std::string& name, const DosDateTime& date) const;
+  // Every file below the directory (relative name) with its bytes, and every
+  // directory (name and "/") with an empty text.
+  std::map<std::string, std::string> Snapshot() const;
 
  private:
   std::string path_;

@@ -117,13 +117,24 @@ TEST(MsgToolTest, RefusesBadInputWithAReasonAndNoFileWritten) {
   }
 }
 
-TEST(MsgToolWriteTest, AFailedWriteLeavesNoTemporaryFile) {
+TEST(MsgToolWriteTest, AFailedWriteLeavesNoMessage) {
   TempDir dir;
-  dir.MakeDir("netmail/1.msg");  // in the way of the next message
+  dir.MakeDir("netmail/1.tmp");  // in the way of the message being written
   ToolResult r = RunIn(dir.Path(), kMsg + " write netmail --from-addr 1:100/5 --to-addr 1:396/1 </dev/null");
   EXPECT_EQ(r.Exit, 1) << r.Output;
   EXPECT_NE(r.Output.find("zanderlox-msg: cannot write netmail\\1.msg"), std::string::npos) << r.Output;
-  EXPECT_EQ(dir.List("netmail"), std::vector<std::string>{"1.msg"});
+  EXPECT_EQ(dir.List("netmail"), std::vector<std::string>{"1.tmp"});
+}
+
+// A name the listing does not count as a message (here a directory) is
+// never written over: the message takes the next number.
+TEST(MsgToolWriteTest, ANameInTheWayIsNotReplaced) {
+  TempDir dir;
+  dir.MakeDir("netmail/1.msg");
+  ToolResult r = RunIn(dir.Path(), kMsg + " write netmail --from-addr 1:100/5 --to-addr 1:396/1 </dev/null");
+  EXPECT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_NE(r.Output.find("Wrote netmail/2.msg"), std::string::npos) << r.Output;
+  EXPECT_EQ(dir.List("netmail"), (std::vector<std::string>{"1.msg", "2.msg"}));
 }
 
 TEST(MsgToolShowTest, ShowsEveryFileAndGoesOnPastABadOne) {

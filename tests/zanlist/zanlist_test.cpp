@@ -305,10 +305,11 @@ TEST(Zanlist, SendHonoursTheServersBusyFlag) {
     EXPECT_EQ(fs::exists(dir.Path() + "/outbound/00ea0001.flo"), c.Attached);
     // A flag held by another program stays; the one zanlist took is gone.
     EXPECT_EQ(fs::exists(dir.Path() + "/outbound/00ea0001.bsy"), !c.Attached);
-    if (!c.Attached)
+    if (!c.Attached) {
       EXPECT_EQ(run.Console.back(),
                 "Busy flag of 1:234/1 held by another program: the list was not attached to "
                 "outbound/00ea0001.flo; run zanlist again later.");
+    }
   }
 }
 

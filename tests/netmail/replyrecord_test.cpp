@@ -1,0 +1,161 @@
+// The reply as one unit: a run cut short while putting a reply in place
+// leaves a record, and the next run completes it before it looks at the
+// netmail; a reply cut short before its record leaves nothing to be seen,
+// and its request is answered again.
+#include "netmail/replyrecord.h"
+
+#include <gtest/gtest.h>
+
+#include "netmail/reply.h"
+#include "support/replies.h"
+#include "support/station.h"
+
+namespace zlx::test {
+namespace {
+
+InboundRequest Request(const std::string& source) {
+  InboundRequest r;
+  r.FromName = PadField("Joe User", 36);
+  r.Subject = PadField("request", 72);
+  r.OrigAddress = ParseAddress("1:100/5");
+  r.DestAddress = ParseAddress("1:396/1");
+  r.SourcePath = source;
+  return r;
+}
+
+// Writes a reply of three parts to netmail\1.msg on a disk that fails the
+// given operation once; returns what the run's console ended with.
+std::string CutShortReply(FaultyStationRun& s, FaultyDisk::Op op, const std::string& part, int skip = 0) {
+  s.dir.Write("netmail/1.msg", "the request");
+  s.run.counter = 1;
+  s.disk.FailOn(op, part, Code(DosCode::AccessDenied), skip);
+  InboundRequest r = Request("netmail\\1.msg");
+  try {
+    ReplyWriter reply(s.run, r);
+    for (const char* text : {"part one", "part two", "part three"}) {
+      reply.Line(text);
+      reply.Count(201);
+      if (std::string(text) != "part three") reply.ApplyContinuationRule();
+    }
+    reply.Finish();
+  } catch (const DosError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+std::vector<std::string> PartTexts(const TempDir& dir) {
+  std::vector<std::string> texts;
+  for (const std::string& name : dir.List("netmail")) {
+    if (name.size() < 4 || name.substr(name.size() - 4) != ".msg") continue;
+    std::string body = ReplyContent(LoadMessage(dir, "netmail/" + name).Text);
+    texts.push_back(name + ":" + body.substr(0, body.find('\r')));
+  }
+  return texts;
+}
+
+TEST(CompleteInterruptedReply, PutsTheRestInPlaceAndRemovesTheRequest) {
+  struct Case {
+    const char* what;
+    FaultyDisk::Op op;
+    const char* part;
+    int skip;
+  } cases[] = {
+      {"cut before any part was in place", FaultyDisk::kRename, "2.$$$", 0},
+      {"cut after the first part", FaultyDisk::kRename, "3.$$$", 0},
+      {"cut after the last part", FaultyDisk::kRemove, "1.msg", 0},
+      {"cut before the record was removed", FaultyDisk::kRemove, "zandrlox.rpl", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FaultyStationRun s;
+    EXPECT_NE(CutShortReply(s, c.op, c.part, c.skip), "");
+    EXPECT_TRUE(s.dir.Exists("zandrlox.rpl"));
+
+    StationRun next;  // a fresh run over the same files
+    TestRun t(s.dir.Path());
+    t.run.config = next.run().config;
+    CompleteInterruptedReply(t.run);
+    EXPECT_EQ(PartTexts(s.dir), (std::vector<std::string>{"2.msg:part one", "3.msg:part two",
+                                                          "4.msg:part three"}));
+    EXPECT_FALSE(s.dir.Exists("netmail/1.msg"));
+    EXPECT_FALSE(s.dir.Exists("zandrlox.rpl"));
+    EXPECT_EQ(t.Lines(), (std::vector<std::string>{
+                             "Completing the reply to netmail\\1.msg that an interrupted run had written."}));
+  }
+}
+
+// Cut short before the record is in place, the reply did not happen: its
+// parts are cleared away and the request stays to be answered.
+TEST(CompleteInterruptedReply, APartialReplyWithoutARecordIsRemoved) {
+  struct Case {
+    const char* what;
+    FaultyDisk::Op op;
+    const char* part;
+  } cases[] = {
+      {"writing the second part", FaultyDisk::kWrite, "3.$$$"},
+      {"writing the record", FaultyDisk::kWrite, "zandrrpl"},
+      {"putting the record in place", FaultyDisk::kRename, "zandrrpl"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FaultyStationRun s;
+    EXPECT_NE(CutShortReply(s, c.op, c.part), "");
+    // A killed run would not have cleared up after itself: leave its parts.
+    s.dir.Write("netmail/2.$$$", "a finished part of the cut reply");
+    s.dir.Write("netmail/notes.$$$", "another program's file");
+    TestRun t(s.dir.Path());
+    t.run.config = s.run.config;
+    CompleteInterruptedReply(t.run);
+    EXPECT_EQ(s.dir.List("netmail"), (std::vector<std::string>{"1.msg", "notes.$$$"}));
+    EXPECT_FALSE(s.dir.Exists("zandrlox.rpl"));
+    EXPECT_EQ(t.Lines(), (std::vector<std::string>{
+                             "Removed netmail\\2.$$$, a message an interrupted run left unfinished."}));
+  }
+}
+
+TEST(CompleteInterruptedReply, ARecordWithoutItsLastLineDoesNotCount) {
+  FaultyStationRun s;
+  CutShortReply(s, FaultyDisk::kRename, "2.$$$");
+  std::string record = s.dir.Read("zandrlox.rpl");
+  ASSERT_GT(record.size(), 5u);
+  s.dir.Write("zandrlox.rpl", record.substr(0, record.rfind("END")));
+  TestRun t(s.dir.Path());
+  t.run.config = s.run.config;
+  CompleteInterruptedReply(t.run);
+  EXPECT_EQ(s.dir.List("netmail"), std::vector<std::string>{"1.msg"});
+  EXPECT_FALSE(s.dir.Exists("zandrlox.rpl"));
+}
+
+// A message a tosser put under a part's number while the run was down keeps
+// it; the parts go in place above it, in order.
+TEST(CompleteInterruptedReply, NumbersTakenMeanwhileAreLeftAlone) {
+  FaultyStationRun s;
+  CutShortReply(s, FaultyDisk::kRename, "2.$$$");
+  s.dir.Write("netmail/3.msg", "tossed meanwhile");
+  TestRun t(s.dir.Path());
+  t.run.config = s.run.config;
+  CompleteInterruptedReply(t.run);
+  EXPECT_EQ(s.dir.Read("netmail/3.msg"), "tossed meanwhile");
+  EXPECT_EQ(s.dir.List("netmail"), (std::vector<std::string>{"2.msg", "3.msg", "4.msg", "5.msg"}));
+  EXPECT_EQ(ReplyContent(LoadMessage(s.dir, "netmail/4.msg").Text).substr(0, 8), "part two");
+  EXPECT_EQ(ReplyContent(LoadMessage(s.dir, "netmail/5.msg").Text).substr(0, 10), "part three");
+}
+
+// After the cut the directory was renumbered and another message now has
+// the request's name: it is not the request, and it stays.
+TEST(CompleteInterruptedReply, AnotherMessageUnderTheRequestsNameStays) {
+  FaultyStationRun s;
+  s.dir.SetDate("netmail/1.msg", {2026, 12, 20, 8, 0, 0});
+  CutShortReply(s, FaultyDisk::kRename, "3.$$$");
+  s.dir.Write("netmail/1.msg", "renumbered into place");
+  s.dir.SetDate("netmail/1.msg", {2026, 12, 22, 9, 0, 0});
+  TestRun t(s.dir.Path());
+  t.run.config = s.run.config;
+  CompleteInterruptedReply(t.run);
+  EXPECT_EQ(s.dir.Read("netmail/1.msg"), "renumbered into place");
+  EXPECT_EQ(s.dir.List("netmail"), (std::vector<std::string>{"1.msg", "2.msg", "3.msg", "4.msg"}));
+}
+
+}  // namespace
+}  // namespace zlx::test
