@@ -50,6 +50,9 @@ class HeldListDisk : public Disk {
   }
   std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool) override { throw Denied(path); }
   bool CreateNew(const std::string& path) override { throw Denied(path); }
+  std::unique_ptr<WriteHandle> OpenNew(const std::string& path) override { throw Denied(path); }
+  bool RenameNew(const std::string& from, const std::string&) override { throw Denied(from); }
+  std::unique_ptr<FileLock> TryLock(const std::string& path) override { throw Denied(path); }
   void Remove(const std::string& path) override { throw Denied(path); }
   void Rename(const std::string& from, const std::string&) override { throw Denied(from); }
   void MakeDirectory(const std::string& path) override { throw Denied(path); }
