@@ -5,6 +5,9 @@ ASAN    ?= build-asan
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PKGS    := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
+# zanderlox-web deflates its search index; its tests read catalogue.json
+# back with a JSON parser, found when the build is configured.
+WEB_BUILD_PKGS := zlib1g-dev nlohmann-json3-dev
 
 .PHONY: all deps demo-deps install-packages build test test-sanitize demo bench fuzz install deb clean
 
@@ -13,10 +16,10 @@ all: build
 # Install only what is absent; apt-get update once, and only when needed.
 # The demo also wants faketime, to play on the same day whatever today is.
 deps:
-	@$(MAKE) --no-print-directory install-packages WANT="$(PKGS)"
+	@$(MAKE) --no-print-directory install-packages WANT="$(PKGS) $(WEB_BUILD_PKGS)"
 
 demo-deps:
-	@$(MAKE) --no-print-directory install-packages WANT="$(PKGS) faketime"
+	@$(MAKE) --no-print-directory install-packages WANT="$(PKGS) $(WEB_BUILD_PKGS) faketime"
 
 install-packages:
 	@missing=""; for p in $(WANT); do \
@@ -42,7 +45,9 @@ PACKAGE_TEST_PKGS := dpkg-dev lintian systemd
 ZANLIST_TEST_PKGS := man-db
 # Packages that only some tests need: a test whose package cannot be
 # installed skips with a line saying so, so a failed install is no failure.
-TEST_PKGS := $(INTEROP_TEST_PKGS) $(PACKAGE_TEST_PKGS) $(ZANLIST_TEST_PKGS)
+# The web catalogue's tests read its pages in a real browser.
+WEB_TEST_PKGS := chromium
+TEST_PKGS := $(INTEROP_TEST_PKGS) $(PACKAGE_TEST_PKGS) $(ZANLIST_TEST_PKGS) $(WEB_TEST_PKGS)
 
 test: build
 	-@$(MAKE) --no-print-directory install-packages WANT="$(TEST_PKGS)"
@@ -62,7 +67,7 @@ demo: demo-deps build
 BENCH_PKGS := bc time
 SEARCH_BENCH_PKGS := grep ripgrep
 bench: deps
-	@$(MAKE) --no-print-directory install-packages WANT="$(BENCH_PKGS) $(SEARCH_BENCH_PKGS)"
+	@$(MAKE) --no-print-directory install-packages WANT="$(BENCH_PKGS) $(SEARCH_BENCH_PKGS) $(WEB_TEST_PKGS)"
 	cmake -S . -B build-bench -G Ninja -DZLX_BENCH=ON -DZLX_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-bench -j $(JOBS)
 	./build-bench/zlx_bench

@@ -6,17 +6,36 @@
 # ZANDERLOX: the program (default: zanderlox on the PATH). PACK: a command that
 # packs the new netmail for the mailer (default: none). ZANDERLOX_STATION: the
 # station directory (default: the directory this script lies in).
+# WEB_SITE: a directory to publish the file lists in as a web site, after
+# every run that filed a new list and whenever the site is not there yet
+# (default: none, no site). ZANDERLOX_WEB: the program that writes it
+# (default: zanderlox-web on the PATH); WEB_OPTIONS: more options for it,
+# such as "--codepage CP850".
 station=${ZANDERLOX_STATION:-$(dirname "$0")}
 # Without its station the server cannot start: the code of a failed start-up,
 # never 1, which would read as "no netmail for the server".
 cd "$station" 2>/dev/null || { echo "zanderlox: no station directory $station"; exit 3; }
 server=${ZANDERLOX:-zanderlox}
+web=${ZANDERLOX_WEB:-zanderlox-web}
 log=zanderlox-console.log
+
+# Publishes the lists when WEB_SITE asks for it and there is something new.
+publish() {
+  [ -n "$WEB_SITE" ] || return 0
+  grep -q '^Moved ' zanderlox-console.tmp || [ ! -d "$WEB_SITE" ] || return 0
+  # shellcheck disable=SC2086  # WEB_OPTIONS holds several words
+  "$web" -o "$WEB_SITE" $WEB_OPTIONS > zanderlox-web.tmp
+  status=$?
+  tr -d '\r' < zanderlox-web.tmp >> "$log"
+  rm -f zanderlox-web.tmp
+  [ $status -eq 0 ] || echo "zanderlox-web: the site in $WEB_SITE was not written (exit $status), see $PWD/$log"
+}
 
 echo "--- $(date '+%Y-%m-%d %H:%M:%S')" >> "$log"
 "$server" > zanderlox-console.tmp
 level=$?
 tr -d '\r' < zanderlox-console.tmp >> "$log"
+case $level in 0|1|2) publish ;; esac
 rm -f zanderlox-console.tmp
 
 case $level in

@@ -101,6 +101,9 @@ class Disk {
   virtual std::unique_ptr<FileLock> TryLock(const std::string& path) = 0;
   // Throws DosError when the directory cannot be made.
   virtual void MakeDirectory(const std::string& path) = 0;
+  // Removes an empty directory; one that still holds anything stays and
+  // raises DosError 5, as under DOS. Throws DosError when it cannot.
+  virtual void RemoveDirectory(const std::string& path) = 0;
   // Names of the ordinary files in dir whose extension equals ext in any case
   // (ext without the dot). A missing or unreadable directory gives none.
   virtual std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) = 0;

@@ -357,6 +357,9 @@ void RealDisk::Rename(const std::string& from, const std::string& to) {
   }
   NoteRemoved(src);
   NoteCreated(dst);
+  // A directory moved: the names known under either path no longer hold.
+  names_.erase(src);
+  names_.erase(dst);
 }
 
 void RealDisk::MakeDirectory(const std::string& path) {
@@ -367,6 +370,19 @@ void RealDisk::MakeDirectory(const std::string& path) {
   }
   int err = errno;
   if (err == EEXIST && IsHostDirectory(host)) return;
+  throw DosError(FailureCode(err, host, true), path);
+}
+
+void RealDisk::RemoveDirectory(const std::string& path) {
+  std::string host = HostPath(path);
+  if (::rmdir(host.c_str()) == 0) {
+    names_.erase(host);
+    NoteRemoved(host);
+    return;
+  }
+  int err = errno;
+  // A directory that still holds something cannot go, as under DOS.
+  if (err == ENOTEMPTY || err == EEXIST) throw DosError(Code(DosCode::AccessDenied), path);
   throw DosError(FailureCode(err, host, true), path);
 }
 

@@ -58,6 +58,7 @@ bool ReadOnlyDisk::RenameNew(const std::string& from, const std::string& to) {
 std::unique_ptr<FileLock> ReadOnlyDisk::TryLock(const std::string&) { return std::make_unique<FileLock>(); }
 
 void ReadOnlyDisk::MakeDirectory(const std::string& path) { Note("make the directory " + path); }
+void ReadOnlyDisk::RemoveDirectory(const std::string& path) { Note("remove the directory " + path); }
 
 void ReadOnlyDisk::SetStamp(const std::string&, const DosDateTime&) {}
 

@@ -36,6 +36,7 @@ class ReadOnlyDisk : public Disk {
   // The check takes no lock: it changes nothing that a run could trip over.
   std::unique_ptr<FileLock> TryLock(const std::string& path) override;
   void MakeDirectory(const std::string& path) override;
+  void RemoveDirectory(const std::string& path) override;
   void SetStamp(const std::string& path, const DosDateTime& stamp) override;
 
   // What was withheld, in order, one sentence each ("create zandrlox.reg").

@@ -78,10 +78,12 @@ void ReadAkaLines(ListReader& list, int code, std::vector<NodeAddress>& akas) {
   }
 }
 
-// LISTNODES: one line per list on hand.
-void WriteNodeLine(Run& run, ReplyWriter& reply, const std::string& listName, int16_t requesterZone) {
+}  // namespace
+
+NodeListing ReadNodeListing(Run& run, const std::string& listName, int16_t requesterZone) {
   const std::string path = ListPath(run, listName, ".asf");
-  const std::string date = FileDateText(run.disk, path);
+  NodeListing node;
+  node.Date = FileDateText(run.disk, path);
   ListReader list(run.disk, path);
   int code = list.ReadCode();
   while (code != LineAka && code != LineName && code != kEndOfList) {
@@ -90,10 +92,19 @@ void WriteNodeLine(Run& run, ReplyWriter& reply, const std::string& listName, in
   }
   std::vector<NodeAddress> akas;
   ReadAkaLines(list, code, akas);
-  const std::string name = list.ReadRest();  // the LineName line, underscores kept
-  const std::string address = ServerAddressForZone(akas, ListNameToAddress(listName), requesterZone);
-  reply.Line(address + Pad(address.size(), 16) + name.substr(0, 40) + Pad(name.size(), 41) +
-             ListDateText(date) + "  AKAs: " + IntText(static_cast<long>(akas.size())));
+  node.Name = list.ReadRest();  // the LineName line, underscores kept
+  node.Address = ServerAddressForZone(akas, ListNameToAddress(listName), requesterZone);
+  node.AkaCount = static_cast<long>(akas.size());
+  return node;
+}
+
+namespace {
+
+// LISTNODES: one line per list on hand.
+void WriteNodeLine(Run& run, ReplyWriter& reply, const std::string& listName, int16_t requesterZone) {
+  const NodeListing node = ReadNodeListing(run, listName, requesterZone);
+  reply.Line(node.Address + Pad(node.Address.size(), 16) + node.Name.substr(0, 40) + Pad(node.Name.size(), 41) +
+             ListDateText(node.Date) + "  AKAs: " + IntText(node.AkaCount));
   reply.Count(1);
 }
 
@@ -228,12 +239,16 @@ void ListNodesBlock(Run& run, ReplyWriter& reply, const InboundRequest& request,
   reply.Count(1);
 }
 
+void CountZones(Run& run, const FileListCatalogue& catalogue) {
+  for (ZoneEntry& e : run.zones) e.NodeCount = 0;
+  for (const std::string& listName : catalogue) CountListZones(run, listName);
+}
+
 void ZonesBlock(Run& run, ReplyWriter& reply, const FileListCatalogue& catalogue) {
   reply.Line(">>> List of zones with file listings at this location:");
   reply.Line("ZONE  ZONE DESCRIPTION     NODES");
   reply.Count(2);
-  for (ZoneEntry& e : run.zones) e.NodeCount = 0;
-  for (const std::string& listName : catalogue) CountListZones(run, listName);
+  CountZones(run, catalogue);
   for (const ZoneEntry& e : run.zones) {
     reply.Line(ZoneLine(e));
     reply.Count(1);

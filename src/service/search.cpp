@@ -81,13 +81,56 @@ void TestItem(SearchResults& results, const std::string& name, const std::string
   }
 }
 
+// Feeds the plain walk what a list holds, in the order the search reads it.
+class PlainItems : public ListItems {
+ public:
+  PlainItems(SearchResults& results, int16_t requesterZone) : results_(results), zone_(requesterZone) {}
+  void Node(const NodeAddress& main, const std::vector<NodeAddress>& akas, const std::string& name,
+            const std::string& phone) override {
+    magicSection_ =
+        results_.StartList(NodeHeading(BlanksForUnderscores(name), ServerAddressForZone(akas, main, zone_), phone));
+  }
+  // Magic filenames are tested as the node wrote them.
+  void Magic(const std::string& name, const std::string& description) override {
+    TestItem(results_, name, description, ListItem{true, magicSection_, {}, name, {}, {}, description});
+  }
+  void Section(const std::string& name) override {
+    sectionName_ = name;
+    section_ = results_.NewSection();
+  }
+  // File entries are tested upper-cased and shown as written.
+  void File(const std::string& name, const std::string& length, const std::string& date,
+            const std::string& description) override {
+    TestItem(results_, UpperCase(name), UpperCase(description),
+             ListItem{false, section_, sectionName_, name, length, date, description});
+  }
+
+ private:
+  SearchResults& results_;
+  int16_t zone_;
+  long magicSection_ = 0, section_ = 0;
+  std::string sectionName_;
+};
+
+}  // namespace
+
+void RunPlainSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue) {
+  SearchResults results(run, request.SearchList);
+  for (const std::string& listName : catalogue) {
+    std::string path = JoinPath(run.config.FileListPath, listName + ".asf");
+    run.Say("Scanning " + path);
+    PlainItems items(results, request.OrigAddress.Zone);
+    ReadListItems(run.disk, path, listName, items);
+  }
+  results.Finish();
+}
+
 // Reads one list in the order its cataloguer writes it, skipping what the
 // search does not need. A missing line leaves its value empty; a list whose
 // lines after the telephone are neither magic filenames nor a section
 // contributes no hits.
-void ScanList(Run& run, SearchResults& results, const std::string& path, const std::string& listName,
-              int16_t requesterZone) {
-  ListReader r(run.disk, path);
+void ReadListItems(Disk& disk, const std::string& path, const std::string& listName, ListItems& items) {
+  ListReader r(disk, path);
   r.ReadCode();
   r.NextLine();
   r.ReadCode();
@@ -106,15 +149,14 @@ void ScanList(Run& run, SearchResults& results, const std::string& path, const s
   std::reverse(akas.begin(), akas.end());
   std::string name, phone;
   if (code == LineName) {
-    name = BlanksForUnderscores(r.ReadRest());
+    name = r.ReadRest();
     code = r.ReadCode();
   }
   if (code == LinePhone) {
     phone = r.ReadRest();
     code = r.ReadCode();
   }
-  const long magicSection =
-      results.StartList(NodeHeading(name, ServerAddressForZone(akas, main, requesterZone), phone));
+  items.Node(main, akas, name, phone);
 
   // Once the magic filenames start, every line up to the first section is
   // taken as one, whatever its code.
@@ -127,17 +169,14 @@ void ScanList(Run& run, SearchResults& results, const std::string& path, const s
         description = r.ReadRest();
         code = r.ReadCode();
       }
-      // Magic filenames are tested as the node wrote them.
-      TestItem(results, magic, description, ListItem{true, magicSection, {}, magic, {}, {}, description});
+      items.Magic(magic, description);
     } while (code != LineSection && code != kEndOfList);
   }
   if (code != LineSection) return;
-  std::string sectionName = r.ReadRest();
-  long section = results.NewSection();
+  items.Section(r.ReadRest());
   for (code = r.ReadCode(); code != kEndOfList; code = r.ReadCode()) {
     if (code == LineSection) {
-      sectionName = r.ReadRest();
-      section = results.NewSection();
+      items.Section(r.ReadRest());
     } else if (code == LineFileName) {
       std::string file = r.ReadRest();
       r.ReadCode();
@@ -146,25 +185,10 @@ void ScanList(Run& run, SearchResults& results, const std::string& path, const s
       std::string date = r.ReadRest();
       r.ReadCode();
       std::string description = r.ReadRest();
-      // File entries are tested upper-cased and shown as written.
-      TestItem(results, UpperCase(file), UpperCase(description),
-               ListItem{false, section, sectionName, file, length, date, description});
+      items.File(file, length, date, description);
     }
     // Any other byte is passed over by itself.
   }
 }
 
-}  // namespace
-
-void RunPlainSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue) {
-  SearchResults results(run, request.SearchList);
-  for (const std::string& listName : catalogue) {
-    std::string path = JoinPath(run.config.FileListPath, listName + ".asf");
-    run.Say("Scanning " + path);
-    ScanList(run, results, path, listName, request.OrigAddress.Zone);
-  }
-  results.Finish();
-}
-
 }  // namespace zlx
-

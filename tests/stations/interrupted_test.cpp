@@ -262,6 +262,10 @@ class CutDisk : public Disk {
     Step(path);
     inner_.MakeDirectory(path);
   }
+  void RemoveDirectory(const std::string& path) override {
+    Step(path);
+    inner_.RemoveDirectory(path);
+  }
   std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) override {
     return inner_.ListFiles(dir, ext);
   }

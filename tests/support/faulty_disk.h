@@ -42,6 +42,7 @@ class FaultyDisk : public Disk {
   bool RenameNew(const std::string& from, const std::string& to) override;
   std::unique_ptr<FileLock> TryLock(const std::string& path) override;
   void MakeDirectory(const std::string& path) override;
+  void RemoveDirectory(const std::string& path) override { inner_.RemoveDirectory(path); }
   std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) override {
     return inner_.ListFiles(dir, ext);
   }

@@ -174,6 +174,16 @@ void MemoryDisk::MakeDirectory(const std::string& path) {
   dirs_.insert(key);
 }
 
+void MemoryDisk::RemoveDirectory(const std::string& path) {
+  std::string key = Key(path);
+  if (!dirs_.count(key)) throw DosError(Code(dirs_.count(ParentKey(key)) ? DosCode::FileNotFound : DosCode::PathNotFound), path);
+  for (const auto& [name, file] : files_)
+    if (ParentKey(name) == key) throw DosError(Code(DosCode::AccessDenied), path);
+  for (const std::string& dir : dirs_)
+    if (dir != key && ParentKey(dir) == key) throw DosError(Code(DosCode::AccessDenied), path);
+  dirs_.erase(key);
+}
+
 std::vector<std::string> MemoryDisk::ListFiles(const std::string& dir, const std::string& ext) {
   std::vector<std::string> names;
   std::string dkey = Key(dir);

@@ -35,6 +35,7 @@ class MemoryDisk : public Disk {
   // Locks are held by name, as another process's lock would be.
   std::unique_ptr<FileLock> TryLock(const std::string& path) override;
   void MakeDirectory(const std::string& path) override;
+  void RemoveDirectory(const std::string& path) override;
   std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) override;
   std::vector<DirectoryEntry> ScanDirectory(const std::string& dir) override;
   std::optional<DosDateTime> GetStamp(const std::string& path) override;

@@ -1,0 +1,58 @@
+# The web catalogue of a large network: writing the site of the 64 MB
+# station against one search pass over it, the search index against the
+# lists, and the time from typing a term to the first hits in headless
+# Chromium (besides the one-off loading of the index when the page opens).
+web_bench() {
+  if ! type bench_station >/dev/null 2>&1; then
+    bench_fact "web: site of a 64 MB station" skipped "no bench_station in bench/lib.sh"
+    return 0
+  fi
+  station=$(bench_station 64) || { bench_fact "web: site of a 64 MB station" skipped "no station"; return 0; }
+  work=$BENCH_DATA/web-64mb
+  rm -rf "$work"
+  cp -r "$station" "$work"
+  rm -rf "$work/site"
+  set -- $(grep '^rare KEY ' "$work/terms.txt" 2>/dev/null | head -n 1)
+  term=${3:-ZIP}
+  msg="$BUILD/zanderlox-msg write netmail --from-addr 1:234/999 --to-addr 1:234/1"
+
+  # One search pass: a run of the server answering one KEY request (writing
+  # the request message is part of each timed run; it is a few milliseconds).
+  search=$(bench_time --in "$work" -- sh -c "rm -f netmail/*.msg; echo 'KEY $term' | $msg >/dev/null && '$BUILD/zanderlox'")
+  site=$(bench_time --in "$work" -- "$BUILD/zanderlox-web" -o site)
+  bench_row "web: site of a 64 MB station" "$site" "one search pass" "$search" "target: at most 2x"
+
+  lists=$(cat "$work"/filelists/*.asf | wc -c)
+  index=$(wc -c < "$work/site/search-index.js")
+  bench_fact "web: search index / lists" "$(echo "scale=3; $index / $lists" | bc -l)" \
+    "$index of $lists bytes; target: at most 0.5"
+
+  browser=$(command -v chromium || true)
+  if [ -z "$browser" ]; then
+    bench_fact "web: first hits in Chromium" skipped "chromium is not installed"
+    return 0
+  fi
+  sandbox=""; [ "$(id -u)" = 0 ] && sandbox=--no-sandbox
+  firsts=""; loads=""; i=0
+  while [ $i -lt 3 ]; do
+    profile=$(mktemp -d)
+    log=$profile/console.log
+    timeout 90 "$browser" --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking \
+      --disable-component-update --disable-sync --user-data-dir="$profile/data" $sandbox \
+      --enable-logging=stderr --v=0 "file://$work/site/search.html?kind=KEY&measure=$term" 2>"$log" &
+    pid=$!
+    n=0
+    while [ $n -lt 600 ] && ! grep -q 'zanderlox-web measure' "$log"; do sleep 0.1; n=$((n + 1)); done
+    kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+    line=$(grep -o 'zanderlox-web measure[^"]*' "$log" | head -n 1)
+    rm -rf "$profile"
+    [ -n "$line" ] || { bench_fact "web: first hits in Chromium" failed "the page reported nothing"; return 0; }
+    firsts="$firsts $(echo "$line" | sed 's/.*first-results-ms=\([0-9.]*\).*/\1/')"
+    loads="$loads $(echo "$line" | sed 's/.*index-ms=\([0-9.]*\).*/\1/')"
+    i=$((i + 1))
+  done
+  median() { printf '%s\n' $* | sort -g | awk '{ a[NR] = $1 } END { printf "%.3f", a[int((NR + 1) / 2)] / 1000 }'; }
+  bench_fact "web: typing to first hits (s)" "$(median $firsts)" "KEY $term; target: at most 1 s"
+  bench_fact "web: loading the index (s)" "$(median $loads)" "once, when the search page opens"
+}
+web_bench

@@ -1,0 +1,22 @@
+# Turns the site's static files (style sheet, search script) into one C++
+# header of raw string literals, so the program carries them in itself.
+# Usage: cmake -DOUTPUT=assets.h -DINPUTS="a.css|b.js" -DNAMES="kA|kB" -P embed.cmake
+set(text "// The site's static files, generated at build time from src/web/assets.\n#pragma once\n\nnamespace zlx::web {\n")
+string(REPLACE "|" ";" INPUTS "${INPUTS}")
+string(REPLACE "|" ";" NAMES "${NAMES}")
+list(LENGTH INPUTS count)
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  list(GET INPUTS ${i} input)
+  list(GET NAMES ${i} name)
+  file(READ ${input} content)
+  string(FIND "${content}" ")zlxasset\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${input} holds the raw-string delimiter")
+  endif()
+  string(APPEND text "\ninline constexpr char ${name}[] = R\"zlxasset(${content})zlxasset\";\n")
+endforeach()
+string(APPEND text "\n}  // namespace zlx::web\n")
+file(WRITE ${OUTPUT}.tmp "${text}")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.tmp)

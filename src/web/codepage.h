@@ -1,0 +1,43 @@
+// The DOS code pages a list's bytes from 128 up are read in, and their
+// conversion to UTF-8 for pages, the search index and catalogue.json.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zlx::web {
+
+enum class CodePage { Cp437, Cp850, Cp866, Latin1 };
+
+// The code page for a name such as CP437, 850, cp866 or LATIN-1; none for an unknown name.
+std::optional<CodePage> CodePageNamed(std::string_view name);
+// The name the site states: "CP437", "CP850", "CP866" or "ISO-8859-1".
+std::string CodePageName(CodePage page);
+// The names CodePageNamed accepts, for the usage text.
+std::string CodePageNames();
+// Every byte as the code point of its code page, in UTF-8. Bytes below 128
+// stay as they are, so each byte maps to one character of its own and a
+// search over the converted text hits where one over the bytes does.
+std::string ToUtf8(std::string_view bytes, CodePage page);
+
+// How each of the 256 bytes of a code page is written in one kind of output;
+// bytes written as themselves are copied in runs.
+class ByteTable {
+ public:
+  ByteTable() = default;
+  ByteTable(CodePage page, std::string (*escape)(std::string_view utf8));
+  void Append(std::string& out, std::string_view bytes) const;
+
+ private:
+  std::string as_[256];
+  bool plain_[256] = {};
+};
+
+// The tables of a code page: plain UTF-8, HTML text, JSON string content.
+struct PageTables {
+  ByteTable Utf8, Html, Json;
+};
+const PageTables& TablesFor(CodePage page);
+
+}  // namespace zlx::web

@@ -1,0 +1,119 @@
+// zanderlox-web: publishes the file lists a Zanderlox station holds as a
+// static web site, with the netmail search run in the browser.
+#include <iostream>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/exit_code.h"
+#include "core/posix_disk.h"
+#include "server.h"
+#include "core/text.h"
+#include "core/version.h"
+#include "web/codepage.h"
+#include "web/site.h"
+
+namespace zlx::web {
+namespace {
+
+const char kUsage[] =
+    "Usage: zanderlox-web [-c FILE] -o DIR [--codepage NAME]\n"
+    "\n"
+    "Writes the file lists of the Zanderlox station in the current directory\n"
+    "as a static web site in DIR: index.html, one page per node, search.html\n"
+    "and catalogue.json. The site is written beside DIR and then takes its\n"
+    "place; DIR must be new, empty or a site this program wrote.\n"
+    "\n"
+    "  -c FILE          read the configuration from FILE instead of zandrlox.cfg\n"
+    "  -o DIR           the directory of the site\n"
+    "  --codepage NAME  the code page of the lists' bytes from 128 up:\n"
+    "                   CP437 (the default), CP850, CP866 or LATIN-1\n"
+    "  --help           show this text and exit\n"
+    "  --version        show the version and exit\n"
+    "\n"
+    "Exit codes: 0 site written, 3 bad arguments, configuration or output\n"
+    "directory, 203 out of memory, other values a DOS error number of a failed\n"
+    "file operation.\n";
+
+struct WebArguments {
+  std::vector<std::string> ServerArgs;  // the -c option, as the server reads it
+  SiteOptions Site;
+  std::string Problem;
+};
+
+// Takes "-c FILE" and "-cFILE" alike, and so for -o.
+WebArguments ReadWebArguments(const std::vector<std::string>& args) {
+  WebArguments a;
+  for (std::size_t i = 0; i < args.size() && a.Problem.empty(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::size_t prefix) -> std::string {
+      if (arg.size() > prefix) return arg.substr(prefix);
+      if (i + 1 < args.size()) return args[++i];
+      a.Problem = "Option " + arg + " needs a value.";
+      return "";
+    };
+    if (arg.rfind("--codepage", 0) == 0) {
+      std::string name = arg.size() > 10 && arg[10] == '=' ? arg.substr(11) : value(10);
+      if (!a.Problem.empty()) break;
+      auto page = CodePageNamed(name);
+      if (page) a.Site.Page = *page;
+      else a.Problem = "Unknown code page - \"" + name + "\"; known are " + CodePageNames() + ".";
+    } else if (arg.rfind("-c", 0) == 0) {
+      std::string name = value(2);
+      if (a.Problem.empty()) a.ServerArgs.push_back("-c" + name);
+    } else if (arg.rfind("-o", 0) == 0) {
+      a.Site.OutputDir = value(2);
+    } else {
+      a.Problem = "Unknown argument - \"" + arg + "\".";
+    }
+  }
+  if (a.Problem.empty() && a.Site.OutputDir.empty()) a.Problem = "No output directory; give one with -o DIR.";
+  return a;
+}
+
+int WriteStationSite(Run& run, const WebArguments& a) {
+  if (!a.Problem.empty()) {
+    run.Say(a.Problem);
+    return Code(ExitCode::StartupFailed);
+  }
+  ReadProgramOptions(run, a.ServerArgs);
+  ReadConfigFile(run.disk, run.console, run.config, run.zones);
+  if (!CheckServerConfig(run.console, run.config)) return Code(ExitCode::StartupFailed);
+  try {
+    SiteReport report = WriteSite(run, a.Site);
+    run.Say("Wrote " + IntText(report.Nodes) + " node pages with " + IntText(report.Files) + " files to " +
+            a.Site.OutputDir + ".");
+    return 0;
+  } catch (const SiteRefused& e) {
+    run.Say(e.what());
+    return Code(ExitCode::StartupFailed);
+  }
+}
+
+}  // namespace
+}  // namespace zlx::web
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--help") {
+    std::cout << zlx::web::kUsage;
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::cout << "zanderlox-web " << zlx::kVersion << "\n";
+    return 0;
+  }
+  std::ios::sync_with_stdio(false);
+  zlx::RealDisk disk;
+  zlx::SystemClock clock;
+  zlx::Run run(disk, clock, std::cout);
+  try {
+    return zlx::web::WriteStationSite(run, zlx::web::ReadWebArguments(args));
+  } catch (const zlx::DosError& e) {
+    std::cout << e.what() << "\r\n";
+    return e.Code;
+  } catch (const std::bad_alloc&) {
+    std::cout << "Runtime error 203 (out of memory)\r\n";
+    return 203;
+  }
+}

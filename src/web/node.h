@@ -1,0 +1,66 @@
+// One member node's list as the site shows it: read with the search's own
+// reader, so the site holds exactly the items the netmail search tests.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/address.h"
+#include "core/run.h"
+#include "service/listings.h"
+
+namespace zlx::web {
+
+struct ListedFile {
+  std::string Name, Length, Date, Description;  // bytes as the list holds them
+};
+
+struct ListedSection {
+  std::string Name;
+  std::vector<ListedFile> Files;
+};
+
+struct MagicName {
+  std::string Name, Description;
+};
+
+struct WebNode {
+  std::string ListName;
+  // What LISTNODES shows for a requester in the station's own zone.
+  NodeListing Listing;
+  // The address line and the AKA lines (the last line first), as the search reads them.
+  NodeAddress Main;
+  std::vector<NodeAddress> Akas;
+  std::string Name;  // as written, underscores kept
+  std::string Phone;
+  std::vector<MagicName> Magic;
+  std::vector<ListedSection> Sections;
+
+  long FileCount() const;
+  // The node's page: "node-", its ListName in lower case, ".html". The
+  // prefix keeps a list named like one of the site's own pages apart.
+  std::string PageName() const;
+  // The page as a link: relative, with every byte but letters, digits and
+  // . - _ ~ percent-encoded, so no list name can make it another kind of URL.
+  std::string PageHref() const;
+};
+
+// A list read whole from the file-list directory, with its date, so that it
+// can be taken apart away from the disk (on another thread).
+struct HeldList {
+  std::string ListName;
+  std::string Path;
+  std::string Bytes;
+  std::optional<DosDateTime> Stamp;
+};
+HeldList LoadList(Run& run, const std::string& listName);
+// Takes a held list apart as the search and LISTNODES read it; config gives
+// the file-list directory and the station's zone.
+WebNode ReadWebNode(const HeldList& list, const ServerConfig& config, const Clock& clock);
+// The name with a blank for every underscore, as the search's node headings show it.
+std::string ShownName(const std::string& name);
+// yymmdd as yy/mm/dd, as the netmail search shows file dates.
+std::string ShownDate(const std::string& date);
+
+}  // namespace zlx::web

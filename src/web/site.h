@@ -1,0 +1,37 @@
+// Writing the whole site for a station: pages, search index, catalogue.json
+// and the static files, first into a directory beside the target, which then
+// takes the target's place, so a web server never serves half a site.
+#pragma once
+
+#include <string>
+
+#include "core/run.h"
+#include "web/codepage.h"
+
+namespace zlx::web {
+
+struct SiteOptions {
+  std::string OutputDir;
+  CodePage Page = CodePage::Cp437;
+};
+
+// What a finished writing reports.
+struct SiteReport {
+  long Nodes = 0;
+  long Files = 0;
+  std::size_t IndexBytes = 0;  // search-index.js as written
+};
+
+// The file that marks a directory as a site this program wrote and may replace.
+inline constexpr const char* kSiteMark = ".zanderlox-web";
+
+// Reads the station's file lists (run.config already read and checked) and
+// puts the new site in place. Throws SiteRefused when the output directory
+// holds files this program did not write; file failures throw DosError.
+SiteReport WriteSite(Run& run, const SiteOptions& options);
+
+struct SiteRefused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace zlx::web

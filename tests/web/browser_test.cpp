@@ -1,0 +1,204 @@
+// The written site in Debian's headless Chromium: the search page shows for
+// a term exactly the hits the netmail search writes for it, node by node and
+// section by section in the same order, and list text that looks like markup
+// is shown as text on the pages and in the hits.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "filelists/catalogue.h"
+#include "service/search.h"
+#include "support/station.h"
+#include "support/web_support.h"
+#include "web/site.h"
+
+namespace zlx::web {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+// One line per heading and per hit, the same for both sides:
+// "node|<heading>", "section|<name>", "hit|<name>|<date>|<length>|<description>"
+// (magic filenames "hit|<name>|<description>"), or "none".
+using Hits = std::vector<std::string>;
+
+std::string Trim(const std::string& s) {
+  const std::size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
+  return b == std::string::npos ? "" : s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> Words(const std::string& s) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while ((at = s.find_first_not_of(' ', at)) != std::string::npos) {
+    std::size_t end = s.find(' ', at);
+    words.push_back(s.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    at = end;
+  }
+  return words;
+}
+
+// The hits of a netmail result file, read back from its lines.
+Hits NetmailHits(const std::string& result) {
+  Hits hits;
+  const std::vector<std::string> lines = test::BodyLines(result);
+  bool magic = false;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.empty()) continue;
+    if (line == "No matches found.") {
+      hits.push_back("none");
+    } else if (line.rfind("*** ", 0) == 0) {
+      hits.push_back("node|" + line.substr(4));
+    } else if (line.rfind("-+- File Section: ", 0) == 0) {
+      hits.push_back("section|" + line.substr(18));
+      magic = line == "-+- File Section: \"Magic\" filenames";
+    } else if (magic) {
+      const std::size_t blank = line.find(' ');
+      hits.push_back("hit|" + line.substr(0, blank) + "|" + Trim(line.substr(blank)));
+    } else {
+      std::vector<std::string> w = Words(line);
+      const std::string description = i + 1 < lines.size() ? lines[++i].substr(5) : "";
+      if (w.size() >= 3) hits.push_back("hit|" + w[0] + "|" + w[w.size() - 2] + "|" + w.back() + "|" + description);
+      else ADD_FAILURE() << "unreadable hit line: " << line;
+    }
+  }
+  return hits;
+}
+
+// The hits the search page shows, read from its DOM in document order.
+Hits PageHits(const std::string& dom) {
+  Hits hits;
+  if (test::TextsOf(dom, "id=\"status\"", "p") == std::vector<std::string>{"No matches found."}) return {"none"};
+  const std::size_t results = dom.find("<div id=\"results\">");
+  if (results == std::string::npos) return {"no results block"};
+  std::size_t at = results;
+  for (;;) {
+    const std::size_t node = dom.find("<h2 class=\"node-heading\"", at);
+    const std::size_t section = dom.find("<h3 class=\"section-heading\"", at);
+    const std::size_t row = dom.find("<tr class=\"hit", at);
+    const std::size_t next = std::min({node, section, row});
+    if (next == std::string::npos) break;
+    const std::string tag = next == node ? "h2" : next == section ? "h3" : "tr";
+    const std::size_t end = dom.find("</" + tag + ">", next);
+    const std::string element = dom.substr(next, end - next + tag.size() + 3);
+    if (tag == "h2") {
+      hits.push_back("node|" + test::TextsOf(element, "node-heading", "h2").at(0));
+    } else if (tag == "h3") {
+      hits.push_back("section|" + test::TextsOf(element, "section-heading", "h3").at(0));
+    } else {
+      std::string line = "hit";
+      for (const std::string& cell : test::TextsOf(element, "class=", "td")) line += "|" + cell;
+      hits.push_back(line);
+    }
+    at = end;
+  }
+  return hits;
+}
+
+// The example station of the distribution, copied, with its site written.
+class BrowserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (test::ChromiumPath().empty()) GTEST_SKIP() << "chromium is not installed; `make test` installs it";
+  }
+
+  void WriteSiteOf(const std::string& stationDir) {
+    test::TestRun run(stationDir);
+    ReadConfigFile(run.run.disk, run.run.console, run.run.config, run.run.zones);
+    WriteSite(run.run, {"site", CodePage::Cp437});
+  }
+
+  Hits ServerHits(const std::string& stationDir, SearchKind kind, const std::string& term, int16_t zone) {
+    test::TestRun run(stationDir);
+    ReadConfigFile(run.run.disk, run.run.console, run.run.config, run.run.zones);
+    InboundRequest request;
+    request.OrigAddress = {zone, 1, 1, 0};
+    request.SearchList.push_back(SearchEntry{kind, term});
+    RunSearchPass(run.run, request, BuildFileListCatalogue(run.run.disk, run.run.config.FileListPath));
+    std::string result = TempDirRead(stationDir, ResultFileName(1));
+    return NetmailHits(result);
+  }
+
+  static std::string TempDirRead(const std::string& dir, const std::string& name) {
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+struct SearchCase {
+  const char* kind;
+  SearchKind code;
+  const char* typed;  // as a user types it
+  const char* term;   // as the server reads it from the command line
+  int16_t zone;
+  std::size_t nodes;  // node headings the server writes: the case must show something
+};
+
+TEST_F(BrowserTest, SearchPageShowsTheNetmailSearchHits) {
+  TempDir station;
+  fs::copy(fs::path(ZLX_SOURCE_DIR) / "examples" / "station", station.Path(), fs::copy_options::recursive);
+  // Beside the example lists, one with the cases where the rules part ways:
+  // a magic name in lower case (tested as written), a file name in lower
+  // case (tested upper-cased), and words that are and are not whole words.
+  std::vector<test::ListLine> edges = {{1, "A"}, {2, "h"}, {3, "1:234/99"}, {4, "Edge_Cases"}, {5, "612-555-0199"},
+                                       {11, "allzip"}, {12, "zip of everything"}, {6, "Mixed"}};
+  int n = 0;
+  for (const char* d : {"ZIP utility", "the zip", "(zip)", "zipper", "gzip tool", "a zip1", "PKZIP and ZIP tools",
+                        "Unzip"}) {
+    edges.push_back({7, "file" + std::to_string(++n) + ".zip"});
+    edges.push_back({8, std::to_string(100 * n)});
+    edges.push_back({9, "93010" + std::to_string(n)});
+    edges.push_back({10, d});
+  }
+  station.Write("filelists/010EA063.asf", test::EncodeList(edges));
+  WriteSiteOf(station.Path());
+  const SearchCase kCases[] = {
+      {"PROG", SearchKind::Prog, "zip", "ZIP", 1, 5},        {"WHAT", SearchKind::What, "editor", "EDITOR", 1, 2},
+      {"KEY", SearchKind::Key, "Zmodem", "ZMODEM", 1, 2},    {"KEYWORD", SearchKind::Keyword, "zip", "ZIP", 1, 4},
+      {"WHAT", SearchKind::What, "zip of", "ZIP", 1, 4},
+      // A user in zone 2 sees the nodes by their zone-2 AKAs.
+      {"KEY", SearchKind::Key, "arc", "ARC", 2, 3},          {"PROG", SearchKind::Prog, "NOSUCHFILE", "NOSUCHFILE", 1, 0},
+  };
+  for (const SearchCase& c : kCases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.typed + " zone " + std::to_string(c.zone));
+    const Hits expected = ServerHits(station.Path(), c.code, c.term, c.zone);
+    std::size_t nodes = 0;
+    for (const std::string& h : expected) nodes += h.rfind("node|", 0) == 0;
+    EXPECT_EQ(nodes, c.nodes);
+    const std::string dom = test::DumpDom("file://" + station.Path() + "/site/search.html?kind=" + c.kind +
+                                          "&term=" + c.typed + "&zone=" + std::to_string(c.zone));
+    ASSERT_NE(dom.find("data-searched=\"done\""), std::string::npos) << "the search did not finish:\n" << dom;
+    EXPECT_EQ(PageHits(dom), expected);
+  }
+}
+
+TEST_F(BrowserTest, MarkupInAListIsShownAsText) {
+  TempDir station;
+  test::BuildStation(station);
+  const std::string hostile = "<script>document.title='INJECTED'</script> & <img src=x onerror=\"document.title='INJECTED'\">";
+  station.Write("filelists/0106902A.asf",
+                test::EncodeList({{1, "A"}, {2, "h"}, {3, "1:105/42"}, {4, "Odd<b>BBS</b>"}, {5, "555-123-4567"},
+                                  {6, "Tools & more"}, {7, "EVIL.ZIP"}, {8, "1"}, {9, "930101"}, {10, hostile}}));
+  WriteSiteOf(station.Path());
+  const std::string page = test::DumpDom("file://" + station.Path() + "/site/node-0106902a.html");
+  ASSERT_FALSE(page.empty());
+  EXPECT_EQ(test::TextsOf(page, "", "title").at(0), "Odd<b>BBS</b> (1:105/42)");
+  EXPECT_EQ(test::TextsOf(page, "class=\"desc\"", "td"), std::vector<std::string>{hostile});
+  EXPECT_EQ(test::TextsOf(page, "id=\"s1\"", "h3"), std::vector<std::string>{"Tools & more"});
+  EXPECT_EQ(page.find("<img"), std::string::npos);
+
+  const std::string search = test::DumpDom("file://" + station.Path() + "/site/search.html?kind=WHAT&term=script");
+  ASSERT_NE(search.find("data-searched=\"done\""), std::string::npos) << search;
+  EXPECT_EQ(test::TextsOf(search, "", "title").at(0), "Test Archive Server: search");
+  EXPECT_EQ(test::TextsOf(search, "class=\"desc\"", "td"), std::vector<std::string>{hostile});
+  EXPECT_EQ(test::TextsOf(search, "node-heading", "h2"),
+            std::vector<std::string>{"Odd<b>BBS</b>, 1:105/42, 555-123-4567"});
+  EXPECT_EQ(search.find("<img"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zlx::web

@@ -1,0 +1,76 @@
+// zanderlox-web as a sysop starts it: its arguments, its console lines and
+// its exit codes, over a small station.
+#include <gtest/gtest.h>
+
+#include "support/station.h"
+#include "support/web_support.h"
+
+namespace zlx {
+namespace {
+
+using test::TempDir;
+
+struct ArgumentCase {
+  const char* name;
+  std::vector<std::string> args;
+  int code;
+  const char* line;    // a console line the run prints
+  bool siteWritten;
+};
+
+void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
+
+class WebProgramTest : public ::testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(WebProgramTest, ReadsItsArguments) {
+  const ArgumentCase& c = GetParam();
+  TempDir station;
+  test::BuildStation(station);
+  station.Write("other.cfg", station.Read("zandrlox.cfg") + "ORIGIN Other Station\r\n");
+  station.Write("filelists/0106902A.asf", test::EncodeList(test::SampleList("1:105/42")));
+  test::ProgramRun r = test::RunWebProgram(station, c.args);
+  EXPECT_EQ(r.Code, c.code) << r.Output;
+  EXPECT_TRUE(r.Has(c.line)) << r.Output;
+  EXPECT_EQ(station.Exists("site/index.html"), c.siteWritten);
+}
+
+const ArgumentCase kArgumentCases[] = {
+    {"written", {"-o", "site"}, 0, "Wrote 1 node pages with 1 files to site.", true},
+    {"joined_values", {"-osite", "-cother.cfg", "--codepage=cp850"}, 0, "Wrote 1 node pages with 1 files to site.",
+     true},
+    {"no_output", {}, 3, "No output directory; give one with -o DIR.", false},
+    {"value_missing", {"-o"}, 3, "Option -o needs a value.", false},
+    {"unknown_code_page",
+     {"-o", "site", "--codepage", "CP1252"},
+     3,
+     "Unknown code page - \"CP1252\"; known are CP437, CP850, CP866, LATIN-1.",
+     false},
+    {"unknown_argument", {"-o", "site", "-x"}, 3, "Unknown argument - \"-x\".", false},
+    {"config_missing", {"-c", "none.cfg", "-o", "site"}, 0, "Error opening none.cfg as configuration file.", true},
+    {"parent_missing", {"-o", "no/such/site"}, 3, "Runtime error 3 at no/such/site.new", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Arguments, WebProgramTest, ::testing::ValuesIn(kArgumentCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WebProgramTest, TheConfigurationChecksOfTheServerHold) {
+  TempDir station;
+  station.Write("zandrlox.cfg", "NODE 1:396/1\r\n");
+  test::ProgramRun r = test::RunWebProgram(station, {"-o", "site"});
+  EXPECT_EQ(r.Code, 3);
+  EXPECT_TRUE(r.Has("System Filelists Path undefined.")) << r.Output;
+  EXPECT_FALSE(station.Exists("site"));
+}
+
+TEST(WebProgramTest, ADirectoryOfTheSysopsIsLeftAlone) {
+  TempDir station;
+  test::BuildStation(station);
+  station.Write("www/logo.png", "png");
+  test::ProgramRun r = test::RunWebProgram(station, {"-o", "www"});
+  EXPECT_EQ(r.Code, 3);
+  EXPECT_TRUE(r.Has("www holds files not written by zanderlox-web; name a new or empty directory.")) << r.Output;
+  EXPECT_EQ(station.List("www"), std::vector<std::string>{"logo.png"});
+}
+
+}  // namespace
+}  // namespace zlx

@@ -1,0 +1,225 @@
+// Writing the site over a small station: the index shows the nodes as
+// LISTNODES does, the zones as ZONES counts them, list text stays text in
+// the stated code page, catalogue.json is sound, and a new site replaces the
+// old one whole, never touching files it did not write.
+#include "web/site.h"
+
+#include <gtest/gtest.h>
+
+#ifdef ZLX_HAVE_JSON
+#include <nlohmann/json.hpp>
+#endif
+
+#include "support/station.h"
+
+namespace zlx::web {
+namespace {
+
+using test::EncodeList;
+using test::ListLine;
+using test::TempDir;
+using test::TestRun;
+
+constexpr const char* kHostile = "<script>document.title='INJECTED'</script> & more";
+
+void PutList(const TempDir& station, const std::string& address, const std::vector<ListLine>& lines) {
+  station.Write("filelists/" + MakeListName(ParseAddress(address)) + ".asf", EncodeList(lines));
+}
+
+// Three nodes: one in zone 1, one in zone 2 with an AKA in zone 1, one in a
+// zone no ZONE line names; the last one's texts would be markup if not escaped.
+void WriteNetwork(const TempDir& station) {
+  test::BuildStation(station, test::StationSpec("ZONE 1 North America\r\nZONE 2 Europe\r\n"));
+  PutList(station, "1:105/42", test::SampleList("1:105/42", "Rainy_City"));
+  PutList(station, "2:280/100",
+          {{1, "A"}, {2, "h"}, {3, "2:280/100"}, {13, "1:234/50"}, {4, "Euro_Files"}, {5, "555-123-4567"},
+           {6, "Games"}, {7, "CHESS.ZIP"}, {8, "1234"}, {9, "930115"}, {10, "Chess for two"},
+           {7, "GO.ZIP"}, {8, "99"}, {9, "930116"}, {10, "Go \x84 la carte"}});
+  PutList(station, "3:633/7",
+          {{1, "A"}, {2, "h"}, {3, "3:633/7"}, {4, "Odd<b>BBS"}, {5, "555-123-4567"},
+           {6, "Tools & <i>things</i>"}, {7, "EVIL.ZIP"}, {8, "1"}, {9, "930101"}, {10, kHostile}});
+  station.SetDate("filelists/02118064.asf", {2026, 11, 30, 12, 0, 0});
+}
+
+struct Station {
+  TempDir dir;
+  TestRun run{dir.Path()};
+  Station() { WriteNetwork(dir); }
+  SiteReport Write(CodePage page = CodePage::Cp437) {
+    run.run.config = ServerConfig{};
+    run.run.zones.clear();
+    ReadConfigFile(run.run.disk, run.run.console, run.run.config, run.run.zones);
+    return WriteSite(run.run, {"site", page});
+  }
+};
+
+bool Holds(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
+
+TEST(SiteTest, WritesEveryPartAndNothingBeside) {
+  Station s;
+  SiteReport report = s.Write();
+  EXPECT_EQ(report.Nodes, 3);
+  EXPECT_EQ(report.Files, 4);
+  EXPECT_EQ(s.dir.List("site"),
+            (std::vector<std::string>{".zanderlox-web", "catalogue.json", "index.html", "node-0106902a.html",
+                                      "node-02118064.html", "node-03279007.html", "search-index.js",
+                                      "search.html", "search.js", "style.css"}));
+  EXPECT_FALSE(s.dir.Exists("site.new"));
+  EXPECT_FALSE(s.dir.Exists("site.old"));
+  EXPECT_TRUE(Holds(s.dir.Read("site/search.html"), "<script src=\"search.js\">"));
+}
+
+TEST(SiteTest, IndexShowsTheNodesAsListnodesDoes) {
+  Station s;
+  s.Write();
+  const std::string index = s.dir.Read("site/index.html");
+  // The zone-2 node is shown by its zone-1 AKA to the zone-1 station, its
+  // name as written, the list's own date, its files and AKAs counted.
+  EXPECT_TRUE(Holds(index, "<a href=\"./node-02118064.html\">1:234/50</a></td><td class=\"name\">Euro_Files</td>"
+                           "<td class=\"date\">26/11/30</td><td class=\"num\">2</td><td class=\"num\">1</td>"))
+      << index;
+  EXPECT_TRUE(Holds(index, "<a href=\"./node-0106902a.html\">1:105/42</a>"));
+}
+
+TEST(SiteTest, ZonesAreCountedAsTheZonesListingCountsThem) {
+  Station s;
+  s.Write();
+  const std::string index = s.dir.Read("site/index.html");
+  // Zone 1: one main address and one AKA; zone 3 was named by no ZONE line.
+  EXPECT_TRUE(Holds(index, "<td class=\"num\">1</td><td class=\"text\">North America</td><td class=\"num\">2</td>"));
+  EXPECT_TRUE(Holds(index, "<td class=\"num\">2</td><td class=\"text\">Europe</td><td class=\"num\">1</td>"));
+  EXPECT_TRUE(Holds(index, "<td class=\"num\">3</td><td class=\"text\">Unknown</td><td class=\"num\">1</td>"));
+}
+
+TEST(SiteTest, NodePageTellsHowToRequestAFile) {
+  Station s;
+  s.Write();
+  const std::string page = s.dir.Read("site/node-02118064.html");
+  EXPECT_TRUE(Holds(page, "<code>01180064.req</code>")) << page;
+  EXPECT_TRUE(Holds(page, "<code>outbound.002</code>"));
+  EXPECT_TRUE(Holds(page, "<pre>CHESS.ZIP</pre>"));
+  EXPECT_TRUE(Holds(page, "<dt>AKAs</dt><dd>1:234/50</dd>"));
+  // Outbound names in lower case, as binkd writes them.
+  EXPECT_TRUE(Holds(s.dir.Read("site/node-0106902a.html"), "<code>0069002a.req</code>"));
+}
+
+TEST(SiteTest, ListTextNeverBecomesMarkup) {
+  Station s;
+  s.Write();
+  for (const char* name : {"site/node-03279007.html", "site/index.html"}) {
+    const std::string page = s.dir.Read(name);
+    EXPECT_FALSE(Holds(page, "<b>BBS")) << name;
+    EXPECT_TRUE(Holds(page, "Odd&lt;b&gt;BBS")) << name;
+  }
+  const std::string page = s.dir.Read("site/node-03279007.html");
+  EXPECT_FALSE(Holds(page, "<script>document"));
+  EXPECT_TRUE(Holds(page, "&lt;script&gt;document.title=&#39;INJECTED&#39;&lt;/script&gt; &amp; more"));
+  EXPECT_TRUE(Holds(page, "Tools &amp; &lt;i&gt;things&lt;/i&gt;"));
+  EXPECT_FALSE(Holds(s.dir.Read("site/search-index.js"), "<"));
+}
+
+TEST(SiteTest, AListNamedLikeAPageOrAUrlStaysANodePage) {
+  Station s;
+  s.dir.Write("filelists/index.asf", EncodeList(test::SampleList("1:105/43")));
+  s.dir.Write("filelists/javascript:go().asf", EncodeList(test::SampleList("1:105/44")));
+  s.Write();
+  const std::string index = s.dir.Read("site/index.html");
+  EXPECT_TRUE(Holds(index, "<h1>Member nodes with file lists</h1>"));
+  EXPECT_TRUE(s.dir.Exists("site/node-index.html"));
+  EXPECT_TRUE(Holds(index, "href=\"./node-index.html\""));
+  EXPECT_TRUE(s.dir.Exists("site/node-javascript:go().html"));
+  EXPECT_TRUE(Holds(index, "href=\"./node-javascript%3Ago%28%29.html\""));
+  EXPECT_FALSE(Holds(index, "href=\"javascript"));
+}
+
+TEST(SiteTest, UpperBytesAreShownInTheChosenCodePage) {
+  const struct {
+    CodePage page;
+    const char* shown;
+  } kPages[] = {{CodePage::Cp437, "Go \xC3\xA4 la carte"}, {CodePage::Cp866, "Go \xD0\x94 la carte"}};
+  for (const auto& p : kPages) {
+    Station s;
+    s.Write(p.page);
+    EXPECT_TRUE(Holds(s.dir.Read("site/node-02118064.html"), p.shown)) << CodePageName(p.page);
+    EXPECT_TRUE(Holds(s.dir.Read("site/index.html"), "shown as " + CodePageName(p.page)));
+  }
+}
+
+TEST(SiteTest, ANewSiteReplacesTheOldOneWhole) {
+  Station s;
+  s.Write();
+  std::remove((s.dir / "filelists/0106902A.asf").c_str());
+  s.Write();
+  EXPECT_FALSE(s.dir.Exists("site/node-0106902a.html"));
+  EXPECT_TRUE(s.dir.Exists("site/node-02118064.html"));
+  EXPECT_FALSE(Holds(s.dir.Read("site/index.html"), "node-0106902a.html"));
+  EXPECT_FALSE(s.dir.Exists("site.old"));
+  EXPECT_FALSE(s.dir.Exists("site.new"));
+}
+
+TEST(SiteTest, AnEmptyDirectoryIsTakenADirectoryWithOtherFilesIsNot) {
+  Station s;
+  s.dir.MakeDir("site");
+  s.Write();
+  EXPECT_TRUE(s.dir.Exists("site/index.html"));
+
+  Station other;
+  other.dir.Write("site/mine.txt", "the sysop's own");
+  EXPECT_THROW(other.Write(), SiteRefused);
+  EXPECT_EQ(other.dir.Read("site/mine.txt"), "the sysop's own");
+  EXPECT_FALSE(other.dir.Exists("site.new"));
+}
+
+TEST(SiteTest, AFailedWritingLeavesTheSiteBeforeInPlace) {
+  Station s;
+  s.Write();
+  const std::string before = s.dir.Read("site/index.html");
+  std::remove((s.dir / "filelists/0106902A.asf").c_str());
+  test::FaultyDisk faulty(s.run.disk);
+  faulty.FailOn(test::FaultyDisk::kOpenWrite, "search-index.js", Code(DosCode::DiskFull));
+  zlx::Run run(faulty, s.run.clock, s.run.console);
+  ReadConfigFile(run.disk, run.console, run.config, run.zones);
+  try {
+    WriteSite(run, {"site", CodePage::Cp437});
+    ADD_FAILURE() << "the failed write was not reported";
+  } catch (const DosError& e) {
+    EXPECT_EQ(e.Code, Code(DosCode::DiskFull));
+  }
+  EXPECT_EQ(s.dir.Read("site/index.html"), before);
+  EXPECT_TRUE(s.dir.Exists("site/node-0106902a.html"));
+  // The next writing clears what the failed one left.
+  s.Write();
+  EXPECT_FALSE(s.dir.Exists("site.new"));
+  EXPECT_FALSE(s.dir.Exists("site/node-0106902a.html"));
+}
+
+#ifdef ZLX_HAVE_JSON
+TEST(SiteTest, CatalogueJsonHoldsTheListsAsWritten) {
+  Station s;
+  s.Write();
+  const nlohmann::json c = nlohmann::json::parse(s.dir.Read("site/catalogue.json"));
+  EXPECT_EQ(c["format"], "zanderlox-catalogue");
+  EXPECT_EQ(c["codepage"], "CP437");
+  EXPECT_EQ(c["station"]["address"], "1:396/1");
+  ASSERT_EQ(c["nodes"].size(), 3u);
+  const auto& euro = c["nodes"][1];
+  EXPECT_EQ(euro["address"], "2:280/100");
+  EXPECT_EQ(euro["listed_as"], "1:234/50");
+  EXPECT_EQ(euro["akas"], nlohmann::json::array({"1:234/50"}));
+  EXPECT_EQ(euro["list_date"], "2026-11-30");
+  EXPECT_EQ(euro["files"], 2);
+  EXPECT_EQ(euro["sections"][0]["files"][1]["description"], "Go \xC3\xA4 la carte");
+  EXPECT_EQ(euro["sections"][0]["files"][1]["length"], "99");
+  EXPECT_EQ(euro["sections"][0]["files"][1]["date"], "930116");
+  EXPECT_EQ(c["nodes"][2]["sections"][0]["files"][0]["description"], kHostile);
+  EXPECT_EQ(c["nodes"][0]["magic"][0]["name"], "FILES");
+  EXPECT_EQ(c["zones"].back()["description"], "Unknown");
+}
+#else
+TEST(SiteTest, CatalogueJsonHoldsTheListsAsWritten) {
+  GTEST_SKIP() << "nlohmann-json3-dev is not installed; `make test` installs it";
+}
+#endif
+
+}  // namespace
+}  // namespace zlx::web
