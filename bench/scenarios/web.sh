@@ -43,7 +43,7 @@ web_bench() {
     pid=$!
     n=0
     while [ $n -lt 600 ] && ! grep -q 'zanderlox-web measure' "$log"; do sleep 0.1; n=$((n + 1)); done
-    kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+    kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || :  # a killed browser is no failure of the run
     line=$(grep -o 'zanderlox-web measure[^"]*' "$log" | head -n 1)
     rm -rf "$profile"
     [ -n "$line" ] || { bench_fact "web: first hits in Chromium" failed "the page reported nothing"; return 0; }
