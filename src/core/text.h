@@ -15,6 +15,8 @@ std::string Cut(std::string text, std::size_t width = kMaxText);
 
 char UpCaseChar(char c);  // only a..z have an upper-case form
 std::string UpperCase(std::string_view text);
+// Only A..Z are lowered: names the server makes in the outbound, as binkd writes them.
+std::string LowerCase(std::string_view text);
 
 // Reads a number the way the DOS run-time does (blanks, sign, decimal or
 // "$" hexadecimal, nothing after it; 0 when faulty) and wraps it to 16 bits.

@@ -31,13 +31,6 @@ std::string Text(const SiteFacts& site, const std::string& bytes) {
   return html;
 }
 
-// Outbound names are written in lower case, as binkd writes them.
-std::string LowerCase(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 std::string Cell(const std::string& cls, const std::string& html) {
   return "<td class=\"" + cls + "\">" + html + "</td>";
 }

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/run.h"
+#include "core/text.h"
 #include "maintenance/busyflag.h"
 #include "maintenance/outbound.h"
 #include "zanlist/paths.h"
@@ -12,12 +13,6 @@
 namespace zlx {
 
 namespace {
-
-std::string LowerCase(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return text;
-}
 
 // A flow line without the flag a mailer reads in front of the path
 // (^ delete, # truncate, ~ skip and so on).

@@ -33,6 +33,10 @@ TEST(UpperCase, OnlyAsciiLetters) {
   EXPECT_EQ(UpCaseChar('`'), '`');
 }
 
+TEST(LowerCase, OnlyAsciiLetters) {
+  EXPECT_EQ(LowerCase("00EA0001.FLO @[Z]\xC9"), "00ea0001.flo @[z]\xC9");
+}
+
 TEST(ExtractWord, BlankSeparatedWords) {
   struct Case {
     const char* text;
