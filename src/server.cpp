@@ -45,17 +45,11 @@ UnplacedMessage CopyForBackup(Run& run, const std::string& path, int number) {
   const std::string temp = UnplacedMessagePath(run.config.BackupPath, number);
   try {
     CopyFile(run.disk, path, temp);
-    return {temp, static_cast<int16_t>(number)};
   } catch (const DosError&) {
-    if (!FileMissing(run.disk, temp)) {
-      try {
-        run.disk.Remove(temp);
-      } catch (const DosError&) {
-        // The first failure is the one reported.
-      }
-    }
+    RemoveLeftover(run.disk, temp);
     throw;
   }
+  return {temp, static_cast<int16_t>(number)};
 }
 
 // Backs up, parses and answers one request message. The message is removed,

@@ -29,6 +29,13 @@ void CopyFile(Disk& disk, const std::string& source, const std::string& destinat
   if (auto stamp = disk.GetStamp(source)) disk.SetStamp(destination, *stamp);
 }
 
+void RemoveLeftover(Disk& disk, const std::string& temp) {
+  try {
+    if (!FileMissing(disk, temp)) disk.Remove(temp);
+  } catch (const DosError&) {
+  }
+}
+
 InFile::InFile(Disk& disk, const std::string& path)
     : handle_(disk.OpenRead(path)), path_(path), buffer_(new char[1 << 16]) {}
 
@@ -130,10 +137,7 @@ AsideFile::~AsideFile() {
     out_.Close();
   } catch (const DosError&) {
   }
-  try {
-    disk_.Remove(temp_);
-  } catch (const DosError&) {
-  }
+  RemoveLeftover(disk_, temp_);
 }
 
 void AsideFile::Commit() {

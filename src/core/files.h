@@ -19,6 +19,9 @@ std::string FileStampText(Disk& disk, const std::string& path);
 
 // Byte-exact copy that keeps the source's modification date.
 void CopyFile(Disk& disk, const std::string& source, const std::string& destination);
+// Removes what a failed operation left of its temporary file, on the way out
+// of that failure: a second failure is not reported, since the first one is.
+void RemoveLeftover(Disk& disk, const std::string& temp);
 
 // Buffered byte reader over a file.
 class InFile {

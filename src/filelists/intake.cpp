@@ -62,13 +62,7 @@ void FileList(Run& run, const std::string& listName) {
     CopyFile(run.disk, source, temp);
     run.disk.Rename(temp, target);
   } catch (const DosError&) {
-    if (!FileMissing(run.disk, temp)) {
-      try {
-        run.disk.Remove(temp);
-      } catch (const DosError&) {
-        // The first failure is the one reported.
-      }
-    }
+    RemoveLeftover(run.disk, temp);
     throw;
   }
   run.disk.Remove(source);

@@ -166,10 +166,7 @@ MessageWriter::~MessageWriter() {
     out_->Close();
   } catch (const DosError&) {
   }
-  try {
-    run_.disk.Remove(temp_);
-  } catch (const DosError&) {
-  }
+  RemoveLeftover(run_.disk, temp_);
 }
 
 void MessageWriter::Write(std::string_view text) {
