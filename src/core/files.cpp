@@ -123,7 +123,7 @@ bool TextReader::ReadLine(std::string& line) {
       return true;
     }
     if (c == '\n') return true;
-    if (line.size() < 255) line.push_back(static_cast<char>(c));
+    if (line.size() < longest_) line.push_back(static_cast<char>(c));
     c = in_.Get();
   }
 }

@@ -82,14 +82,17 @@ class OutFile {
 
 // Reads a text file by the DOS rules: a line ends at CR (an LF right after it
 // is skipped) or at a lone LF, since sysops on Unix write LF-only files; a line
-// is cut at 255 characters; Ctrl-Z or the end of the file ends the file.
+// is cut at 255 characters (or the bound given); Ctrl-Z or the end of the file ends the file.
 class TextReader {
  public:
-  TextReader(Disk& disk, const std::string& path) : in_(disk, path) {}
+  // longest: how much of a line is kept; the rest of a longer line is skipped.
+  TextReader(Disk& disk, const std::string& path, std::size_t longest = 255)
+      : in_(disk, path), longest_(longest) {}
   bool ReadLine(std::string& line);
 
  private:
   InFile in_;
+  std::size_t longest_;
   bool ended_ = false;
 };
 

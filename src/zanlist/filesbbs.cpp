@@ -144,40 +144,15 @@ void Join(std::string& description, std::string_view more) {
   description.append(more);
 }
 
-// A line of the file by the DOS rules (CR, CR LF or LF ends it; Ctrl-Z ends
-// the file), kept whole up to a bound: a description is cut at 255 bytes
+// Lines are kept whole up to this bound: a description is cut at 255 bytes
 // only once its continuation lines are joined, not at 255 bytes of its line.
-class LineReader {
- public:
-  LineReader(Disk& disk, const std::string& path) : in_(disk, path) {}
-  bool ReadLine(std::string& line) {
-    line.clear();
-    if (ended_) return false;
-    int c = in_.Get();
-    if (c < 0 || c == 26) {
-      ended_ = true;
-      return false;
-    }
-    for (; c >= 0 && c != 26; c = in_.Get()) {
-      if (c == '\r' && in_.Peek() == '\n') in_.Get();
-      if (c == '\r' || c == '\n') return true;
-      if (line.size() < kLongestLine) line.push_back(static_cast<char>(c));
-    }
-    ended_ = true;
-    return true;
-  }
-
- private:
-  static constexpr std::size_t kLongestLine = 4096;
-  InFile in_;
-  bool ended_ = false;
-};
+constexpr std::size_t kLongestLine = 4096;
 
 }  // namespace
 
 std::vector<DescribedFile> ReadDescriptions(Disk& disk, const std::string& path) {
   std::vector<DescribedFile> files;
-  LineReader in(disk, path);
+  TextReader in(disk, path, kLongestLine);
   std::string line;
   long number = 0;
   bool continuing = false;  // the last entry takes continuation lines
