@@ -43,10 +43,10 @@ INTEROP_TEST_PKGS := binkd crashmail
 PACKAGE_TEST_PKGS := dpkg-dev lintian systemd
 # zanlist's manual page is checked by its tests with man --warnings.
 ZANLIST_TEST_PKGS := man-db
-# Packages that only some tests need: a test whose package cannot be
-# installed skips with a line saying so, so a failed install is no failure.
 # The web catalogue's tests read its pages in a real browser.
 WEB_TEST_PKGS := chromium
+# Packages that only some tests need: a test whose package cannot be
+# installed skips with a line saying so, so a failed install is no failure.
 TEST_PKGS := $(INTEROP_TEST_PKGS) $(PACKAGE_TEST_PKGS) $(ZANLIST_TEST_PKGS) $(WEB_TEST_PKGS)
 
 test: build
