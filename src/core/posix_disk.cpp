@@ -56,6 +56,35 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// A DOS path with "/" for every "\\".
+std::string Slashed(const std::string& path) {
+  std::string p = path;
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  return p;
+}
+
+std::string JoinHost(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+// A name without ASCII letters has one spelling only: no case to match.
+bool HasLetter(std::string_view name) {
+  for (unsigned char c : name)
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  return false;
+}
+
+// The directory part of a slashed DOS path ("" for none) and its last name.
+std::pair<std::string, std::string> SplitDosPath(const std::string& slashed) {
+  auto slash = slashed.find_last_of('/');
+  if (slash == std::string::npos) return {"", slashed};
+  return {slashed.substr(0, slash == 0 ? 1 : slash), slashed.substr(slash + 1)};
+}
+
+bool NotFound(int err) { return err == ENOENT || err == ENOTDIR; }
+
 std::pair<std::string, std::string> SplitHostPath(const std::string& hostPath) {
   auto slash = hostPath.find_last_of('/');
   if (slash == std::string::npos) return {".", hostPath};
@@ -166,7 +195,8 @@ int DosErrorCode(int err, bool writing) {
 
 RealDisk::RealDisk(std::string root) : root_(std::move(root)) {}
 
-// A name in dir equal to name without regard to case; empty when none.
+// A name in dir equal to name without regard to case, the name as written
+// when the directory holds it in more than one spelling; empty when none.
 std::string RealDisk::FindCaseBlind(const std::string& dir, const std::string& name) const {
   const std::string key = dir.empty() ? "." : dir;
   struct stat st;
@@ -174,83 +204,182 @@ std::string RealDisk::FindCaseBlind(const std::string& dir, const std::string& n
   DirectoryNames& names = names_[key];
   if (!SameTime(names.Modified, st.st_mtim) || names.ByUpperName.empty()) {
     names.ByUpperName.clear();
+    names.Ambiguous = false;
     names.Modified = st.st_mtim;
     if (DIR* d = opendir(key.c_str())) {
-      while (dirent* e = readdir(d)) names.ByUpperName.emplace(UpperName(e->d_name), e->d_name);
+      while (dirent* e = readdir(d))
+        if (!names.ByUpperName.emplace(UpperName(e->d_name), e->d_name).second) names.Ambiguous = true;
       closedir(d);
     }
   }
   auto it = names.ByUpperName.find(UpperName(name));
-  return it == names.ByUpperName.end() ? std::string() : it->second;
+  if (it == names.ByUpperName.end()) return {};
+  if (it->second != name && names.Ambiguous && Exists(JoinHost(dir, name))) return name;
+  return it->second;
+}
+
+// The directory's modification time after a change of the server's own, so
+// that its remembered names stay valid without another scan.
+void RealDisk::NoteTime(const std::string& hostDir) const {
+  auto it = names_.find(hostDir);
+  if (it == names_.end()) return;
+  struct stat st;
+  if (stat(hostDir.c_str(), &st) != 0) {
+    names_.erase(it);
+    return;
+  }
+  it->second.Modified = st.st_mtim;
 }
 
 void RealDisk::NoteCreated(const std::string& hostPath) const {
   auto [dir, name] = SplitHostPath(hostPath);
   auto it = names_.find(dir);
   if (it == names_.end()) return;
-  struct stat st;
-  if (stat(dir.c_str(), &st) != 0) {
-    names_.erase(it);
-    return;
-  }
-  it->second.ByUpperName.emplace(UpperName(name), name);
-  it->second.Modified = st.st_mtim;
+  auto added = it->second.ByUpperName.emplace(UpperName(name), name);
+  if (!added.second && added.first->second != name) it->second.Ambiguous = true;
+  NoteTime(dir);
 }
 
 void RealDisk::NoteRemoved(const std::string& hostPath) const {
   auto [dir, name] = SplitHostPath(hostPath);
   auto it = names_.find(dir);
   if (it == names_.end()) return;
-  struct stat st;
   auto entry = it->second.ByUpperName.find(UpperName(name));
-  if (stat(dir.c_str(), &st) != 0 || (entry != it->second.ByUpperName.end() && entry->second != name)) {
+  if (entry != it->second.ByUpperName.end() && (entry->second != name || it->second.Ambiguous)) {
     names_.erase(it);  // another spelling may remain: look again next time
     return;
   }
   if (entry != it->second.ByUpperName.end()) it->second.ByUpperName.erase(entry);
-  it->second.Modified = st.st_mtim;
+  NoteTime(dir);
 }
 
-std::string RealDisk::HostPath(const std::string& path) const {
-  std::string p = path;
-  for (char& c : p)
-    if (c == '\\') c = '/';
-  std::string resolved;
-  std::size_t i = 0;
-  if (!p.empty() && p[0] == '/') {
-    resolved = "/";
-    i = 1;
-  } else if (!root_.empty()) {
-    resolved = root_;
+// A rename within one directory changes its time once: one look at it.
+void RealDisk::NoteRenamed(const std::string& srcHost, const std::string& dstHost) const {
+  const std::string srcDir = SplitHostPath(srcHost).first;
+  const std::string dstDir = SplitHostPath(dstHost).first;
+  if (srcDir != dstDir) {
+    NoteRemoved(srcHost);
+    NoteCreated(dstHost);
+    return;
   }
-  bool resolving = true;
+  auto it = names_.find(srcDir);
+  if (it == names_.end()) return;
+  const std::string srcName = SplitHostPath(srcHost).second, dstName = SplitHostPath(dstHost).second;
+  auto& byUpper = it->second.ByUpperName;
+  auto entry = byUpper.find(UpperName(srcName));
+  if (entry != byUpper.end() && (entry->second != srcName || it->second.Ambiguous)) {
+    names_.erase(it);
+    return;
+  }
+  if (entry != byUpper.end()) byUpper.erase(entry);
+  auto added = byUpper.emplace(UpperName(dstName), dstName);
+  if (!added.second && added.first->second != dstName) it->second.Ambiguous = true;
+  NoteTime(srcDir);
+}
+
+// Resolves every component of a slashed path, each existing one in any case;
+// complete is false when a component is missing (nothing below it can exist,
+// so the rest stays as written).
+std::string RealDisk::WalkPath(const std::string& p, bool& complete) const {
+  const bool absolute = !p.empty() && p[0] == '/';
+  std::string resolved = absolute ? std::string(1, '/') : root_;
+  std::size_t i = absolute ? 1 : 0;
+  complete = true;
   while (i <= p.size()) {
     std::size_t slash = p.find('/', i);
     if (slash == std::string::npos) slash = p.size();
     std::string part = p.substr(i, slash - i);
     i = slash + 1;
     if (part.empty()) continue;
-    std::string next = resolved.empty() ? part
-                       : resolved.back() == '/' ? resolved + part
-                                                : resolved + "/" + part;
-    if (resolving && part != "." && part != ".." && !Exists(next)) {
+    std::string next = JoinHost(resolved, part);
+    if (complete && part != "." && part != ".." && !Exists(next)) {
       std::string match = FindCaseBlind(resolved, part);
-      if (!match.empty()) {
-        next = resolved.empty() ? match
-               : resolved.back() == '/' ? resolved + match
-                                        : resolved + "/" + match;
-      } else {
-        resolving = false;  // nothing below a missing name can exist
-      }
+      if (!match.empty()) next = JoinHost(resolved, match);
+      else complete = false;
     }
     resolved = next;
   }
-  if (resolved.empty()) resolved = ".";
   return resolved;
 }
 
+std::string RealDisk::HostDirectory(const std::string& dir) const {
+  auto known = directories_.find(dir);
+  if (known != directories_.end()) return known->second;
+  bool complete = false;
+  std::string host = WalkPath(dir, complete);
+  if (complete) directories_.emplace(dir, host);
+  return host;
+}
+
+void RealDisk::ForgetDirectoryOf(const std::string& path) const {
+  directories_.erase(SplitDosPath(Slashed(path)).first);
+}
+
+// A directory the server moved or removed: no path resolves through it now.
+void RealDisk::ForgetDirectoriesUnder(const std::string& hostPath) const {
+  for (auto it = directories_.begin(); it != directories_.end();) {
+    const std::string& host = it->second;
+    bool under = host == hostPath || (host.size() > hostPath.size() && host.compare(0, hostPath.size(), hostPath) == 0 &&
+                                      host[hostPath.size()] == '/');
+    it = under ? directories_.erase(it) : std::next(it);
+  }
+}
+
+std::string RealDisk::Resolve(const std::string& path, NameMatch match) const {
+  const std::string p = Slashed(path);
+  auto [dir, name] = SplitDosPath(p);
+  if (name.empty() || name == "." || name == "..") {
+    bool complete = false;
+    std::string whole = WalkPath(p, complete);
+    return whole.empty() ? "." : whole;
+  }
+  const std::string hostDir = HostDirectory(dir);
+  if (match == NameMatch::AnyCase && HasLetter(name)) {
+    std::string found = FindCaseBlind(hostDir, name);
+    if (!found.empty()) return JoinHost(hostDir, found);
+  }
+  return JoinHost(hostDir, name);
+}
+
+// Runs op (0 or an errno) on the host path of a DOS path, resolved the cheap
+// way first: known directories, the name as asked for. When op finds nothing
+// there, the path is resolved afresh and case-blind, and op runs once more
+// if that names another file.
+template <class Op>
+int RealDisk::Attempt(const std::string& path, NameMatch first, std::string& host, Op op) const {
+  host = Resolve(path, first);
+  int err = op(host);
+  if (!NotFound(err)) return err;
+  ForgetDirectoryOf(path);
+  std::string again = Resolve(path, NameMatch::AnyCase);
+  if (again == host) return err;
+  host = std::move(again);
+  return op(host);
+}
+
+// As Attempt, for the two paths of a rename: the source as asked for, the
+// target matched in any case (a twin in another case is the same file).
+template <class Op>
+int RealDisk::AttemptRename(const std::string& from, const std::string& to, std::string& src, std::string& dst,
+                            Op op) const {
+  src = Resolve(from, NameMatch::AsWritten);
+  dst = Resolve(to, NameMatch::AnyCase);
+  int err = op(src, dst);
+  if (!NotFound(err)) return err;
+  ForgetDirectoryOf(from);
+  ForgetDirectoryOf(to);
+  std::string src2 = Resolve(from, NameMatch::AnyCase), dst2 = Resolve(to, NameMatch::AnyCase);
+  if (src2 == src && dst2 == dst) return err;
+  src = std::move(src2);
+  dst = std::move(dst2);
+  return op(src, dst);
+}
+
+std::string RealDisk::HostPath(const std::string& path) const { return Resolve(path, NameMatch::AnyCase); }
+
 int RealDisk::ProbeWrite(const std::string& path) {
   if (path.empty()) return Code(DosCode::FileNotFound);
+  ForgetDirectoryOf(path);
   std::string host = HostPath(path);
   if (IsHostDirectory(host)) return Code(DosCode::AccessDenied);
   if (::access(host.c_str(), F_OK) == 0) return ::access(host.c_str(), W_OK) == 0 ? 0 : Code(DosCode::AccessDenied);
@@ -259,24 +388,56 @@ int RealDisk::ProbeWrite(const std::string& path) {
   return ::access(dir.c_str(), W_OK | X_OK) == 0 ? 0 : Code(DosCode::AccessDenied);
 }
 
+namespace {
+
+int StatOf(const std::string& host, struct stat& st) { return stat(host.c_str(), &st) == 0 ? 0 : errno; }
+
+}  // namespace
+
 int RealDisk::Probe(const std::string& path) {
   if (path.empty()) return Code(DosCode::FileNotFound);
-  std::string host = HostPath(path);
+  std::string host;
   struct stat st;
-  if (stat(host.c_str(), &st) == 0) return 0;
-  int code = FailureCode(errno, host, false);
+  int err = Attempt(path, NameMatch::AsWritten, host, [&](const std::string& h) { return StatOf(h, st); });
+  if (err == 0) return 0;
+  int code = FailureCode(err, host, false);
   return code == Code(DosCode::FileNotFound) || code == Code(DosCode::PathNotFound) ? code : Code(DosCode::AccessDenied);
 }
 
 bool RealDisk::IsDirectory(const std::string& path) {
-  return !path.empty() && IsHostDirectory(HostPath(path));
+  if (path.empty()) return false;
+  std::string host;
+  struct stat st;
+  return Attempt(path, NameMatch::AsWritten, host, [&](const std::string& h) { return StatOf(h, st); }) == 0 &&
+         S_ISDIR(st.st_mode);
 }
 
+namespace {
+
+// Opens with flags; the descriptor goes to fd, the result is 0 or errno.
+auto DirectoryOpener(DIR*& d) {
+  return [&d](const std::string& h) {
+    d = opendir(h.c_str());
+    return d ? 0 : errno;
+  };
+}
+
+auto Opener(int flags, int& fd) {
+  return [flags, &fd](const std::string& h) {
+    fd = ::open(h.c_str(), flags, 0666);
+    return fd >= 0 ? 0 : errno;
+  };
+}
+
+}  // namespace
+
 std::unique_ptr<ReadHandle> RealDisk::OpenRead(const std::string& path) {
-  std::string host = HostPath(path);
-  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw DosError(FailureCode(errno, host, false), path);
-  if (IsHostDirectory(host)) {
+  std::string host;
+  int fd = -1;
+  if (int err = Attempt(path, NameMatch::AsWritten, host, Opener(O_RDONLY | O_CLOEXEC, fd)))
+    throw DosError(FailureCode(err, host, false), path);
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     throw DosError(Code(DosCode::AccessDenied), path);
   }
@@ -284,20 +445,21 @@ std::unique_ptr<ReadHandle> RealDisk::OpenRead(const std::string& path) {
 }
 
 std::unique_ptr<WriteHandle> RealDisk::OpenWrite(const std::string& path, bool append) {
-  std::string host = HostPath(path);
+  std::string host;
+  int fd = -1;
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-  int fd = ::open(host.c_str(), flags, 0666);
-  if (fd < 0) throw DosError(FailureCode(errno, host, true), path);
+  if (int err = Attempt(path, NameMatch::AnyCase, host, Opener(flags, fd)))
+    throw DosError(FailureCode(err, host, true), path);
   NoteCreated(host);
   return std::make_unique<PosixWriteHandle>(fd, path);
 }
 
 bool RealDisk::CreateNew(const std::string& path) {
-  std::string host = HostPath(path);
-  int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    if (errno == EEXIST) return false;
-    throw DosError(FailureCode(errno, host, true), path);
+  std::string host;
+  int fd = -1;
+  if (int err = Attempt(path, NameMatch::AnyCase, host, Opener(O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, fd))) {
+    if (err == EEXIST) return false;
+    throw DosError(FailureCode(err, host, true), path);
   }
   NoteCreated(host);
   if (::close(fd) != 0) throw DosError(FailureCode(errno, host, true), path);
@@ -305,32 +467,31 @@ bool RealDisk::CreateNew(const std::string& path) {
 }
 
 std::unique_ptr<WriteHandle> RealDisk::OpenNew(const std::string& path) {
-  std::string host = HostPath(path);
-  int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    if (errno == EEXIST) return nullptr;
-    throw DosError(FailureCode(errno, host, true), path);
+  std::string host;
+  int fd = -1;
+  if (int err = Attempt(path, NameMatch::AnyCase, host, Opener(O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, fd))) {
+    if (err == EEXIST) return nullptr;
+    throw DosError(FailureCode(err, host, true), path);
   }
   NoteCreated(host);
   return std::make_unique<PosixWriteHandle>(fd, path);
 }
 
 bool RealDisk::RenameNew(const std::string& from, const std::string& to) {
-  std::string src = HostPath(from);
-  std::string dst = HostPath(to);
-  if (int err = RenameNoReplace(src, dst)) {
+  std::string src, dst;
+  if (int err = AttemptRename(from, to, src, dst, RenameNoReplace)) {
     if (err == EEXIST) return false;
     throw DosError(FailureCode(err, Exists(src) ? dst : src, true), from);
   }
-  NoteRemoved(src);
-  NoteCreated(dst);
+  NoteRenamed(src, dst);
   return true;
 }
 
 std::unique_ptr<FileLock> RealDisk::TryLock(const std::string& path) {
-  std::string host = HostPath(path);
-  int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) throw DosError(FailureCode(errno, host, true), path);
+  std::string host;
+  int fd = -1;
+  if (int err = Attempt(path, NameMatch::AnyCase, host, Opener(O_RDWR | O_CREAT | O_CLOEXEC, fd)))
+    throw DosError(FailureCode(err, host, true), path);
   NoteCreated(host);
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int err = errno;
@@ -343,44 +504,49 @@ std::unique_ptr<FileLock> RealDisk::TryLock(const std::string& path) {
 }
 
 void RealDisk::Remove(const std::string& path) {
-  std::string host = HostPath(path);
-  if (::unlink(host.c_str()) != 0) throw DosError(FailureCode(errno, host, true), path);
+  std::string host;
+  int err = Attempt(path, NameMatch::AsWritten, host,
+                    [](const std::string& h) { return ::unlink(h.c_str()) == 0 ? 0 : errno; });
+  if (err) throw DosError(FailureCode(err, host, true), path);
   NoteRemoved(host);
 }
 
 void RealDisk::Rename(const std::string& from, const std::string& to) {
-  std::string src = HostPath(from);
-  std::string dst = HostPath(to);
-  if (::rename(src.c_str(), dst.c_str()) != 0) {
-    int err = errno;
-    throw DosError(FailureCode(err, Exists(src) ? dst : src, true), from);
-  }
-  NoteRemoved(src);
-  NoteCreated(dst);
+  std::string src, dst;
+  int err = AttemptRename(from, to, src, dst, [](const std::string& s, const std::string& d) {
+    return ::rename(s.c_str(), d.c_str()) == 0 ? 0 : errno;
+  });
+  if (err) throw DosError(FailureCode(err, Exists(src) ? dst : src, true), from);
+  NoteRenamed(src, dst);
   // A directory moved: the names known under either path no longer hold.
   names_.erase(src);
   names_.erase(dst);
+  ForgetDirectoriesUnder(src);
+  ForgetDirectoriesUnder(dst);
 }
 
 void RealDisk::MakeDirectory(const std::string& path) {
-  std::string host = HostPath(path);
-  if (::mkdir(host.c_str(), 0777) == 0) {
+  std::string host;
+  int err = Attempt(path, NameMatch::AnyCase, host,
+                    [](const std::string& h) { return ::mkdir(h.c_str(), 0777) == 0 ? 0 : errno; });
+  if (err == 0) {
     NoteCreated(host);
     return;
   }
-  int err = errno;
   if (err == EEXIST && IsHostDirectory(host)) return;
   throw DosError(FailureCode(err, host, true), path);
 }
 
 void RealDisk::RemoveDirectory(const std::string& path) {
-  std::string host = HostPath(path);
-  if (::rmdir(host.c_str()) == 0) {
+  std::string host;
+  int err = Attempt(path, NameMatch::AsWritten, host,
+                    [](const std::string& h) { return ::rmdir(h.c_str()) == 0 ? 0 : errno; });
+  if (err == 0) {
     names_.erase(host);
+    ForgetDirectoriesUnder(host);
     NoteRemoved(host);
     return;
   }
-  int err = errno;
   // A directory that still holds something cannot go, as under DOS.
   if (err == ENOTEMPTY || err == EEXIST) throw DosError(Code(DosCode::AccessDenied), path);
   throw DosError(FailureCode(err, host, true), path);
@@ -388,9 +554,9 @@ void RealDisk::RemoveDirectory(const std::string& path) {
 
 std::vector<std::string> RealDisk::ListFiles(const std::string& dir, const std::string& ext) {
   std::vector<std::string> names;
-  std::string host = HostPath(dir.empty() ? std::string(".") : dir);
-  DIR* d = opendir(host.c_str());
-  if (!d) return names;
+  std::string host;
+  DIR* d = nullptr;
+  if (Attempt(dir.empty() ? std::string(".") : dir, NameMatch::AsWritten, host, DirectoryOpener(d))) return names;
   std::string suffix = "." + ext;
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
@@ -418,10 +584,10 @@ DosDateTime LocalStamp(time_t t) {
 }  // namespace
 
 std::vector<DirectoryEntry> RealDisk::ScanDirectory(const std::string& dir) {
-  std::string host = HostPath(dir.empty() ? std::string(".") : dir);
-  DIR* d = opendir(host.c_str());
-  if (!d) {
-    int code = FailureCode(errno, host, false);
+  std::string host;
+  DIR* d = nullptr;
+  if (int err = Attempt(dir.empty() ? std::string(".") : dir, NameMatch::AsWritten, host, DirectoryOpener(d))) {
+    int code = FailureCode(err, host, false);
     throw DosError(code == Code(DosCode::FileNotFound) ? Code(DosCode::PathNotFound) : code, dir);
   }
   std::vector<DirectoryEntry> entries;
@@ -444,8 +610,10 @@ std::vector<DirectoryEntry> RealDisk::ScanDirectory(const std::string& dir) {
 }
 
 std::optional<DosDateTime> RealDisk::GetStamp(const std::string& path) {
+  std::string host;
   struct stat st;
-  if (stat(HostPath(path).c_str(), &st) != 0) return std::nullopt;
+  if (Attempt(path, NameMatch::AsWritten, host, [&](const std::string& h) { return StatOf(h, st); }) != 0)
+    return std::nullopt;
   return LocalStamp(st.st_mtime);
 }
 
@@ -460,7 +628,9 @@ void RealDisk::SetStamp(const std::string& path, const DosDateTime& s) {
   tm.tm_isdst = -1;
   time_t t = mktime(&tm);
   struct timespec times[2] = {{t, 0}, {t, 0}};
-  utimensat(AT_FDCWD, HostPath(path).c_str(), times, 0);
+  std::string host;
+  Attempt(path, NameMatch::AsWritten, host,
+          [&](const std::string& h) { return utimensat(AT_FDCWD, h.c_str(), times, 0) == 0 ? 0 : errno; });
 }
 
 }  // namespace zlx

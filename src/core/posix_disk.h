@@ -45,16 +45,37 @@ class RealDisk : public Disk {
   // name that does not exist as written costs no directory scan each time
   // (a request with thousands of searches creates thousands of files). Valid
   // while the directory's modification time is the one recorded; the
-  // server's own changes are entered as it makes them.
+  // server's own changes are entered as it makes them. Ambiguous when two
+  // names differ only in case (written by a program that is not DOS-minded).
   struct DirectoryNames {
     struct timespec Modified {};
     std::unordered_map<std::string, std::string> ByUpperName;
+    bool Ambiguous = false;
   };
+  // How the last name of a path is taken: as written (the call that uses it
+  // shows whether it is there) or matched against the directory's names.
+  enum class NameMatch { AsWritten, AnyCase };
+  std::string Resolve(const std::string& path, NameMatch match) const;
+  std::string HostDirectory(const std::string& dir) const;
+  std::string WalkPath(const std::string& slashed, bool& complete) const;
+  void ForgetDirectoryOf(const std::string& path) const;
+  void ForgetDirectoriesUnder(const std::string& hostPath) const;
+  template <class Op>
+  int Attempt(const std::string& path, NameMatch first, std::string& host, Op op) const;
+  template <class Op>
+  int AttemptRename(const std::string& from, const std::string& to, std::string& src, std::string& dst,
+                    Op op) const;
   std::string FindCaseBlind(const std::string& dir, const std::string& name) const;
   void NoteCreated(const std::string& hostPath) const;
   void NoteRemoved(const std::string& hostPath) const;
+  void NoteRenamed(const std::string& srcHost, const std::string& dstHost) const;
+  void NoteTime(const std::string& hostDir) const;
   std::string root_;
   mutable std::unordered_map<std::string, DirectoryNames> names_;
+  // The host directory that each directory of a path, as written, resolved
+  // to. Directories of a station do not move while it runs; when one has,
+  // the call that uses it finds nothing and the path is resolved afresh.
+  mutable std::unordered_map<std::string, std::string> directories_;
 };
 
 }  // namespace zlx
