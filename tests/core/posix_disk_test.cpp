@@ -239,6 +239,79 @@ TEST(RealDisk, RememberedNamesFollowEveryChange) {
   EXPECT_TRUE(dir.Exists("netmail/Moved.Msg"));
 }
 
+// Directories are resolved once per run; one that another program renames
+// (to another spelling) while the server runs is still found by every call.
+TEST(RealDisk, ADirectoryRenamedBehindItsBackIsFollowed) {
+  TempDir dir;
+  dir.Write("NetMail/a.msg", "a");
+  RealDisk disk(dir.Path());
+  ASSERT_EQ(disk.Probe("netmail\\a.msg"), 0);
+  struct Case {
+    const char* what;
+    std::function<void(Disk&)> call;
+    const char* expectedFile;  // below the directory's current spelling; "" for none
+  } cases[] = {
+      {"probe", [](Disk& d) { EXPECT_EQ(d.Probe("netmail\\A.MSG"), 0); }, "a.msg"},
+      {"read", [](Disk& d) { EXPECT_EQ(ReadAll(d, "netmail\\a.msg"), "a"); }, "a.msg"},
+      {"stamp", [](Disk& d) { EXPECT_TRUE(d.GetStamp("netmail\\a.msg").has_value()); }, "a.msg"},
+      {"is a directory", [](Disk& d) { EXPECT_TRUE(d.IsDirectory("netmail")); }, "a.msg"},
+      {"list", [](Disk& d) { EXPECT_EQ(d.ListFiles("netmail", "msg").size(), 1u); }, "a.msg"},
+      {"write", [](Disk& d) { WriteAll(d, "netmail\\b.msg", "b"); }, "b.msg"},
+      {"create new", [](Disk& d) { EXPECT_NE(d.OpenNew("netmail\\1.$$$"), nullptr); }, "1.$$$"},
+      {"rename new", [](Disk& d) { EXPECT_TRUE(d.RenameNew("netmail\\1.$$$", "netmail\\1.msg")); }, "1.msg"},
+      {"rename", [](Disk& d) { d.Rename("netmail\\1.msg", "netmail\\2.msg"); }, "2.msg"},
+      {"remove", [](Disk& d) { d.Remove("netmail\\2.msg"); }, ""},
+  };
+  const char* spellings[] = {"NETMAIL", "netmail", "Netmail", "NetMail"};
+  std::string now = "NetMail";
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string next = spellings[n++ % 4];
+    ASSERT_EQ(::rename((dir / now).c_str(), (dir / next).c_str()), 0);
+    now = next;
+    c.call(disk);
+    EXPECT_EQ(dir.List(".").size(), 1u);  // no second directory made on the way
+    if (*c.expectedFile) {
+      EXPECT_TRUE(dir.Exists(now + "/" + c.expectedFile));
+    }
+  }
+  EXPECT_EQ(dir.List(now), (std::vector<std::string>{"a.msg", "b.msg"}));
+}
+
+// A directory gone behind the server's back is path-not-found, as before it
+// was ever resolved.
+TEST(RealDisk, ADirectoryRemovedBehindItsBackIsError3) {
+  TempDir dir;
+  dir.Write("netmail/a.msg", "a");
+  RealDisk disk(dir.Path());
+  ASSERT_EQ(disk.Probe("NETMAIL\\a.msg"), 0);
+  ASSERT_EQ(::unlink((dir / "netmail/a.msg").c_str()), 0);
+  ASSERT_EQ(::rmdir((dir / "netmail").c_str()), 0);
+  EXPECT_EQ(disk.Probe("NETMAIL\\a.msg"), Code(DosCode::PathNotFound));
+  EXPECT_EQ(CodeOf([&] { WriteAll(disk, "NETMAIL\\b.msg", "b"); }), Code(DosCode::PathNotFound));
+  EXPECT_EQ(CodeOf([&] { disk.OpenNew("NETMAIL\\1.$$$"); }), Code(DosCode::PathNotFound));
+}
+
+// Two names that differ only in case (another program's doing): a name asked
+// for in one of their spellings is that file, never its twin.
+TEST(RealDisk, TwinsInCaseAreEachTheirOwnFile) {
+  TempDir dir;
+  dir.Write("mail/a.msg", "lower");
+  dir.Write("mail/A.MSG", "upper");
+  RealDisk disk(dir.Path());
+  EXPECT_EQ(ReadAll(disk, "mail\\a.msg"), "lower");
+  EXPECT_EQ(ReadAll(disk, "mail\\A.MSG"), "upper");
+  WriteAll(disk, "mail\\a.msg", "lower again");
+  WriteAll(disk, "mail\\A.MSG", "upper again");
+  EXPECT_EQ(dir.Read("mail/a.msg"), "lower again");
+  EXPECT_EQ(dir.Read("mail/A.MSG"), "upper again");
+  EXPECT_EQ(disk.OpenNew("mail\\A.msg"), nullptr);
+  disk.Remove("mail\\A.MSG");
+  EXPECT_EQ(dir.List("mail"), (std::vector<std::string>{"a.msg"}));
+  EXPECT_EQ(ReadAll(disk, "MAIL\\A.MSG"), "lower again");
+}
+
 TEST(RealDisk, ListFilesTakesOrdinaryFilesOfTheExtension) {
   TempDir dir;
   for (const char* name : {"1.msg", "2.MSG", "3.Msg", "notes.txt", ".hidden.msg", "x.msgs", "msg", "5.msg.bak"})
