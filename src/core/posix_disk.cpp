@@ -236,7 +236,11 @@ void RealDisk::NoteCreated(const std::string& hostPath) const {
   auto it = names_.find(dir);
   if (it == names_.end()) return;
   auto added = it->second.ByUpperName.emplace(UpperName(name), name);
-  if (!added.second && added.first->second != name) it->second.Ambiguous = true;
+  // A file the listing holds already was opened, not made: the directory is
+  // as it was. (Had another program removed it meanwhile, the directory's
+  // time tells, and the next look reads it again.)
+  if (!added.second && added.first->second == name) return;
+  if (!added.second) it->second.Ambiguous = true;
   NoteTime(dir);
 }
 
