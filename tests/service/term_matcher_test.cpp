@@ -70,7 +70,11 @@ TEST(TermMatcher, RandomTermsAndTextsAsASubstringSearch) {
       for (int len = below(7); len > 0; --len) t += alphabet[static_cast<std::size_t>(below(static_cast<int>(alphabet.size())))];
       terms.push_back(t);
     }
-    ASSERT_EQ(Matched(terms, text), Naive(terms, text)) << "round " << round;
+    const Occurrences all = Naive(terms, text);
+    ASSERT_EQ(Matched(terms, text), all) << "round " << round;
+    // The first occurrence alone, as used to pass over quiet stretches.
+    ASSERT_EQ(TermMatcher(terms).FirstAt(text.data(), text.size()), all.empty() ? text.size() : all.front().first)
+        << "round " << round;
   }
 }
 
