@@ -464,12 +464,10 @@ class BlockWalk {
         // Four lines; the code bytes of the last three are not looked at, so
         // where no line end comes within two bytes of the one before (CR,
         // LF, code byte), the entry ends at its fourth CR.
-        std::size_t cr[4];
-        cr[0] = crMap_.Next(p + 1);
-        for (int i = 1; i < 4; ++i) cr[i] = crMap_.Next(cr[i - 1] + 1);
+        const std::size_t lastCr = crMap_.FourthCr(p + 1);
         std::size_t q;
-        if (cr[3] + 1 < end && cr[1] - cr[0] > 2 && cr[2] - cr[1] > 2 && cr[3] - cr[2] > 2) {
-          q = cr[3] + 1 + (data[cr[3] + 1] == '\n' ? 1 : 0);
+        if (lastCr + 1 < end) {
+          q = lastCr + 1 + (data[lastCr + 1] == '\n' ? 1 : 0);
         } else {
           q = lineEnd(p + 1);
           for (int line = 0; line < 3 && q < end; ++line) q = lineEnd(q + 1);
@@ -492,33 +490,58 @@ class BlockWalk {
     void Map(const char* data, std::size_t from, std::size_t to) {
       from_ = from;
       to_ = to;
-      words_.assign((to - from + 63) / 64 + 1, 0);
+      // Two words more, so that a window of 128 bits can always be read.
+      words_.assign((to - from + 63) / 64 + 2, 0);
       std::size_t at = from;
+      uint64_t* word = words_.data();
 #if defined(__SSE2__)
       const __m128i cr = _mm_set1_epi8('\r');
-      for (; at + 16 <= to; at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-        const uint64_t bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
-        const std::size_t i = at - from;
-        words_[i / 64] |= bits << (i % 64);
-        if (i % 64 > 48) words_[i / 64 + 1] |= bits >> (64 - i % 64);
-      }
+      auto bits16 = [&](std::size_t i) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + i));
+        return uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)))};
+      };
+      for (; at + 64 <= to; at += 64)
+        *word++ = bits16(0) | bits16(16) << 16 | bits16(32) << 32 | bits16(48) << 48;
 #endif
       for (; at < to; ++at)
         if (data[at] == '\r') words_[(at - from) / 64] |= uint64_t{1} << ((at - from) % 64);
     }
+
     // The first CR at or after at, or the end of the block when none is
     // mapped there.
     std::size_t Next(std::size_t at) const {
-      if (at >= to_) return ~std::size_t{0} >> 1;
+      if (at >= to_) return kNone;
       std::size_t i = at - from_, w = i / 64;
       uint64_t bits = words_[w] & (~uint64_t{0} << (i % 64));
       while (!bits) {
-        if (++w * 64 >= to_ - from_) return ~std::size_t{0} >> 1;
+        if (++w * 64 >= to_ - from_) return kNone;
         bits = words_[w];
       }
       return from_ + w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
     }
+
+    // The fourth CR from at, where no CR among the first four stands within
+    // two bytes of the one before (so the line starts between them are no
+    // CR, and a cataloguer's four lines of a file entry end there), all
+    // within 128 bytes; kNone otherwise.
+    std::size_t FourthCr(std::size_t at) const {
+      if (at >= to_) return kNone;
+      const std::size_t i = at - from_, w = i / 64, shift = i % 64;
+      using Bits = unsigned __int128;
+      Bits window = ((Bits{words_[w + 1]} << 64) | words_[w]) >> shift;
+      if (shift) window |= Bits{words_[w + 2]} << (128 - shift);
+      Bits rest = window;
+      for (int n = 0; n < 3; ++n) rest &= rest - 1;
+      if (!rest) return kNone;
+      const uint64_t low = static_cast<uint64_t>(rest), high = static_cast<uint64_t>(rest >> 64);
+      const std::size_t fourth = low ? static_cast<std::size_t>(__builtin_ctzll(low))
+                                     : 64 + static_cast<std::size_t>(__builtin_ctzll(high));
+      const Bits close = window & ((window >> 1) | (window >> 2));
+      if (close & ((Bits{1} << fourth) - 1)) return kNone;
+      return at + fourth < to_ ? at + fourth : kNone;
+    }
+
+    static constexpr std::size_t kNone = ~std::size_t{0} >> 1;
 
    private:
     std::size_t from_ = 0, to_ = 0;
