@@ -24,7 +24,7 @@ Outcome Serve(bool blocks, const std::string& list, const std::vector<zlx::Searc
   request.OrigAddress = zlx::NodeAddress{1, 100, 5, 0};
   request.SearchList = entries;
   zlx::FileListCatalogue catalogue = zlx::BuildFileListCatalogue(s.disk, "filelists");
-  if (blocks) zlx::BlockSearchPass(s.run, request, catalogue, zlx::BlockSizes{1100, 2});
+  if (blocks) zlx::BlockSearchPass(s.run, request, catalogue, zlx::BlockSizes{1100, 2, 64});
   else zlx::RunPlainSearchPass(s.run, request, catalogue);
   Outcome out{s.console.str(), {}};
   for (std::size_t k = 1; k <= entries.size(); ++k) out.Results.push_back(s.disk.Get(zlx::ResultFileName(static_cast<int>(k))));

@@ -72,19 +72,29 @@ class ListBlock {
     std::memmove(data_.get(), data_.get() + from, end_ - from);
     end_ -= from;
     while (!ended_ && end_ < size_) Take(in_->Read(data_.get() + end_, size_ - end_));
-    IndexLines();
+    ResetIndex(0);
   }
 
   // The first CR at or after at, or End() when there is none. The walk
-  // mostly moves forward; a step taken again starts over by a search.
+  // mostly moves forward; a step taken again starts over by a search. The
+  // CRs are indexed as the walk comes to them, so that stretches passed
+  // over without a walk cost no index.
   std::size_t NextCr(std::size_t at) {
+    if (at < from_ || at > to_ + kIndexStretch) ResetIndex(at);
     if (next_ > 0 && crs_[next_ - 1] >= at)
       next_ = static_cast<std::size_t>(std::lower_bound(crs_.data(), crs_.data() + count_, at) - crs_.data());
-    while (next_ < count_ && crs_[next_] < at) ++next_;
+    while (true) {
+      while (next_ < count_ && crs_[next_] < at) ++next_;
+      if (next_ < count_ || to_ >= end_) break;
+      IndexMore();
+    }
     return next_ < count_ ? crs_[next_] : end_;
   }
   // The CR after the one NextCr last gave, or End().
-  std::size_t CrAfter(std::size_t nth) const { return next_ + nth < count_ ? crs_[next_ + nth] : end_; }
+  std::size_t CrAfter(std::size_t nth) {
+    while (next_ + nth >= count_ && to_ < end_) IndexMore();
+    return next_ + nth < count_ ? crs_[next_ + nth] : end_;
+  }
 
   // Cuts the value at [at, end) to its first kValueLimit bytes: the rest of
   // the line, which nobody reads, is dropped up to its CR, from the block
@@ -96,7 +106,7 @@ class ListBlock {
       std::size_t from = static_cast<std::size_t>(static_cast<const char*>(cr) - data_.get());
       std::memmove(kept, cr, end_ - from);
       end_ -= from - keep;
-      IndexLines();
+      ResetIndex(at);
       return;
     }
     end_ = keep;
@@ -112,12 +122,12 @@ class ListBlock {
         std::size_t from = static_cast<std::size_t>(static_cast<const char*>(cr) - kept);
         std::memmove(kept, cr, n - from);
         Take(n - from);
-        IndexLines();
+        ResetIndex(at);
         return;
       }
       if (stop) ended_ = true;
     }
-    IndexLines();
+    ResetIndex(at);
   }
 
  private:
@@ -137,17 +147,23 @@ class ListBlock {
     end_ += n;
   }
 
-  // Where every CR of the block stands, found sixteen bytes at a time: the
-  // walk takes a line end from here instead of searching for it.
-  void IndexLines() {
+  // The index starts over at at: it holds the CRs of [from_, to_).
+  void ResetIndex(std::size_t at) {
     if (crs_.size() < end_ + 1) crs_.resize(end_ + 1);
-    uint32_t* out = crs_.data();
-    next_ = 0;
+    from_ = to_ = std::min(at, end_);
+    count_ = next_ = 0;
+  }
+
+  // Where the CRs of the next stretch stand, found sixteen bytes at a time:
+  // the walk takes a line end from here instead of searching for it.
+  void IndexMore() {
+    uint32_t* out = crs_.data() + count_;
     const char* data = data_.get();
-    std::size_t at = 0;
+    std::size_t at = to_;
+    const std::size_t stop = std::min(end_, to_ + kIndexStretch);
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
-    for (; at + 16 <= end_; at += 16) {
+    for (; at + 16 <= stop; at += 16) {
       unsigned mask = static_cast<unsigned>(
           _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), cr)));
       while (mask) {
@@ -156,16 +172,18 @@ class ListBlock {
       }
     }
 #endif
-    for (; at < end_; ++at)
+    for (; at < stop; ++at)
       if (data[at] == '\r') *out++ = static_cast<uint32_t>(at);
+    to_ = stop;
     count_ = static_cast<std::size_t>(out - crs_.data());
   }
 
+  static constexpr std::size_t kIndexStretch = 1024;
   std::unique_ptr<ReadHandle> in_;
   std::size_t size_;
   std::unique_ptr<char[]> data_;
-  std::vector<uint32_t> crs_;  // the first count_ hold the CRs in order
-  std::size_t count_ = 0, next_ = 0;
+  std::vector<uint32_t> crs_;  // the first count_ hold the CRs of [from_, to_) in order
+  std::size_t count_ = 0, next_ = 0, from_ = 0, to_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;
 };
@@ -179,6 +197,7 @@ class BlockWalk {
       : block_(block),
         items_(items),
         itemsPerRound_(std::max<std::size_t>(sizes.ItemsPerRound, 1)),
+        lookAhead_(std::max<std::size_t>(sizes.LookAhead, 64)),
         results_(results),
         matcher_(matcher),
         terms_(terms),
@@ -190,12 +209,14 @@ class BlockWalk {
         firstInDescription_(terms.size()) {
     for (std::size_t g = 0; g < terms.size(); ++g)
       if (terms[g].Term.empty()) emptyGroup_ = static_cast<long>(g);
+    // The empty term hits every item: nothing can be passed over.
+    passOver_ = emptyGroup_ < 0;
   }
 
   void Walk() {
     block_.Refill(0);
     while (true) {
-      while (state_ != State::Done && items_.size() < itemsPerRound_ && Step()) {
+      while (state_ != State::Done && items_.size() < itemsPerRound_ && (PassOverQuietStretch(), Step())) {
       }
       DecideRound();
       if (state_ == State::Done) return;
@@ -208,7 +229,7 @@ class BlockWalk {
         if (stepped) continue;
       }
       block_.Refill(pos_);
-      roundStart_ = pos_ = 0;
+      roundStart_ = pos_ = probedTo_ = 0;
     }
   }
 
@@ -383,6 +404,151 @@ class BlockWalk {
     return true;
   }
 
+  // Scan first, walk only around candidates: in the sections, the bytes
+  // ahead are searched for the first occurrence of any term, and the units
+  // before it (file entries, section lines, stray bytes), which cannot hold
+  // a hit, are passed over without items and without the line index. Where
+  // occurrences stand close together the walk goes on item by item.
+  void PassOverQuietStretch() {
+    if (!passOver_ || state_ != State::Sections || pos_ < probedTo_) return;
+    const std::size_t stop = std::min(block_.End(), pos_ + lookAhead_);
+    const std::size_t first = pos_ + matcher_.FirstAt(block_.Data() + pos_, stop - pos_);
+    std::size_t limit;
+    if (first < stop) {
+      // A candidate this near: walk on item by item for a while.
+      if (first - pos_ < lookAhead_ / 64) {
+        probedTo_ = pos_ + 4 * lookAhead_;
+        return;
+      }
+      limit = first;
+      probedTo_ = first + 1;
+    } else {
+      // An occurrence that runs past the stretch lies in an entry that ends
+      // past it, which is not passed over.
+      limit = stop;
+      probedTo_ = std::max(stop, pos_ + 1);
+    }
+    DecideRound();
+    PassOver(limit);
+    roundStart_ = pos_;
+    if (sections_.size() > 1) sections_.erase(sections_.begin(), sections_.end() - 1);
+  }
+
+  // Takes the units of the sections from pos_ that end by limit as
+  // SectionStep takes them, but keeps only the last section line; stops at
+  // a unit the block does not hold whole with the byte after its last CR.
+  void PassOver(std::size_t limit) {
+    const char* data = block_.Data();
+    const std::size_t end = block_.End();
+    crMap_.Map(data, pos_, std::min(end, limit + 1));
+    std::size_t p = pos_;
+    Span lastSection;
+    bool sectionSeen = false;
+    // The line from at: the position after its CR and an LF after it, or
+    // end when the CR is not mapped or the block ends at it.
+    auto lineEnd = [&](std::size_t at) {
+      const std::size_t cr = crMap_.Next(at);
+      if (cr + 1 >= end) return end;
+      return cr + 1 + (data[cr + 1] == '\n' ? 1 : 0);
+    };
+    while (p < limit) {
+      const unsigned char c = static_cast<unsigned char>(data[p]);
+      if (c == LineSection) {
+        const std::size_t next = lineEnd(p + 1);
+        if (next == end) break;
+        const std::size_t cr = next - 1 - (data[next - 1] == '\n' ? 1 : 0);
+        lastSection = Span{static_cast<uint32_t>(p + 1), static_cast<uint32_t>(std::min(cr - p - 1, kValueLimit))};
+        sectionSeen = true;
+        p = next;
+      } else if (c == LineFileName) {
+        // Four lines; the code bytes of the last three are not looked at, so
+        // where no line end comes within two bytes of the one before (CR,
+        // LF, code byte), the entry ends at its fourth CR.
+        const std::size_t lastCr = crMap_.FourthCr(p + 1);
+        std::size_t q;
+        if (lastCr + 1 < end) {
+          q = lastCr + 1 + (data[lastCr + 1] == '\n' ? 1 : 0);
+        } else {
+          q = lineEnd(p + 1);
+          for (int line = 0; line < 3 && q < end; ++line) q = lineEnd(q + 1);
+        }
+        if (q >= end || q > limit) break;
+        p = q;
+      } else {
+        ++p;
+      }
+    }
+    pos_ = p;
+    if (sectionSeen) StartSection(lastSection);
+  }
+
+  // The CRs of a stretch of the block as bits, 64 bytes a word, made
+  // sixteen bytes at a time.
+  class CrMap {
+   public:
+    // Maps [from, to) of data.
+    void Map(const char* data, std::size_t from, std::size_t to) {
+      from_ = from;
+      to_ = to;
+      // Two words more, so that a window of 128 bits can always be read.
+      words_.assign((to - from + 63) / 64 + 2, 0);
+      std::size_t at = from;
+      uint64_t* word = words_.data();
+#if defined(__SSE2__)
+      const __m128i cr = _mm_set1_epi8('\r');
+      auto bits16 = [&](std::size_t i) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + i));
+        return uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)))};
+      };
+      for (; at + 64 <= to; at += 64)
+        *word++ = bits16(0) | bits16(16) << 16 | bits16(32) << 32 | bits16(48) << 48;
+#endif
+      for (; at < to; ++at)
+        if (data[at] == '\r') words_[(at - from) / 64] |= uint64_t{1} << ((at - from) % 64);
+    }
+
+    // The first CR at or after at, or the end of the block when none is
+    // mapped there.
+    std::size_t Next(std::size_t at) const {
+      if (at >= to_) return kNone;
+      std::size_t i = at - from_, w = i / 64;
+      uint64_t bits = words_[w] & (~uint64_t{0} << (i % 64));
+      while (!bits) {
+        if (++w * 64 >= to_ - from_) return kNone;
+        bits = words_[w];
+      }
+      return from_ + w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+    }
+
+    // The fourth CR from at, where no CR among the first four stands within
+    // two bytes of the one before (so the line starts between them are no
+    // CR, and a cataloguer's four lines of a file entry end there), all
+    // within 128 bytes; kNone otherwise.
+    std::size_t FourthCr(std::size_t at) const {
+      if (at >= to_) return kNone;
+      const std::size_t i = at - from_, w = i / 64, shift = i % 64;
+      using Bits = unsigned __int128;
+      Bits window = ((Bits{words_[w + 1]} << 64) | words_[w]) >> shift;
+      if (shift) window |= Bits{words_[w + 2]} << (128 - shift);
+      Bits rest = window;
+      for (int n = 0; n < 3; ++n) rest &= rest - 1;
+      if (!rest) return kNone;
+      const uint64_t low = static_cast<uint64_t>(rest), high = static_cast<uint64_t>(rest >> 64);
+      const std::size_t fourth = low ? static_cast<std::size_t>(__builtin_ctzll(low))
+                                     : 64 + static_cast<std::size_t>(__builtin_ctzll(high));
+      const Bits close = window & ((window >> 1) | (window >> 2));
+      if (close & ((Bits{1} << fourth) - 1)) return kNone;
+      return at + fourth < to_ ? at + fourth : kNone;
+    }
+
+    static constexpr std::size_t kNone = ~std::size_t{0} >> 1;
+
+   private:
+    std::size_t from_ = 0, to_ = 0;
+    std::vector<uint64_t> words_;
+  };
+  CrMap crMap_;
+
   // Every item of the round against every term.
   void DecideRound() {
     if (!items_.empty()) {
@@ -479,6 +645,7 @@ class BlockWalk {
   ListBlock& block_;
   std::vector<Item>& items_;  // kept from list to list with its memory
   std::size_t itemsPerRound_;
+  std::size_t lookAhead_;
   SearchResults& results_;
   const TermMatcher& matcher_;
   const std::vector<TermInfo>& terms_;
@@ -496,6 +663,9 @@ class BlockWalk {
 
   std::vector<Section> sections_;
   long emptyGroup_ = -1;
+
+  bool passOver_ = true;
+  std::size_t probedTo_ = 0;  // no look ahead before the walk reaches here
 
   // The groups with an occurrence in the item under the cursor.
   std::size_t cursor_ = 0;

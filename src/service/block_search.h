@@ -14,10 +14,12 @@ namespace zlx {
 
 // How much of a list is held at once: the block read from the file (at least
 // one whole file entry of cut values, about 1 KB) and the most items decided
-// in one scan of it.
+// in one scan of it; and how far ahead the walk looks for a candidate before
+// it passes over the entries that hold none.
 struct BlockSizes {
   std::size_t BlockBytes = 1 << 18;
   std::size_t ItemsPerRound = 1 << 13;
+  std::size_t LookAhead = 1 << 14;
 };
 
 // Writes the result files as the plain walk does.

@@ -101,6 +101,38 @@ void TermMatcher::WindowEnds(const unsigned char* text, std::size_t from, std::s
   }
 }
 
+std::size_t TermMatcher::FirstAt(const char* data, std::size_t size) const {
+  const unsigned char* text = reinterpret_cast<const unsigned char*>(data);
+  if (terms_.empty() || size == 0) return size;
+  if (!hashed_) {
+    uint32_t masks[kFewTerms];
+    for (std::size_t at = 0; (at = NextBlock(text, size, at, masks)) < size; at += kBlock) {
+      uint32_t any = 0;
+      for (std::size_t i = 0; i < terms_.size(); ++i) any |= masks[i];
+      for (; any; any &= any - 1) {
+        const uint32_t bit = any & (0u - any);
+        const std::size_t position = at + static_cast<std::size_t>(__builtin_ctz(any));
+        for (std::size_t i = 0; i < terms_.size(); ++i)
+          if ((masks[i] & bit) && position + terms_[i].Folded.size() <= size && OccursAt(i, text + position))
+            return position;
+      }
+    }
+    return size;
+  }
+  std::vector<uint32_t>& ends = ends_;
+  for (std::size_t from = 0; from < size; from += kStretch) {
+    const std::size_t to = std::min(size, from + kStretch);
+    ends.clear();
+    WindowEnds(text, from, to, size, ends);
+    for (uint32_t end : ends) {
+      const std::size_t at = end + 1 - window_;
+      for (uint32_t term : endings_.at(BlockAt(text + end)))
+        if (at + terms_[term].Folded.size() <= size && OccursAt(term, text + at)) return at;
+    }
+  }
+  return size;
+}
+
 bool TermMatcher::OccursAt(std::size_t term, const unsigned char* text) const {
   const std::string& t = terms_[term].Folded;
   for (std::size_t i = 0; i < t.size(); ++i)

@@ -27,6 +27,10 @@ class TermMatcher {
     else ScanFew(text, size, sink);
   }
 
+  // The start of the first occurrence of any term, or size when there is
+  // none: lets a caller pass over bytes that cannot hold a hit.
+  std::size_t FirstAt(const char* data, std::size_t size) const;
+
  private:
   struct Term {
     unsigned Id;

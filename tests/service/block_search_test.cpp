@@ -113,6 +113,9 @@ TEST(BlockSearch, TrickyListsGiveThePlainResults) {
       {"bytes 10 and 13 as codes and LF inside values",
        Head() + L(6, "S") + L(7, "A\nHIT") + "\r\r\n" + L(9, "930201") + L(10, "\nhit\n") + File("B", "hit"),
        EveryKind("HIT")},
+      {"a quiet entry with an empty line as a code byte, passed over before a hit",
+       Head() + L(6, "S") + L(7, "QUIET") + "\r\r\n" + L(9, "930201") + L(10, "\x07NAME") + File("A", "hit"),
+       EveryKind("HIT")},
       {"a CR without its LF", L(1, "A") + L(2, "h") + L(3, "1:1/1") + L(4, "N") + L(5, "1") + L(6, "S") +
                                   "\x07HIT\r\x08" "1\r\x09" "930201\r\x0a" "hit\r" + File("B", "hit"),
        EveryKind("HIT")},
@@ -134,8 +137,23 @@ TEST(BlockSearch, TrickyListsGiveThePlainResults) {
   };
   for (const auto& c : cases)
     for (std::size_t block : {std::size_t{1} << 20, std::size_t{1100}})
-      ExpectSameResults({c.List, Head() + L(6, "Other") + File("HIT.ZIP", "the zip hit")}, c.Entries,
-                        BlockSizes{block, 3}, c.Label);
+      for (std::size_t lookAhead : {BlockSizes().LookAhead, std::size_t{64}})
+        ExpectSameResults({c.List, Head() + L(6, "Other") + File("HIT.ZIP", "the zip hit")}, c.Entries,
+                          BlockSizes{block, 3, lookAhead}, c.Label);
+}
+
+// Entries without a candidate are passed over up to a look-ahead; the entry
+// holding a term that runs past its end must still be walked, wherever the
+// edge falls in it.
+TEST(BlockSearch, TermAcrossTheLookAheadIsFound) {
+  const std::string term = "FAR-AWAY-ARCHIVER";
+  int withHits = 0;
+  for (std::size_t pad = 0; pad < 90; ++pad) {
+    const std::string list = Head() + L(6, "S") + File("QUIET", std::string(pad, '.')) + File("NOISE", "none") +
+                             File("HIT", "the " + term) + File("AFTER", "none");
+    withHits += ExpectSameResults({list}, EveryKind(term), BlockSizes{1100, 8, 64}, "pad " + std::to_string(pad));
+  }
+  EXPECT_EQ(withHits, 90 * 3);  // WHAT, KEY and KEYWORD hit the description every time
 }
 
 // Random lists: mostly in order, with the faults a list may carry, and terms
@@ -226,7 +244,9 @@ TEST(BlockSearch, RandomListsGiveThePlainResults) {
     RandomLists random(seed);
     std::vector<std::string> lists = {random.List(), random.List()};
     std::vector<SearchEntry> entries = random.Entries(lists);
-    const BlockSizes sizes{seed % 2 ? std::size_t{1100} : std::size_t{4096}, seed % 3 + 1};
+    // Looking ahead a short way, entries are passed over between candidates
+    // that stand close together, across faults and block ends.
+    const BlockSizes sizes{seed % 2 ? std::size_t{1100} : std::size_t{4096}, seed % 3 + 1, 64 + seed % 5 * 150};
     withHits += ExpectSameResults(lists, entries, sizes, "seed " + std::to_string(seed));
     if (::testing::Test::HasFailure()) break;
   }

@@ -60,17 +60,24 @@ TEST(TermMatcher, RandomTermsAndTextsAsASubstringSearch) {
   std::mt19937 random(5);
   auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   const std::string alphabet("jqJQ.\xe4\xc4 \0", 9);
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 600; ++round) {
     std::string text;
     for (int n = below(300); n > 0; --n) text += alphabet[static_cast<std::size_t>(below(static_cast<int>(alphabet.size())))];
     std::vector<std::string> terms;
-    // A few terms take the compared-bytes path, many the hashed one.
-    for (int n = 1 + below(round % 2 ? 4 : 40); n > 0; --n) {
+    // A few terms take the compared-bytes path, many the hashed one, over
+    // short and over longer terms (a wider window).
+    const bool longTerms = round % 3 == 2;
+    for (int n = 1 + below(round % 3 == 0 ? 4 : 40); n > 0; --n) {
       std::string t;
-      for (int len = below(7); len > 0; --len) t += alphabet[static_cast<std::size_t>(below(static_cast<int>(alphabet.size())))];
+      for (int len = longTerms ? 4 + below(5) : below(7); len > 0; --len)
+        t += alphabet[static_cast<std::size_t>(below(static_cast<int>(alphabet.size())))];
       terms.push_back(t);
     }
-    ASSERT_EQ(Matched(terms, text), Naive(terms, text)) << "round " << round;
+    const Occurrences all = Naive(terms, text);
+    ASSERT_EQ(Matched(terms, text), all) << "round " << round;
+    // The first occurrence alone, as used to pass over quiet stretches.
+    ASSERT_EQ(TermMatcher(terms).FirstAt(text.data(), text.size()), all.empty() ? text.size() : all.front().first)
+        << "round " << round;
   }
 }
 
