@@ -22,6 +22,13 @@ bool FileMissing(Disk& disk, const std::string& path) {
   return code == Code(DosCode::FileNotFound) || code == Code(DosCode::PathNotFound) || code == Code(DosCode::AccessDenied);
 }
 
+bool Disk::CreateNew(const std::string& path) {
+  std::unique_ptr<WriteHandle> file = OpenNew(path);
+  if (!file) return false;
+  file->Close();
+  return true;
+}
+
 int Disk::ProbeWrite(const std::string& path) {
   int code = Probe(path);
   if (code == 0) return IsDirectory(path) ? Code(DosCode::AccessDenied) : 0;

@@ -82,7 +82,8 @@ class Disk {
   // Creates an empty file in one step unless a file of that name exists (in
   // any case): false then. Other programs' flags are taken this way. Throws
   // DosError when it cannot for another reason.
-  virtual bool CreateNew(const std::string& path) = 0;
+  // (OpenNew and a close: not an operation of its own.)
+  bool CreateNew(const std::string& path);
   // Creates a file that does not exist yet, in one step, and opens it for
   // writing; nullptr when a file of that name (in any case) is there, as
   // another program may just have written it. Throws DosError when it cannot.

@@ -458,18 +458,6 @@ std::unique_ptr<WriteHandle> RealDisk::OpenWrite(const std::string& path, bool a
   return std::make_unique<PosixWriteHandle>(fd, path);
 }
 
-bool RealDisk::CreateNew(const std::string& path) {
-  std::string host;
-  int fd = -1;
-  if (int err = Attempt(path, NameMatch::AnyCase, host, Opener(O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, fd))) {
-    if (err == EEXIST) return false;
-    throw DosError(FailureCode(err, host, true), path);
-  }
-  NoteCreated(host);
-  if (::close(fd) != 0) throw DosError(FailureCode(errno, host, true), path);
-  return true;
-}
-
 std::unique_ptr<WriteHandle> RealDisk::OpenNew(const std::string& path) {
   std::string host;
   int fd = -1;

@@ -23,7 +23,6 @@ class RealDisk : public Disk {
   bool IsDirectory(const std::string& path) override;
   std::unique_ptr<ReadHandle> OpenRead(const std::string& path) override;
   std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) override;
-  bool CreateNew(const std::string& path) override;
   std::unique_ptr<WriteHandle> OpenNew(const std::string& path) override;
   void Remove(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;

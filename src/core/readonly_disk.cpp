@@ -29,16 +29,10 @@ std::unique_ptr<WriteHandle> ReadOnlyDisk::OpenWrite(const std::string& path, bo
 }
 
 // Taken as a run would take it, when no file holds the name.
-bool ReadOnlyDisk::CreateNew(const std::string& path) {
-  if (inner_.Probe(path) == 0) return false;
-  if (int code = inner_.ProbeWrite(path)) throw DosError(code, path);
-  Note("create " + path);
-  return true;
-}
-
 std::unique_ptr<WriteHandle> ReadOnlyDisk::OpenNew(const std::string& path) {
-  if (int code = inner_.ProbeWrite(path)) throw DosError(code, path);
+  // As O_EXCL does, a name that is there is taken whatever its permissions.
   if (inner_.Probe(path) == 0) return nullptr;
+  if (int code = inner_.ProbeWrite(path)) throw DosError(code, path);
   Note("create " + path);
   return std::make_unique<DiscardingHandle>();
 }

@@ -28,7 +28,6 @@ class ReadOnlyDisk : public Disk {
 
   // Nothing reaches the inner disk: a write goes nowhere, the rest is only noted.
   std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) override;
-  bool CreateNew(const std::string& path) override;
   std::unique_ptr<WriteHandle> OpenNew(const std::string& path) override;
   void Remove(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;

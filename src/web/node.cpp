@@ -49,7 +49,6 @@ class HeldListDisk : public Disk {
     return std::make_unique<BytesRead>(list_.Bytes);
   }
   std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool) override { throw Denied(path); }
-  bool CreateNew(const std::string& path) override { throw Denied(path); }
   std::unique_ptr<WriteHandle> OpenNew(const std::string& path) override { throw Denied(path); }
   bool RenameNew(const std::string& from, const std::string&) override { throw Denied(from); }
   std::unique_ptr<FileLock> TryLock(const std::string& path) override { throw Denied(path); }

@@ -159,7 +159,7 @@ TEST(RequestFileList, AFailureUnderTheFlagStillReleasesIt) {
 
 TEST(RequestFileList, AFlagThatCannotBeCreatedEndsTheRun) {
   FaultyStationRun s;
-  s.disk.FailOn(FaultyDisk::kCreateNew, ".bsy", Code(DosCode::AccessDenied));
+  s.disk.FailOn(FaultyDisk::kOpenWrite, ".bsy", Code(DosCode::AccessDenied));
   try {
     RequestFileList(s.run, kWanted, kFrom);
     FAIL() << "no error";

@@ -238,10 +238,6 @@ class CutDisk : public Disk {
     auto h = inner_.OpenNew(path);
     return h ? std::make_unique<CutWrite>(std::move(h), *this, path) : nullptr;
   }
-  bool CreateNew(const std::string& path) override {
-    Step(path);
-    return inner_.CreateNew(path);
-  }
   void Remove(const std::string& path) override {
     Step(path);
     inner_.Remove(path);

@@ -76,11 +76,6 @@ std::unique_ptr<WriteHandle> FaultyDisk::OpenWrite(const std::string& path, bool
   return std::make_unique<FaultyWrite>(inner_.OpenWrite(path, append), *this, path);
 }
 
-bool FaultyDisk::CreateNew(const std::string& path) {
-  if (Hits(kCreateNew, path)) throw DosError(code_, path);
-  return inner_.CreateNew(path);
-}
-
 std::unique_ptr<WriteHandle> FaultyDisk::OpenNew(const std::string& path) {
   if (Hits(kOpenWrite, path)) throw DosError(code_, path);
   auto inner = inner_.OpenNew(path);

@@ -20,7 +20,7 @@ int CodeOf(const std::function<void()>& fn);
 class FaultyDisk : public Disk {
  public:
   // kOpenWrite covers OpenNew and kRename covers RenameNew.
-  enum Op { kProbe, kOpenRead, kRead, kOpenWrite, kWrite, kClose, kRemove, kRename, kMkdir, kScan, kCreateNew, kLock };
+  enum Op { kProbe, kOpenRead, kRead, kOpenWrite, kWrite, kClose, kRemove, kRename, kMkdir, kScan, kLock };
   explicit FaultyDisk(Disk& inner) : inner_(inner) {}
   // Fails op (on a path containing pathPart; any path when empty) with code,
   // skipping the first `skip` matches.
@@ -35,7 +35,6 @@ class FaultyDisk : public Disk {
   bool IsDirectory(const std::string& path) override { return inner_.IsDirectory(path); }
   std::unique_ptr<ReadHandle> OpenRead(const std::string& path) override;
   std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) override;
-  bool CreateNew(const std::string& path) override;
   std::unique_ptr<WriteHandle> OpenNew(const std::string& path) override;
   void Remove(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;

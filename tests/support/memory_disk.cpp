@@ -123,16 +123,9 @@ std::unique_ptr<WriteHandle> MemoryDisk::OpenWrite(const std::string& path, bool
   return std::make_unique<MemoryWrite>(&file.Bytes);
 }
 
-bool MemoryDisk::CreateNew(const std::string& path) {
-  std::string key = Key(path);
-  if (files_.count(key) || dirs_.count(key)) return false;
-  RequireParent(key, path);
-  files_[key] = File{path, std::string(), DosDateTime{}};
-  return true;
-}
-
 std::unique_ptr<WriteHandle> MemoryDisk::OpenNew(const std::string& path) {
-  if (files_.count(Key(path))) return nullptr;
+  const std::string key = Key(path);
+  if (files_.count(key) || dirs_.count(key)) return nullptr;
   return OpenWrite(path, false);
 }
 
