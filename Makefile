@@ -7,7 +7,7 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PKGS    := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
 # zanderlox-web deflates its search index; its tests read catalogue.json
 # back with a JSON parser, found when the build is configured.
-WEB_BUILD_PKGS := zlib1g-dev nlohmann-json3-dev
+WEB_BUILD_PKGS := libdeflate-dev nlohmann-json3-dev
 
 .PHONY: all deps demo-deps install-packages build test test-sanitize demo bench fuzz install deb clean
 

@@ -1,38 +1,47 @@
 // Writing the search index: each node's records deflated on their own, so
-// that nodes are deflated side by side and the stream never sits in memory
+// that nodes are deflated side by side and the index never sits in memory
 // uncompressed.
 #include "web/search_index.h"
 
+#include <memory>
 #include <new>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include "core/address.h"
+#include "core/text.h"
 
 namespace zlx::web {
 
 namespace {
 
-constexpr char kFieldEnd = '\x1A';
-constexpr char kRecordEnd = '\r';
+constexpr char kColumnEnd = '\x1A';
+constexpr char kValueEnd = '\r';
 
-// Deflates bytes as raw deflate (no zlib header: the browser's
-// DecompressionStream reads it as "deflate-raw"). A sync flush ends the piece
-// on a byte boundary without marking it last; finish marks it last.
-// Level 2 keeps the index under half the lists' size at little more cost
-// than the fastest level; higher levels cost far more time for little gain.
-std::string Deflate(const std::string& bytes, bool finish) {
-  z_stream z{};
-  if (deflateInit2(&z, 2, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
-  std::string out(deflateBound(&z, static_cast<uLong>(bytes.size())) + 16, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  z.avail_in = static_cast<uInt>(bytes.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  const int status = deflate(&z, finish ? Z_FINISH : Z_SYNC_FLUSH);
-  out.resize(out.size() - z.avail_out);
-  deflateEnd(&z);
-  if (status != (finish ? Z_STREAM_END : Z_OK)) throw std::bad_alloc();
+// The fastest level: on the lists it deflates twice as fast as the next one
+// and the index is within 4 % of the size the slowest level gives.
+constexpr int kDeflateLevel = 1;
+
+struct CompressorFree {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+// One compressor per thread: it holds its tables for every piece after the first.
+libdeflate_compressor& Compressor() {
+  thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
+      libdeflate_alloc_compressor(kDeflateLevel));
+  if (!compressor) throw std::bad_alloc();
+  return *compressor;
+}
+
+// Raw deflate (no zlib header): the browser's DecompressionStream reads it
+// as "deflate-raw".
+std::string Deflate(std::string_view bytes) {
+  libdeflate_compressor& c = Compressor();
+  std::string out(libdeflate_deflate_compress_bound(&c, bytes.size()), '\0');
+  const std::size_t size = libdeflate_deflate_compress(&c, bytes.data(), bytes.size(), out.data(), out.size());
+  if (size == 0) throw std::bad_alloc();  // the bound is always enough
+  out.resize(size);
   return out;
 }
 
@@ -40,78 +49,75 @@ std::string Deflate(const std::string& bytes, bool finish) {
 
 std::string IndexRecords(const WebNode& node, CodePage page) {
   const ByteTable& utf8 = TablesFor(page).Utf8;
+  std::size_t bytes = 256;
+  for (const ListedSection& s : node.Sections)
+    for (const ListedFile& f : s.Files) bytes += f.Name.size() + f.Length.size() + f.Date.size() + f.Description.size() + 4;
   std::string out;
-  auto field = [&](const std::string& bytes, char end) {
-    utf8.Append(out, bytes);
-    out += end;
+  out.reserve(bytes + bytes / 8);
+  auto value = [&](std::string_view text) {
+    utf8.Append(out, text);
+    out += kValueEnd;
   };
   std::string akas;
   for (const NodeAddress& a : node.Akas) {
     if (!akas.empty()) akas += ' ';
     akas += AddressText(a);
   }
-  field(node.ListName, kFieldEnd);
-  field(node.PageHref(), kFieldEnd);
-  field(AddressText(node.Main), kFieldEnd);
-  field(akas, kFieldEnd);
-  field(ShownName(node.Name), kFieldEnd);
-  field(node.Phone, kRecordEnd);
-  for (const MagicName& m : node.Magic) {
-    field(m.Name, kFieldEnd);
-    field(m.Description, kRecordEnd);
-  }
-  for (const ListedSection& s : node.Sections) {
-    field(s.Name, kRecordEnd);
-    for (const ListedFile& f : s.Files) {
-      field(f.Name, kFieldEnd);
-      field(f.Length, kFieldEnd);
-      field(f.Date, kFieldEnd);
-      field(f.Description, kRecordEnd);
-    }
+  for (const std::string& v : {node.ListName, node.PageHref(), AddressText(node.Main), akas, ShownName(node.Name), node.Phone})
+    value(v);
+  out += kColumnEnd;
+  for (const MagicName& m : node.Magic) value(m.Name);
+  out += kColumnEnd;
+  for (const MagicName& m : node.Magic) value(m.Description);
+  out += kColumnEnd;
+  for (const ListedSection& s : node.Sections) value(s.Name);
+  out += kColumnEnd;
+  for (const ListedSection& s : node.Sections) value(IntText(static_cast<long>(s.Files.size())));
+  out += kColumnEnd;
+  for (std::string ListedFile::*field : {&ListedFile::Name, &ListedFile::Length, &ListedFile::Date, &ListedFile::Description}) {
+    for (const ListedSection& s : node.Sections)
+      for (const ListedFile& f : s.Files) value(f.*field);
+    out += kColumnEnd;
   }
   return out;
 }
 
-std::string IndexPiece(const WebNode& node, CodePage page) { return Base64(Deflate(IndexRecords(node, page), false)); }
+std::string IndexPiece(const WebNode& node, CodePage page) { return Base64(Deflate(IndexRecords(node, page))); }
 
 std::vector<std::string_view> IndexScript(const std::string& settings, const std::vector<std::string>& pieces) {
   static const std::string kHead = "// The search index of this site, written by zanderlox-web.\nZLX_INDEX = {";
-  static const std::string kLast = Base64(Deflate("", true));
   static const std::string kSettingsEnd = ", ";
   std::vector<std::string_view> parts = {kHead, settings};
   if (!settings.empty()) parts.push_back(kSettingsEnd);
   parts.push_back("\"data\": [");
-  for (const std::string& p : pieces) {
-    parts.push_back("\n\"");
-    parts.push_back(p);
-    parts.push_back("\",");
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    parts.push_back(i == 0 ? "\n\"" : ",\n\"");
+    parts.push_back(pieces[i]);
+    parts.push_back("\"");
   }
-  parts.push_back("\n\"");
-  parts.push_back(kLast);
-  parts.push_back("\"]};\n");
+  parts.push_back("]};\n");
   return parts;
 }
 
-std::string Base64(const std::string& bytes) {
+std::string Base64(std::string_view bytes) {
   static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::string out((bytes.size() + 2) / 3 * 4, '=');
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  char* to = out.data();
   std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    unsigned v = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
-                 static_cast<unsigned char>(bytes[i + 2]);
-    out += kDigits[v >> 18];
-    out += kDigits[(v >> 12) & 63];
-    out += kDigits[(v >> 6) & 63];
-    out += kDigits[v & 63];
+  for (; i + 3 <= bytes.size(); i += 3, to += 4) {
+    const unsigned v = in[i] << 16 | in[i + 1] << 8 | in[i + 2];
+    to[0] = kDigits[v >> 18];
+    to[1] = kDigits[(v >> 12) & 63];
+    to[2] = kDigits[(v >> 6) & 63];
+    to[3] = kDigits[v & 63];
   }
   if (i < bytes.size()) {
-    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    out += kDigits[v >> 18];
-    out += kDigits[(v >> 12) & 63];
-    out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
-    out += '=';
+    const bool two = i + 1 < bytes.size();
+    const unsigned v = in[i] << 16 | (two ? in[i + 1] << 8 : 0);
+    to[0] = kDigits[v >> 18];
+    to[1] = kDigits[(v >> 12) & 63];
+    if (two) to[2] = kDigits[(v >> 6) & 63];
   }
   return out;
 }

@@ -12,27 +12,28 @@
 
 namespace zlx::web {
 
-// Before deflating, the index is one record per line, each ended by CR, its
-// fields separated by Ctrl-Z: the two bytes no list value can hold. The
-// number of fields tells the kind of record, so none needs a tag:
-//   6 fields: a node: list name, link to its page, address line, AKAs
-//             (last line first, blank-separated), name with blanks, telephone
-//   2 fields: a magic filename and its description
-//   1 field:  a section name
-//   4 fields: a file: name, length, date, description
+// Before deflating, a node's records are nine columns, each a run of values
+// ended by CR and the column ended by Ctrl-Z: the two bytes no list value
+// can hold. Like values stand together, which deflates far better than
+// one record per file:
+//   1. the node: list name, link to its page, address line, AKAs (last line
+//      first, blank-separated), name with blanks, telephone
+//   2., 3. the magic filenames and their descriptions
+//   4., 5. the section names and how many files each has, in decimal
+//   6.-9. the files of all sections in list order: names, lengths, dates,
+//      descriptions
 std::string IndexRecords(const WebNode& node, CodePage page);
 
-// One node's records as a piece of raw deflate data that ends on a byte
-// boundary and is not the last, so pieces deflated apart (and at once)
-// join into one stream. Returned in base64.
+// One node's records as raw deflate data of its own (a complete stream),
+// in base64, so that nodes are deflated side by side and read apart.
 std::string IndexPiece(const WebNode& node, CodePage page);
 
 // The script, in parts to be written one after the other:
-// ZLX_INDEX = {settings..., "data": [pieces in base64]}, with a last piece
-// that closes the stream. settings is the body of a JSON object.
+// ZLX_INDEX = {settings..., "data": [pieces in base64]}. settings is the
+// body of a JSON object.
 std::vector<std::string_view> IndexScript(const std::string& settings, const std::vector<std::string>& pieces);
 
 // Standard base64 with padding.
-std::string Base64(const std::string& bytes);
+std::string Base64(std::string_view bytes);
 
 }  // namespace zlx::web

@@ -74,43 +74,41 @@
     return d.slice(0, 2) + '/' + d.slice(2, 4) + '/' + d.slice(4, 6);
   }
 
-  function parseIndex(text) {
-    const list = [];
-    let node = null;
-    let section = -1;
-    for (const line of text.split(RECORD)) {
-      if (line === '') continue;
-      const f = line.split(FIELD);
-      if (f.length === 6) {
-        node = { list: f[0], page: f[1], main: f[2], akas: f[3] === '' ? [] : f[3].split(' '), name: f[4],
-                 phone: f[5], sections: [], items: [] };
-        section = -1;
-        list.push(node);
-      } else if (node === null) {
-        continue;
-      } else if (f.length === 2) {
-        node.items.push({ magic: true, section: -1, name: f[0], desc: f[1] });
-      } else if (f.length === 1) {
-        node.sections.push(f[0]);
-        section = node.sections.length - 1;
-      } else if (f.length === 4) {
-        node.items.push({ magic: false, section: section, name: f[0], length: f[1], date: f[2], desc: f[3],
-                          upperName: upper(f[0]), upperDesc: upper(f[3]) });
+  // A node's piece of the index: nine columns of values (see search_index.h).
+  function parseNode(text) {
+    const columns = text.split(FIELD).map((c) => {
+      const values = c.split(RECORD);
+      values.pop();
+      return values;
+    });
+    const [head, magicNames, magicDescs, sections, counts, names, lengths, dates, descs] = columns;
+    const node = { list: head[0], page: head[1], main: head[2], akas: head[3] === '' ? [] : head[3].split(' '),
+                   name: head[4], phone: head[5], sections: sections, items: [] };
+    for (let m = 0; m < magicNames.length; m++) {
+      node.items.push({ magic: true, section: -1, name: magicNames[m], desc: magicDescs[m] });
+    }
+    let f = 0;
+    for (let s = 0; s < sections.length; s++) {
+      for (const end = f + parseInt(counts[s], 10); f < end; f++) {
+        node.items.push({ magic: false, section: s, name: names[f], length: lengths[f], date: dates[f],
+                          desc: descs[f], upperName: upper(names[f]), upperDesc: upper(descs[f]) });
       }
     }
-    return list;
+    return node;
+  }
+
+  // Every node's piece is a raw deflate stream of its own.
+  function inflate(piece) {
+    const packed = atob(piece);
+    const bytes = new Uint8Array(packed.length);
+    for (let i = 0; i < packed.length; i++) bytes[i] = packed.charCodeAt(i);
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+    return new Response(stream).text();
   }
 
   async function loadIndex() {
-    // The pieces were deflated apart but join into one raw deflate stream.
-    const parts = window.ZLX_INDEX.data.map((piece) => {
-      const packed = atob(piece);
-      const bytes = new Uint8Array(packed.length);
-      for (let i = 0; i < packed.length; i++) bytes[i] = packed.charCodeAt(i);
-      return bytes;
-    });
-    const stream = new Blob(parts).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-    return parseIndex(await new Response(stream).text());
+    const texts = await Promise.all(window.ZLX_INDEX.data.map(inflate));
+    return texts.map(parseNode);
   }
 
   function element(tag, cls, text) {
