@@ -4,6 +4,10 @@
 
 #include "web/escape.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zlx::web {
 
 namespace {
@@ -148,22 +152,56 @@ std::string ToUtf8(std::string_view bytes, CodePage page) {
 
 ByteTable::ByteTable(CodePage page, std::string (*escape)(std::string_view utf8)) {
   const char32_t* upper = UpperHalf(page);
+  int odd = 0;
+  scanWide_ = true;
   for (int b = 0; b < 256; ++b) {
     std::string utf8;
     if (b < 0x80) utf8 += static_cast<char>(b);
     else AppendUtf8(utf8, upper[b - 0x80]);
     as_[b] = escape ? escape(utf8) : utf8;
     plain_[b] = as_[b].size() == 1 && as_[b][0] == static_cast<char>(b);
+    if (plain_[b] || b < 0x20 || b >= 0x7F) continue;
+    if (odd == kMaxOddPrintable) scanWide_ = false;
+    else oddPrintable_[odd++] = static_cast<char>(b);
   }
+  // The free places repeat a byte that is looked at anyway.
+  for (; odd < kMaxOddPrintable; ++odd) oddPrintable_[odd] = '\0';
+}
+
+std::size_t ByteTable::NextToConvert(std::string_view bytes, std::size_t from) const {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+#if defined(__SSE2__)
+  if (scanWide_ && n - from >= 16) {
+    __m128i odd[kMaxOddPrintable];
+    for (int k = 0; k < kMaxOddPrintable; ++k) odd[k] = _mm_set1_epi8(oddPrintable_[k]);
+    const __m128i space = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F);
+    for (std::size_t at = from; at < n; at += 16) {
+      // The last block overlaps the one before; its bytes there are plain.
+      const std::size_t start = at + 16 <= n ? at : n - 16;
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + start));
+      // Signed: bytes from 128 up count as below the blank.
+      __m128i look = _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del));
+      for (int k = 0; k < kMaxOddPrintable; ++k) look = _mm_or_si128(look, _mm_cmpeq_epi8(v, odd[k]));
+      // The bytes looked at: a tab, say, may still be written as itself.
+      for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(look)); mask != 0; mask &= mask - 1) {
+        const std::size_t i = start + static_cast<std::size_t>(__builtin_ctz(mask));
+        if (!plain_[p[i]]) return i;
+      }
+    }
+    return n;
+  }
+#endif
+  for (std::size_t i = from; i < n; ++i)
+    if (!plain_[p[i]]) return i;
+  return n;
 }
 
 void ByteTable::Append(std::string& out, std::string_view bytes) const {
   std::size_t run = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const unsigned char b = static_cast<unsigned char>(bytes[i]);
-    if (plain_[b]) continue;
+  for (std::size_t i = NextToConvert(bytes, 0); i < bytes.size(); i = NextToConvert(bytes, run)) {
     out.append(bytes.data() + run, i - run);
-    out += as_[b];
+    out += as_[static_cast<unsigned char>(bytes[i])];
     run = i + 1;
   }
   out.append(bytes.data() + run, bytes.size() - run);

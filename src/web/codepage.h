@@ -30,8 +30,19 @@ class ByteTable {
   void Append(std::string& out, std::string_view bytes) const;
 
  private:
+  // The position of the first byte at or after from that is not written as
+  // itself, or the end.
+  std::size_t NextToConvert(std::string_view bytes, std::size_t from) const;
+
   std::string as_[256];
   bool plain_[256] = {};
+  // The printable ASCII bytes that are not written as themselves (at most
+  // kMaxOddPrintable; more and every byte is looked up alone). Controls,
+  // DEL and bytes from 128 up are always looked at, so the bytes in between
+  // are passed over sixteen at a time.
+  static constexpr int kMaxOddPrintable = 6;
+  char oddPrintable_[kMaxOddPrintable] = {};
+  bool scanWide_ = false;
 };
 
 // The tables of a code page: plain UTF-8, HTML text, JSON string content.

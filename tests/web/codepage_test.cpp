@@ -61,5 +61,34 @@ TEST(CodePageTest, NamesAreReadAsSysopsWriteThem) {
   for (const auto& n : kNames) EXPECT_EQ(CodePageNamed(n.name), n.page) << n.name;
 }
 
+// Long texts are passed over sixteen bytes at a time; a byte that needs
+// converting must be found at every place of a block, also in the last block,
+// which overlaps the one before it, and two of them in one block.
+TEST(CodePageTest, LongTextsConvertAsTheirBytesDoOneByOne) {
+  const unsigned char kOdd[] = {0x00, '\t', '&', '"', '\'', '\\', '<', '>', 0x7F, 0x80, 0xE2, 0xFF};
+  for (CodePage page : {CodePage::Cp437, CodePage::Cp850, CodePage::Cp866, CodePage::Latin1}) {
+    const PageTables& tables = TablesFor(page);
+    for (const ByteTable* table : {&tables.Utf8, &tables.Html, &tables.Json}) {
+      auto oneByOne = [&](const std::string& text) {
+        std::string out;
+        for (char c : text) table->Append(out, std::string(1, c));
+        return out;
+      };
+      for (std::size_t length : {16u, 17u, 31u, 32u, 33u, 50u}) {
+        for (std::size_t at = 0; at < length; ++at) {
+          for (unsigned char odd : kOdd) {
+            std::string text(length, 'x');
+            text[at] = static_cast<char>(odd);
+            text[length - 1 - at / 2] = static_cast<char>(kOdd[at % sizeof kOdd]);
+            std::string out;
+            table->Append(out, text);
+            ASSERT_EQ(out, oneByOne(text)) << CodePageName(page) << " length " << length << " at " << at;
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zlx::web
