@@ -59,8 +59,13 @@ std::string TwoDigits(int v) {
 std::string FileDateText(const DosDateTime& s) { return TwoDigits(s.Year) + TwoDigits(s.Month) + TwoDigits(s.Day); }
 
 std::string ListDateText(const std::string& date) {
-  auto piece = [&](std::size_t from) { return from < date.size() ? date.substr(from, 2) : std::string(); };
-  return piece(0) + "/" + piece(2) + "/" + piece(4);
+  std::string text;
+  text.reserve(8);
+  for (std::size_t from : {0, 2, 4}) {
+    if (from > 0) text += '/';
+    if (from < date.size()) text.append(date, from, 2);
+  }
+  return text;
 }
 
 std::string DateText(const DosDateTime& now) {

@@ -44,9 +44,14 @@ std::string CatalogueJsonHead(const SiteFacts& site, const ZoneList& zones) {
   return s + "\n],\n\"nodes\": [";
 }
 
-std::string CatalogueJsonNode(const WebNode& node, CodePage page, bool first) {
+void CatalogueJsonNode(const WebNode& node, CodePage page, bool first, std::string& s) {
   const ByteTable& json = TablesFor(page).Json;
-  std::string s;
+  std::size_t bytes = 4096;
+  for (const ListedSection& sec : node.Sections)
+    for (const ListedFile& f : sec.Files)
+      bytes += f.Name.size() + f.Length.size() + f.Date.size() + f.Description.size() + 72;
+  s.clear();
+  s.reserve(bytes + bytes / 16);
   auto text = [&](const char* before, const std::string& bytes) {
     s += before;
     s += '"';
@@ -90,7 +95,7 @@ std::string CatalogueJsonNode(const WebNode& node, CodePage page, bool first) {
     s += "]}";
     firstItem = false;
   }
-  return s + "]}";
+  s += "]}";
 }
 
 std::string CatalogueJsonTail() { return "\n]\n}\n"; }

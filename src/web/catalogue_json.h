@@ -12,8 +12,9 @@ namespace zlx::web {
 
 // Everything up to the first node.
 std::string CatalogueJsonHead(const SiteFacts& site, const ZoneList& zones);
-// One node; every node but the first is preceded by a comma.
-std::string CatalogueJsonNode(const WebNode& node, CodePage page, bool first);
+// One node, written into s (emptied first; its memory is kept); every node
+// but the first is preceded by a comma.
+void CatalogueJsonNode(const WebNode& node, CodePage page, bool first, std::string& s);
 // What closes the file.
 std::string CatalogueJsonTail();
 

@@ -115,12 +115,12 @@ std::string WebNode::PageHref() const {
   return href;
 }
 
-HeldList LoadList(Run& run, const std::string& listName) {
-  HeldList list{listName, JoinPath(run.config.FileListPath, listName + ".asf"), {}, {}};
+HeldList LoadList(Run& run, const std::string& listName, std::string buffer) {
+  HeldList list{listName, JoinPath(run.config.FileListPath, listName + ".asf"), std::move(buffer), {}};
   std::unique_ptr<ReadHandle> in = run.disk.OpenRead(list.Path);
   // Read in growing pieces straight into the string: no copy, little zeroing.
   std::size_t have = 0;
-  list.Bytes.resize(1 << 16);
+  list.Bytes.resize(1 << 16);  // within the buffer's memory when it has any
   for (;;) {
     if (have == list.Bytes.size()) list.Bytes.resize(list.Bytes.size() * 2);
     const std::size_t got = in->Read(list.Bytes.data() + have, list.Bytes.size() - have);

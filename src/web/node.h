@@ -54,7 +54,8 @@ struct HeldList {
   std::string Bytes;
   std::optional<DosDateTime> Stamp;
 };
-HeldList LoadList(Run& run, const std::string& listName);
+// The bytes are read into buffer's memory, so that one buffer serves list after list.
+HeldList LoadList(Run& run, const std::string& listName, std::string buffer = {});
 // Takes a held list apart as the search and LISTNODES read it; config gives
 // the file-list directory and the station's zone.
 WebNode ReadWebNode(const HeldList& list, const ServerConfig& config, const Clock& clock);

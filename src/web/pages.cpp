@@ -35,7 +35,17 @@ std::string Cell(const std::string& cls, const std::string& html) {
   return "<td class=\"" + cls + "\">" + html + "</td>";
 }
 
+// Room for a page: about twice the list's values with the markup of a row.
+std::size_t PageSizeGuess(const WebNode& node) {
+  std::size_t bytes = 8192;
+  for (const ListedSection& s : node.Sections)
+    for (const ListedFile& f : s.Files)
+      bytes += f.Name.size() + f.Length.size() + f.Description.size() + 96;
+  return bytes + bytes / 16;
+}
+
 }  // namespace
+
 
 std::string IndexPage(const SiteFacts& site, const std::vector<NodeSummary>& nodes, const ZoneList& zones) {
   std::string page = Head(site, site.Title + ": file lists");
@@ -63,9 +73,11 @@ std::string IndexPage(const SiteFacts& site, const std::vector<NodeSummary>& nod
   return page + Foot(site);
 }
 
-std::string NodePage(const SiteFacts& site, const WebNode& node) {
+void NodePage(const SiteFacts& site, const WebNode& node, std::string& page) {
   const std::string main = AddressText(node.Main);
-  std::string page = Head(site, ShownName(ToUtf8(node.Name, site.Page)) + " (" + main + ")");
+  page.clear();
+  page.reserve(PageSizeGuess(node));
+  page += Head(site, ShownName(ToUtf8(node.Name, site.Page)) + " (" + main + ")");
   page += "<h1>" + Text(site, ShownName(node.Name)) + "</h1>\n<dl class=\"facts\">\n";
   page += "<dt>Address</dt><dd>" + Html(main) + "</dd>\n";
   std::string akas;
@@ -125,7 +137,7 @@ std::string NodePage(const SiteFacts& site, const WebNode& node) {
     }
     page += "</tbody></table></div>\n";
   }
-  return page + Foot(site);
+  page += Foot(site);
 }
 
 std::string SearchPage(const SiteFacts& site, const ZoneList& zones) {

@@ -31,7 +31,9 @@ struct NodeSummary {
 };
 
 std::string IndexPage(const SiteFacts& site, const std::vector<NodeSummary>& nodes, const ZoneList& zones);
-std::string NodePage(const SiteFacts& site, const WebNode& node);
+// The node's page, written into page (emptied first; its memory is kept, so
+// one string can serve node after node).
+void NodePage(const SiteFacts& site, const WebNode& node, std::string& page);
 std::string SearchPage(const SiteFacts& site, const ZoneList& zones);
 
 }  // namespace zlx::web

@@ -84,17 +84,39 @@ void ClearLeftover(Run& run, const std::string& dir) {
     throw SiteRefused(dir + " is in the way and holds files not written by zanderlox-web.");
 }
 
+// The large strings of one node: the list as read, its page and its JSON.
+// They go back and forth between the reading and the making of nodes, so
+// that their memory serves node after node instead of being fetched from
+// the system (and cleared by it) for every one.
+struct NodeBuffers {
+  std::string List, Page, Json;
+};
+
 // What the site takes from one node, made away from the disk.
 struct RenderedNode {
   NodeSummary Summary;
-  std::string Page, Json, IndexPiece;
+  NodeBuffers Made;  // Page and Json filled; List is the list's memory, to be used again
+  std::string IndexPiece;
 };
 
-RenderedNode Render(const WebNode& node, const SiteFacts& site, bool first) {
+RenderedNode Render(HeldList list, NodeBuffers buffers, Run& run, const SiteFacts& site, bool first) {
+  const WebNode node = ReadWebNode(list, run.config, run.clock);
+  buffers.List = std::move(list.Bytes);
+  NodePage(site, node, buffers.Page);
+  CatalogueJsonNode(node, site.Page, first, buffers.Json);
   return {{node.ListName, node.PageName(), node.PageHref(), node.Listing, node.FileCount()},
-          NodePage(site, node),
-          CatalogueJsonNode(node, site.Page, first),
+          std::move(buffers),
           IndexPiece(node, site.Page)};
+}
+
+// Buffers larger than this are let go: a few big lists should not leave
+// every buffer as large as theirs.
+constexpr std::size_t kKeptBufferBytes = std::size_t{8} << 20;
+
+void Keep(std::vector<NodeBuffers>& spare, NodeBuffers&& buffers) {
+  for (std::string* s : {&buffers.List, &buffers.Page, &buffers.Json})
+    if (s->capacity() > kKeptBufferBytes) std::string().swap(*s);
+  spare.push_back(std::move(buffers));
 }
 
 std::string Trimmed(const std::string& dir) {
@@ -141,6 +163,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     std::size_t Bytes;
   };
   std::deque<Pending> inFlight;
+  std::vector<NodeBuffers> spare;
   const std::size_t window = 4 * std::max(2u, std::thread::hardware_concurrency());
   constexpr std::size_t kHeldBytesLimit = std::size_t{128} << 20;
   std::size_t heldBytes = 0;
@@ -148,8 +171,9 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     RenderedNode r = inFlight.front().Result.get();
     heldBytes -= inFlight.front().Bytes;
     inFlight.pop_front();
-    WriteFile(disk, JoinPath(staging, r.Summary.PageName), r.Page);
-    json.Write(r.Json);
+    WriteFile(disk, JoinPath(staging, r.Summary.PageName), r.Made.Page);
+    json.Write(r.Made.Json);
+    Keep(spare, std::move(r.Made));
     pieces.push_back(std::move(r.IndexPiece));
     report.Files += r.Summary.Files;
     ++report.Nodes;
@@ -158,12 +182,19 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   bool first = true;
   for (const std::string& listName : catalogue) {
     run.Say("Reading " + JoinPath(run.config.FileListPath, listName + ".asf"));
-    auto list = std::make_shared<const HeldList>(LoadList(run, listName));
-    heldBytes += list->Bytes.size();
-    inFlight.push_back({std::async(std::launch::async, [list, &site, &run, first] {
-                          return Render(ReadWebNode(*list, run.config, run.clock), site, first);
-                        }),
-                        list->Bytes.size()});
+    NodeBuffers buffers;
+    if (!spare.empty()) {
+      buffers = std::move(spare.back());
+      spare.pop_back();
+    }
+    HeldList list = LoadList(run, listName, std::move(buffers.List));
+    const std::size_t bytes = list.Bytes.size();
+    heldBytes += bytes;
+    inFlight.push_back({std::async(std::launch::async,
+                                   [list = std::move(list), buffers = std::move(buffers), &site, &run, first]() mutable {
+                                     return Render(std::move(list), std::move(buffers), run, site, first);
+                                   }),
+                        bytes});
     first = false;
     while (inFlight.size() >= window || (heldBytes > kHeldBytesLimit && inFlight.size() > 1)) takeFront();
   }
