@@ -4,6 +4,7 @@
 #include "web/search_index.h"
 
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include <libdeflate.h>
@@ -26,23 +27,57 @@ struct CompressorFree {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-// One compressor per thread: it holds its tables for every piece after the first.
-libdeflate_compressor& Compressor() {
-  thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
-      libdeflate_alloc_compressor(kDeflateLevel));
-  if (!compressor) throw std::bad_alloc();
-  return *compressor;
+// A compressor with room for its output. Nodes are made on threads that
+// live for one node each, so the compressors are kept here, not per thread:
+// their tables and the room are set up once for the whole site.
+struct Deflater {
+  std::unique_ptr<libdeflate_compressor, CompressorFree> Compressor;
+  std::string Out;
+};
+
+class DeflaterPool {
+ public:
+  std::unique_ptr<Deflater> Take() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!idle_.empty()) {
+        std::unique_ptr<Deflater> d = std::move(idle_.back());
+        idle_.pop_back();
+        return d;
+      }
+    }
+    auto d = std::make_unique<Deflater>();
+    d->Compressor.reset(libdeflate_alloc_compressor(kDeflateLevel));
+    if (!d->Compressor) throw std::bad_alloc();
+    return d;
+  }
+  void Give(std::unique_ptr<Deflater> d) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    idle_.push_back(std::move(d));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Deflater>> idle_;
+};
+
+DeflaterPool& Deflaters() {
+  static DeflaterPool pool;
+  return pool;
 }
 
 // Raw deflate (no zlib header): the browser's DecompressionStream reads it
-// as "deflate-raw".
-std::string Deflate(std::string_view bytes) {
-  libdeflate_compressor& c = Compressor();
-  std::string out(libdeflate_deflate_compress_bound(&c, bytes.size()), '\0');
-  const std::size_t size = libdeflate_deflate_compress(&c, bytes.data(), bytes.size(), out.data(), out.size());
+// as "deflate-raw". Returned in base64.
+std::string DeflatedBase64(std::string_view bytes) {
+  std::unique_ptr<Deflater> d = Deflaters().Take();
+  const std::size_t bound = libdeflate_deflate_compress_bound(d->Compressor.get(), bytes.size());
+  if (d->Out.size() < bound) d->Out.resize(bound);
+  const std::size_t size =
+      libdeflate_deflate_compress(d->Compressor.get(), bytes.data(), bytes.size(), d->Out.data(), d->Out.size());
   if (size == 0) throw std::bad_alloc();  // the bound is always enough
-  out.resize(size);
-  return out;
+  std::string text = Base64(std::string_view(d->Out.data(), size));
+  Deflaters().Give(std::move(d));
+  return text;
 }
 
 }  // namespace
@@ -82,7 +117,7 @@ std::string IndexRecords(const WebNode& node, CodePage page) {
   return out;
 }
 
-std::string IndexPiece(const WebNode& node, CodePage page) { return Base64(Deflate(IndexRecords(node, page))); }
+std::string IndexPiece(const WebNode& node, CodePage page) { return DeflatedBase64(IndexRecords(node, page)); }
 
 std::vector<std::string_view> IndexScript(const std::string& settings, const std::vector<std::string>& pieces) {
   static const std::string kHead = "// The search index of this site, written by zanderlox-web.\nZLX_INDEX = {";
