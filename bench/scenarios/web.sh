@@ -20,7 +20,15 @@ web_bench() {
   # the request message is part of each timed run; it is a few milliseconds).
   search=$(bench_time --in "$work" -- sh -c "rm -f netmail/*.msg; echo 'KEY $term' | $msg >/dev/null && '$BUILD/zanderlox'")
   site=$(bench_time --in "$work" -- "$BUILD/zanderlox-web" -o site)
-  bench_row "web: site of a 64 MB station" "$site" "one search pass" "$search" "target: at most 2x"
+  bench_row "web: site of a 64 MB station" "$site" "one search pass" "$search" "$(nproc) cores; target: at most 2x"
+  # The same on two processors, as on many sysops' machines and CI runners.
+  if command -v taskset >/dev/null 2>&1 && [ "$(nproc)" -ge 2 ]; then
+    search2=$(bench_time --in "$work" -- taskset -c 0,1 sh -c "rm -f netmail/*.msg; echo 'KEY $term' | $msg >/dev/null && '$BUILD/zanderlox'")
+    site2=$(bench_time --in "$work" -- taskset -c 0,1 "$BUILD/zanderlox-web" -o site)
+    bench_row "web: site of a 64 MB station, 2 cores" "$site2" "one search pass, 2 cores" "$search2" "taskset -c 0,1; target: at most 2x"
+  else
+    bench_fact "web: site of a 64 MB station, 2 cores" skipped "needs taskset and two processors"
+  fi
 
   lists=$(cat "$work"/filelists/*.asf | wc -c)
   index=$(wc -c < "$work/site/search-index.js")
