@@ -82,12 +82,12 @@ std::string DeflatedBase64(std::string_view bytes) {
 
 }  // namespace
 
-std::string IndexRecords(const WebNode& node, CodePage page) {
+void IndexRecords(const WebNode& node, CodePage page, std::string& out) {
   const ByteTable& utf8 = TablesFor(page).Utf8;
   std::size_t bytes = 256;
   for (const ListedSection& s : node.Sections)
     for (const ListedFile& f : s.Files) bytes += f.Name.size() + f.Length.size() + f.Date.size() + f.Description.size() + 4;
-  std::string out;
+  out.clear();
   out.reserve(bytes + bytes / 8);
   auto value = [&](std::string_view text) {
     utf8.Append(out, text);
@@ -114,10 +114,12 @@ std::string IndexRecords(const WebNode& node, CodePage page) {
       for (const ListedFile& f : s.Files) value(f.*field);
     out += kColumnEnd;
   }
-  return out;
 }
 
-std::string IndexPiece(const WebNode& node, CodePage page) { return DeflatedBase64(IndexRecords(node, page)); }
+std::string IndexPiece(const WebNode& node, CodePage page, std::string& records) {
+  IndexRecords(node, page, records);
+  return DeflatedBase64(records);
+}
 
 std::vector<std::string_view> IndexScript(const std::string& settings, const std::vector<std::string>& pieces) {
   static const std::string kHead = "// The search index of this site, written by zanderlox-web.\nZLX_INDEX = {";

@@ -22,11 +22,13 @@ namespace zlx::web {
 //   4., 5. the section names and how many files each has, in decimal
 //   6.-9. the files of all sections in list order: names, lengths, dates,
 //      descriptions
-std::string IndexRecords(const WebNode& node, CodePage page);
+// Written into out (emptied first; its memory is kept).
+void IndexRecords(const WebNode& node, CodePage page, std::string& out);
 
 // One node's records as raw deflate data of its own (a complete stream),
 // in base64, so that nodes are deflated side by side and read apart.
-std::string IndexPiece(const WebNode& node, CodePage page);
+// records is room for the records before they are deflated.
+std::string IndexPiece(const WebNode& node, CodePage page, std::string& records);
 
 // The script, in parts to be written one after the other:
 // ZLX_INDEX = {settings..., "data": [pieces in base64]}. settings is the

@@ -84,12 +84,13 @@ void ClearLeftover(Run& run, const std::string& dir) {
     throw SiteRefused(dir + " is in the way and holds files not written by zanderlox-web.");
 }
 
-// The large strings of one node: the list as read, its page and its JSON.
+// The large strings of one node: the list as read, its page, its JSON and
+// its index records.
 // They go back and forth between the reading and the making of nodes, so
 // that their memory serves node after node instead of being fetched from
 // the system (and cleared by it) for every one.
 struct NodeBuffers {
-  std::string List, Page, Json;
+  std::string List, Page, Json, Records;
 };
 
 // What the site takes from one node, made away from the disk.
@@ -104,9 +105,10 @@ RenderedNode Render(HeldList list, NodeBuffers buffers, Run& run, const SiteFact
   buffers.List = std::move(list.Bytes);
   NodePage(site, node, buffers.Page);
   CatalogueJsonNode(node, site.Page, first, buffers.Json);
+  std::string piece = IndexPiece(node, site.Page, buffers.Records);
   return {{node.ListName, node.PageName(), node.PageHref(), node.Listing, node.FileCount()},
           std::move(buffers),
-          IndexPiece(node, site.Page)};
+          std::move(piece)};
 }
 
 // Buffers larger than this are let go: a few big lists should not leave
@@ -114,7 +116,7 @@ RenderedNode Render(HeldList list, NodeBuffers buffers, Run& run, const SiteFact
 constexpr std::size_t kKeptBufferBytes = std::size_t{8} << 20;
 
 void Keep(std::vector<NodeBuffers>& spare, NodeBuffers&& buffers) {
-  for (std::string* s : {&buffers.List, &buffers.Page, &buffers.Json})
+  for (std::string* s : {&buffers.List, &buffers.Page, &buffers.Json, &buffers.Records})
     if (s->capacity() > kKeptBufferBytes) std::string().swap(*s);
   spare.push_back(std::move(buffers));
 }
