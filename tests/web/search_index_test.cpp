@@ -1,0 +1,132 @@
+// The search index as the search page reads it: every node's piece inflates
+// on its own to its records, whose columns hold the node's values in list
+// order, with each section's file count, so the page can put them together.
+#include "web/search_index.h"
+
+#include <libdeflate.h>
+
+#include <gtest/gtest.h>
+
+namespace zlx::web {
+namespace {
+
+std::string FromBase64(const std::string& text) {
+  static const std::string kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string bytes;
+  unsigned bits = 0, value = 0;
+  for (char c : text) {
+    if (c == '=') break;
+    value = value << 6 | static_cast<unsigned>(kDigits.find(c));
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      bytes += static_cast<char>((value >> bits) & 0xFF);
+    }
+  }
+  return bytes;
+}
+
+std::string Inflate(const std::string& deflated, std::size_t size) {
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  std::string out(size, '\0');
+  std::size_t got = 0;
+  const libdeflate_result r =
+      libdeflate_deflate_decompress(d, deflated.data(), deflated.size(), out.data(), out.size(), &got);
+  libdeflate_free_decompressor(d);
+  EXPECT_EQ(r, LIBDEFLATE_SUCCESS);
+  out.resize(got);
+  return out;
+}
+
+// The columns of a node's records, each split into its values.
+std::vector<std::vector<std::string>> Columns(const std::string& records) {
+  std::vector<std::vector<std::string>> columns(1);
+  std::string value;
+  for (char c : records) {
+    if (c == '\r') {
+      columns.back().push_back(value);
+      value.clear();
+    } else if (c == '\x1A') {
+      EXPECT_TRUE(value.empty()) << "a value not ended before its column's end";
+      columns.emplace_back();
+    } else {
+      value += c;
+    }
+  }
+  columns.pop_back();  // after the last column's end
+  return columns;
+}
+
+WebNode SampleNode() {
+  WebNode node;
+  node.ListName = "0069002A";
+  node.Main = ParseAddress("1:105/42");
+  node.Akas = {ParseAddress("2:280/7"), ParseAddress("1:1/1")};
+  node.Name = "Rainy_City";
+  node.Phone = "1-503-555-0142";
+  node.Magic = {{"FILES", "All the files"}};
+  node.Sections = {{"Games", {{"CHESS.ZIP", "1234", "930115", "Chess \x84 two"}, {"GO.ZIP", "99", "930116", ""}}},
+                   {"Empty", {}},
+                   {"Tools", {{"ARJ.EXE", "5", "940101", "Archiver"}}}};
+  return node;
+}
+
+TEST(SearchIndexTest, ANodesColumnsHoldItsValuesInListOrder) {
+  const std::vector<std::vector<std::string>> want = {
+      {"0069002A", "./node-0069002a.html", "1:105/42", "2:280/7 1:1/1", "Rainy City", "1-503-555-0142"},
+      {"FILES"},
+      {"All the files"},
+      {"Games", "Empty", "Tools"},
+      {"2", "0", "1"},
+      {"CHESS.ZIP", "GO.ZIP", "ARJ.EXE"},
+      {"1234", "99", "5"},
+      {"930115", "930116", "940101"},
+      {"Chess \xC3\xA4 two", "", "Archiver"},  // bytes from 128 up in UTF-8
+  };
+  std::string records = "left over from the node before";
+  IndexRecords(SampleNode(), CodePage::Cp437, records);
+  EXPECT_EQ(Columns(records), want);
+}
+
+TEST(SearchIndexTest, ANodeWithoutFilesStillHasEveryColumn) {
+  WebNode node;
+  node.ListName = "00010001";
+  node.Main = ParseAddress("1:1/1");
+  std::string records;
+  IndexRecords(node, CodePage::Cp437, records);
+  const auto columns = Columns(records);
+  ASSERT_EQ(columns.size(), 9u);
+  EXPECT_EQ(columns[0].size(), 6u);
+  for (std::size_t i = 1; i < columns.size(); ++i) EXPECT_TRUE(columns[i].empty()) << "column " << i + 1;
+}
+
+TEST(SearchIndexTest, EveryPieceInflatesOnItsOwnToItsRecords) {
+  WebNode big = SampleNode();
+  for (int i = 0; i < 2000; ++i)  // more than one deflate block
+    big.Sections[2].Files.push_back({"F" + std::to_string(i) + ".ZIP", std::to_string(i * 7), "950101",
+                                     "File number " + std::to_string(i * i)});
+  for (const WebNode& node : {SampleNode(), big}) {
+    std::string records, scratch;
+    IndexRecords(node, CodePage::Cp437, records);
+    const std::string piece = IndexPiece(node, CodePage::Cp437, scratch);
+    EXPECT_EQ(Inflate(FromBase64(piece), records.size() + 64), records);
+  }
+}
+
+TEST(SearchIndexTest, Base64PadsAsTheBrowserReadsIt) {
+  const struct {
+    const char* bytes;
+    const char* text;
+  } kCases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
+                {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xFF\xFE\xFD", "//79"}};
+  for (const auto& c : kCases) EXPECT_EQ(Base64(c.bytes), c.text) << c.bytes;
+}
+
+TEST(SearchIndexTest, TheScriptListsThePiecesAfterTheSettings) {
+  std::string script;
+  for (std::string_view part : IndexScript("\"zone\": 1", {"QQ==", "Qg=="})) script += part;
+  EXPECT_NE(script.find("ZLX_INDEX = {\"zone\": 1, \"data\": [\n\"QQ==\",\n\"Qg==\"]};\n"), std::string::npos) << script;
+}
+
+}  // namespace
+}  // namespace zlx::web
