@@ -123,8 +123,10 @@ TEST(SearchIndexTest, Base64PadsAsTheBrowserReadsIt) {
 }
 
 TEST(SearchIndexTest, TheScriptListsThePiecesAfterTheSettings) {
+  const std::string settings = "\"zone\": 1";
+  const std::vector<std::string> pieces = {"QQ==", "Qg=="};  // the parts point into both
   std::string script;
-  for (std::string_view part : IndexScript("\"zone\": 1", {"QQ==", "Qg=="})) script += part;
+  for (std::string_view part : IndexScript(settings, pieces)) script += part;
   EXPECT_NE(script.find("ZLX_INDEX = {\"zone\": 1, \"data\": [\n\"QQ==\",\n\"Qg==\"]};\n"), std::string::npos) << script;
 }
 
