@@ -19,8 +19,8 @@ namespace {
 constexpr char kColumnEnd = '\x1A';
 constexpr char kValueEnd = '\r';
 
-// The fastest level: on the lists it deflates twice as fast as the next one
-// and the index is within 4 % of the size the slowest level gives.
+// The fastest level: on the lists it deflates twice as fast as level 2, and
+// the index is only 4 % larger than at level 6, which takes five times as long.
 constexpr int kDeflateLevel = 1;
 
 struct CompressorFree {

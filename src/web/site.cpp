@@ -85,10 +85,9 @@ void ClearLeftover(Run& run, const std::string& dir) {
 }
 
 // The large strings of one node: the list as read, its page, its JSON and
-// its index records.
-// They go back and forth between the reading and the making of nodes, so
-// that their memory serves node after node instead of being fetched from
-// the system (and cleared by it) for every one.
+// its index records. They go back and forth between the reading and the
+// making of nodes, so that their memory serves node after node instead of
+// being fetched from the system (and cleared by it) for every one.
 struct NodeBuffers {
   std::string List, Page, Json, Records;
 };
@@ -96,7 +95,7 @@ struct NodeBuffers {
 // What the site takes from one node, made away from the disk.
 struct RenderedNode {
   NodeSummary Summary;
-  NodeBuffers Made;  // Page and Json filled; List is the list's memory, to be used again
+  NodeBuffers Made;  // Page and Json filled; List and Records hold memory to be used again
   std::string IndexPiece;
 };
 
