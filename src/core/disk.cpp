@@ -35,4 +35,7 @@ int Disk::ProbeWrite(const std::string& path) {
   return code == Code(DosCode::FileNotFound) ? 0 : code;
 }
 
+// A disk that knows nothing of file systems moves nothing: its callers copy.
+bool Disk::MoveFile(const std::string&, const std::string&) { return false; }
+
 }  // namespace zlx

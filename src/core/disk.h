@@ -121,6 +121,12 @@ class Disk {
   // (0 when it would succeed), found without opening anything: 3 when its
   // directory is missing, 5 for a directory or a file that may not be written.
   virtual int ProbeWrite(const std::string& path);
+  // Moves a file into another directory in one step, replacing a file of
+  // the target's name and keeping the date: true when done; false, with
+  // nothing changed, when this disk cannot (the directories lie on different
+  // file systems) and the caller copies instead. Throws DosError when the
+  // move fails for another reason.
+  virtual bool MoveFile(const std::string& from, const std::string& to);
 };
 
 // Joins a directory setting and a file name with exactly one "\".

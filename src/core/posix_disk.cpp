@@ -517,6 +517,19 @@ void RealDisk::Rename(const std::string& from, const std::string& to) {
   ForgetDirectoriesUnder(dst);
 }
 
+bool RealDisk::MoveFile(const std::string& from, const std::string& to) {
+  std::string src = HostPath(from);
+  std::string dst = HostPath(to);
+  if (::rename(src.c_str(), dst.c_str()) != 0) {
+    int err = errno;
+    if (err == EXDEV) return false;
+    throw DosError(FailureCode(err, Exists(src) ? dst : src, true), from);
+  }
+  NoteRemoved(src);
+  NoteCreated(dst);
+  return true;
+}
+
 void RealDisk::MakeDirectory(const std::string& path) {
   std::string host;
   int err = Attempt(path, NameMatch::AnyCase, host,

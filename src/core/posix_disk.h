@@ -35,6 +35,7 @@ class RealDisk : public Disk {
   std::optional<DosDateTime> GetStamp(const std::string& path) override;
   void SetStamp(const std::string& path, const DosDateTime& stamp) override;
   int ProbeWrite(const std::string& path) override;
+  bool MoveFile(const std::string& from, const std::string& to) override;
 
   // The host path a DOS path resolves to (for messages and tests).
   std::string HostPath(const std::string& path) const;

@@ -6,6 +6,7 @@
 #include "core/address.h"
 #include "core/text.h"
 #include "filelists/aka.h"
+#include "filelists/block_validate.h"
 #include "filelists/catalogue.h"
 #include "filelists/validate.h"
 #include "netmail/reply.h"
@@ -48,15 +49,18 @@ std::string DirectoryKey(std::string dir) {
   return dir;
 }
 
-// Files a usable list: copied beside the list it replaces and renamed over
-// it, so the file-list directory always holds a whole list; the copy keeps
-// the list's date. The arrival is removed only once the list is filed. When
+// Files a usable list: moved over the list it replaces in one step where
+// both directories are on one file system; otherwise copied beside it and
+// renamed over it. Either way the file-list directory always holds a whole
+// list, the filed list keeps its date, and the arrival is removed only once
+// the list is filed. When
 // both settings name one directory the list is where it belongs already, and
 // removing the "arrival" would remove the list itself.
 void FileList(Run& run, const std::string& listName) {
   if (DirectoryKey(run.config.NetfilesPath) == DirectoryKey(run.config.FileListPath)) return;
   const std::string source = JoinPath(run.config.NetfilesPath, listName + ".asf");
   const std::string target = JoinPath(run.config.FileListPath, listName + ".asf");
+  if (run.disk.MoveFile(source, target)) return;
   const std::string temp = JoinPath(run.config.FileListPath, listName + ".$$$");
   try {
     CopyFile(run.disk, source, temp);
@@ -74,7 +78,7 @@ void SetAside(Run& run, const std::string& listName) {
                   JoinPath(run.config.NetfilesPath, listName + ".bad"));
 }
 
-void TakeInList(Run& run, const std::string& listName) {
+void TakeInList(Run& run, BlockValidator& validator, const std::string& listName) {
   if (FileMissing(run.disk, JoinPath(run.config.NetfilesPath, listName + ".asf"))) {
     run.Say("File list " + listName + ".asf not found in " + run.config.NetfilesPath + "; skipped.");
     return;
@@ -87,7 +91,7 @@ void TakeInList(Run& run, const std::string& listName) {
     return;
   }
   const std::string nodeText = AddressText(node);
-  ValidationResult result = ValidateFileList(run, listName);
+  ValidationResult result = validator.Validate(run, listName);
   UpdateAkaFile(run, result.Akas, node);
   if (!result.Unusable) {
     FileList(run, listName);
@@ -107,8 +111,9 @@ void TakeInList(Run& run, const std::string& listName) {
 }  // namespace
 
 void TakeInFileLists(Run& run) {
+  BlockValidator validator;  // one block for every list of the run
   for (const std::string& listName : BuildFileListCatalogue(run.disk, run.config.NetfilesPath))
-    TakeInList(run, listName);
+    TakeInList(run, validator, listName);
 }
 
 }  // namespace zlx

@@ -135,7 +135,7 @@ void CheckSections(ListCheck& c) {
 
 }  // namespace
 
-ValidationResult ValidateFileList(Run& run, const std::string& listName) {
+ValidationResult PlainValidateFileList(Run& run, const std::string& listName) {
   ValidationResult result;
   ListReader in(run.disk, JoinPath(run.config.NetfilesPath, listName + ".asf"));
   ListCheck check{in, result};

@@ -52,11 +52,22 @@ class FaultyDisk : public Disk {
   std::optional<DosDateTime> GetStamp(const std::string& path) override { return inner_.GetStamp(path); }
   void SetStamp(const std::string& path, const DosDateTime& s) override { inner_.SetStamp(path, s); }
 
+  // MoveFile moves through the inner disk (failing as kRename) once allowed;
+  // until then this disk moves nothing, as across file systems, and its
+  // callers copy.
+  void AllowMoves() { moves_ = true; }
+  bool MoveFile(const std::string& from, const std::string& to) override {
+    if (!moves_) return false;
+    if (Hits(kRename, from) || Hits(kRename, to)) throw DosError(code_, from);
+    return inner_.MoveFile(from, to);
+  }
+
   bool Hits(Op op, const std::string& path);
   int Code() const { return code_; }
 
  private:
   Disk& inner_;
+  bool moves_ = false;
   Op op_ = kProbe;
   std::string part_;
   int code_ = 0, skip_ = 0;
