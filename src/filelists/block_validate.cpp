@@ -32,6 +32,32 @@ constexpr std::size_t kPadding = 64;
 
 [[maybe_unused]] bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+#if defined(__SSE2__)
+// Masks of the sixteen bytes at p: bit i for byte i.
+unsigned ByteMask(const char* p, char c) {
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(c))));
+}
+unsigned NonDigitMask(const char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8('0')), _mm_cmpgt_epi8(v, _mm_set1_epi8('9')))));
+}
+#endif
+
+// Bit i set where byte i of the 64 at p is c.
+uint64_t ByteBits(const char* p, char c) {
+#if defined(__SSE2__)
+  return ByteMask(p, c) | uint64_t{ByteMask(p + 16, c)} << 16 | uint64_t{ByteMask(p + 32, c)} << 32 |
+         uint64_t{ByteMask(p + 48, c)} << 48;
+#else
+  uint64_t bits = 0;
+  for (unsigned i = 0; i < 64; ++i)
+    if (p[i] == c) bits |= uint64_t{1} << i;
+  return bits;
+#endif
+}
+
 }  // namespace
 
 // The bytes of one list, a block at a time, with the format's primitives. A
@@ -39,7 +65,7 @@ constexpr std::size_t kPadding = 64;
 class BlockListReader {
  public:
   explicit BlockListReader(std::size_t size)
-      : size_(std::max(size, 2 * kLineRoom)), data_(new char[size_ + kPadding]()) {}
+      : size_(std::max(size, 2 * kLineRoom)), data_(new char[size_ + kPadding]()), crs_(size_ / 64 + 2, 0) {}
 
   void Open(Disk& disk, const std::string& path) {
     in_ = disk.OpenRead(path);
@@ -80,6 +106,18 @@ class BlockListReader {
   bool Ended() const { return ended_; }
   void MoveTo(std::size_t pos) { pos_ = pos; }
 
+  // The first CR in [at, limit), limit at most End(), or limit when there
+  // is none: looked up in the map of the block's CRs.
+  std::size_t NextCr(std::size_t at, std::size_t limit) const {
+    std::size_t word = at >> 6;
+    uint64_t bits = crs_[word] & (~uint64_t{0} << (at & 63));
+    while (!bits) {
+      if (++word << 6 >= limit) return limit;
+      bits = crs_[word];
+    }
+    return std::min((word << 6) + static_cast<std::size_t>(__builtin_ctzll(bits)), limit);
+  }
+
  private:
   // True when at least n bytes are ahead in the block, reading on as needed.
   bool Have(std::size_t n) {
@@ -93,23 +131,34 @@ class BlockListReader {
     std::memmove(data_.get(), data_.get() + pos_, end_ - pos_);
     end_ -= pos_;
     pos_ = 0;
-    while (!ended_ && end_ < size_) Take(in_->Read(data_.get() + end_, size_ - end_));
+    while (!ended_ && end_ < size_) {
+      const std::size_t n = in_->Read(data_.get() + end_, size_ - end_);
+      if (n == 0) ended_ = true;  // the end of the file
+      end_ += n;
+    }
+    MapLines();
   }
 
-  // Accepts n bytes just placed at end_, up to a Ctrl-Z; none read is the
-  // end of the file.
-  void Take(std::size_t n) {
-    if (n == 0) {
-      ended_ = true;
-      return;
+  // One bit per byte of the block, set where a CR stands, found 64 bytes
+  // at a time; the bits past End() are clear. The first Ctrl-Z, found on
+  // the way, ends the list and the block there.
+  void MapLines() {
+    const std::size_t words = (end_ + 63) / 64;
+    for (std::size_t w = 0; w < words; ++w) {
+      const char* p = data_.get() + w * 64;
+      crs_[w] = ByteBits(p, '\r');
+      uint64_t stops = ByteBits(p, static_cast<char>(kEndOfList));
+      if (w * 64 + 64 > end_) stops &= (uint64_t{1} << (end_ % 64)) - 1;
+      if (stops) [[unlikely]] {
+        end_ = w * 64 + static_cast<std::size_t>(__builtin_ctzll(stops));
+        ended_ = true;
+        crs_[w] &= (uint64_t{1} << (end_ % 64)) - 1;
+        crs_[w + 1] = 0;
+        return;
+      }
     }
-    const char* fresh = data_.get() + end_;
-    if (const void* stop = std::memchr(fresh, kEndOfList, n)) {
-      end_ += static_cast<std::size_t>(static_cast<const char*>(stop) - fresh);
-      ended_ = true;
-      return;
-    }
-    end_ += n;
+    if (end_ % 64) crs_[words - 1] &= (uint64_t{1} << (end_ % 64)) - 1;
+    crs_[words] = 0;
   }
 
   // Skips to the next CR or the end, over the CR and one LF after it.
@@ -128,42 +177,13 @@ class BlockListReader {
   std::unique_ptr<ReadHandle> in_;
   std::size_t size_;
   std::unique_ptr<char[]> data_;
+  std::vector<uint64_t> crs_;  // the map of MapLines
   char cut_[kValueLimit];
   std::size_t pos_ = 0, end_ = 0;
   bool ended_ = false;
 };
 
 namespace {
-
-#if defined(__SSE2__)
-// Masks of the sixteen bytes at p: bit i for byte i.
-unsigned ByteMask(const char* p, char c) {
-  return static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(c))));
-}
-unsigned NonDigitMask(const char* p) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  return static_cast<unsigned>(_mm_movemask_epi8(
-      _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8('0')), _mm_cmpgt_epi8(v, _mm_set1_epi8('9')))));
-}
-#endif
-
-// The first CR in [at, limit), or limit when there is none; the block has
-// kPadding readable bytes past its end.
-std::size_t FindCr(const char* data, std::size_t at, std::size_t limit) {
-#if defined(__SSE2__)
-  for (; at < limit; at += 64) {
-    const uint64_t mask = ByteMask(data + at, '\r') | uint64_t{ByteMask(data + at + 16, '\r')} << 16 |
-                          uint64_t{ByteMask(data + at + 32, '\r')} << 32 |
-                          uint64_t{ByteMask(data + at + 48, '\r')} << 48;
-    if (mask) return std::min(at + static_cast<std::size_t>(__builtin_ctzll(mask)), limit);
-  }
-  return limit;
-#else
-  const void* found = std::memchr(data + at, '\r', limit - at);
-  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - data) : limit;
-#endif
-}
 
 // The state of one pass, as in the line-by-line check.
 struct BlockCheck {
@@ -237,86 +257,69 @@ void CheckMagicNames(BlockCheck& c) {
   }
 }
 
-// The checks of the one-step entry: each gives the position of the CR that
-// ends the value at p when the value is in the common form, inside the
-// block, and draws no message; 0 sends the entry the general way. They may
-// say 0 for a value that would pass: the general steps decide it then.
-
-// A file name of at most kValueLimit bytes without a blank.
-std::size_t PlainName(const char* d, std::size_t p, std::size_t end) {
-  const std::size_t limit = std::min(end, p + kValueLimit + 1);
+// Whether the n bytes at p hold a blank; n at most 16 is looked at in one
+// step (the block has kPadding bytes past its end).
+bool HasBlank(const char* p, std::size_t n) {
 #if defined(__SSE2__)
-  for (std::size_t at = p; at < limit; at += 16) {
-    const unsigned cr = ByteMask(d + at, '\r'), blank = ByteMask(d + at, ' ');
-    if (cr) {
-      const unsigned n = static_cast<unsigned>(__builtin_ctz(cr));
-      if (blank & ((1u << n) - 1)) return 0;
-      return at + n < limit ? at + n : 0;
-    }
-    if (blank) return 0;
-  }
-  return 0;
+  if (n <= 16) return ByteMask(p, ' ') & ((1u << n) - 1);
+#endif
+  return std::memchr(p, ' ', n) != nullptr;
+}
+
+// Whether the n bytes at p, n at most 16, are all decimal digits.
+bool AllDigits(const char* p, std::size_t n) {
+#if defined(__SSE2__)
+  return (NonDigitMask(p) & ((1u << n) - 1)) == 0;
 #else
-  std::size_t q = p;
-  while (q < limit && d[q] != '\r' && d[q] != ' ') ++q;
-  return q < limit && d[q] == '\r' ? q : 0;
+  return std::all_of(p, p + n, IsDigit);
 #endif
 }
 
-// A length of up to fifteen decimal digits, no leading zero but "0" itself.
-std::size_t PlainLength(const char* d, std::size_t p, std::size_t end) {
-#if defined(__SSE2__)
-  const unsigned cr = ByteMask(d + p, '\r');
-  if (!cr) return 0;
-  const unsigned n = static_cast<unsigned>(__builtin_ctz(cr));
-  if (n == 0 || (NonDigitMask(d + p) & ((1u << n) - 1)) || (d[p] == '0' && n > 1)) return 0;
-  return p + n < end ? p + n : 0;
-#else
-  std::size_t q = p;
-  while (q < end && q - p < 15 && IsDigit(d[q])) ++q;
-  if (q == p || q >= end || d[q] != '\r') return 0;
-  return d[p] != '0' || q - p == 1 ? q : 0;
-#endif
+// The CR that ends the value at p, when it lies in the block and the value
+// is at most kValueLimit bytes; 0 otherwise.
+std::size_t ValueEnd(const BlockListReader& in, std::size_t p) {
+  const std::size_t limit = std::min(in.End(), p + kValueLimit + 1);
+  const std::size_t cr = in.NextCr(p, limit);
+  return cr < limit ? cr : 0;
 }
 
-// Six digits, a month 01 to 12 and a day 01 to 31.
-std::size_t PlainDate(const char* d, std::size_t p, std::size_t end) {
-  if (p + 6 >= end || d[p + 6] != '\r') return 0;
-#if defined(__SSE2__)
-  if (NonDigitMask(d + p) & 0x3f) return 0;
-#else
-  for (std::size_t i = 0; i < 6; ++i)
-    if (!IsDigit(d[p + i])) return 0;
-#endif
-  const int month = (d[p + 2] - '0') * 10 + (d[p + 3] - '0');
-  const int day = (d[p + 4] - '0') * 10 + (d[p + 5] - '0');
-  return month >= 1 && month <= 12 && day >= 1 && day <= 31 ? p + 6 : 0;
-}
-
-// A file entry that draws no message, taken whole from the block: its four
-// lines each ended by CR LF and followed by the code of a file or section
-// line, or by the end of the list. False, with nothing taken, otherwise.
+// A file entry that draws no message, taken whole from the block: four lines
+// each ended by CR LF with the codes of a length, a date and a description;
+// a name without a blank; a length of up to fifteen decimal digits without a
+// leading zero, or "0"; a date of six digits with a month 01 to 12 and a day
+// 01 to 31; then the code of a file or section line, or the end of the list.
+// False, with nothing taken, for anything else: the general steps decide it
+// (some of it passes there, as a length with leading zeros may).
 bool RegularEntry(BlockCheck& c) {
-  const char* d = c.in.Data();
-  const std::size_t end = c.in.End();
-  std::size_t p = c.in.Pos();
-  auto next = [&](std::size_t cr, int code) {
+  const BlockListReader& in = c.in;
+  const char* d = in.Data();
+  const std::size_t end = in.End();
+  std::size_t p = in.Pos();
+  auto lineEnd = [&](std::size_t cr, int code) {
     if (cr == 0 || cr + 2 >= end || d[cr + 1] != '\n' || d[cr + 2] != static_cast<char>(code)) return false;
     p = cr + 3;
     return true;
   };
-  if (!next(PlainName(d, p, end), LineFileLength) || !next(PlainLength(d, p, end), LineFileDate) ||
-      !next(PlainDate(d, p, end), LineDescription))
+  const std::size_t name = ValueEnd(in, p);
+  if (name == 0 || HasBlank(d + p, name - p) || !lineEnd(name, LineFileLength)) return false;
+  const std::size_t length = ValueEnd(in, p);
+  const std::size_t digits = length - p;
+  if (length == 0 || digits == 0 || digits > 15 || !AllDigits(d + p, digits) || (d[p] == '0' && digits > 1) ||
+      !lineEnd(length, LineFileDate))
     return false;
-  const std::size_t cr = FindCr(d, p, std::min(end, p + kValueLimit + 1));
-  if (cr >= end || cr - p > kValueLimit || cr + 1 >= end || d[cr + 1] != '\n') return false;
-  p = cr + 2;
+  if (p + 6 >= end || d[p + 6] != '\r' || !AllDigits(d + p, 6)) return false;
+  const int month = (d[p + 2] - '0') * 10 + (d[p + 3] - '0');
+  const int day = (d[p + 4] - '0') * 10 + (d[p + 5] - '0');
+  if (month < 1 || month > 12 || day < 1 || day > 31 || !lineEnd(p + 6, LineDescription)) return false;
+  const std::size_t description = ValueEnd(in, p);
+  if (description == 0 || description + 1 >= end || d[description + 1] != '\n') return false;
+  p = description + 2;
   int following;
   if (p < end) {
     following = static_cast<unsigned char>(d[p]);
     if (following != LineFileName && following != LineSection) return false;
     ++p;
-  } else if (c.in.Ended()) {
+  } else if (in.Ended()) {
     following = kEndOfList;
   } else {
     return false;
