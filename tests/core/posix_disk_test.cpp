@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -113,6 +114,41 @@ TEST(RealDisk, FailedOpensCarryTheirDosNumber) {
     EXPECT_EQ(std::string(e.what()), "Runtime error 2 at mail\\2.msg");
     EXPECT_EQ(e.Path, "mail\\2.msg");
   }
+}
+
+// A move within one file system is one rename: the target replaced under its
+// own spelling, the date kept, the source gone.
+TEST(RealDisk, MoveFileRenamesWithinOneFileSystem) {
+  TempDir dir;
+  dir.Write("netfiles/0118C011.asf", "new");
+  dir.Write("filelists/0118c011.ASF", "old");
+  RealDisk disk(dir.Path());
+  const DosDateTime stamp{1995, 3, 4, 10, 20, 30};
+  disk.SetStamp("netfiles\\0118C011.asf", stamp);
+  EXPECT_TRUE(disk.MoveFile("NETFILES\\0118C011.ASF", "filelists\\0118C011.asf"));
+  EXPECT_EQ(dir.List("filelists"), std::vector<std::string>{"0118c011.ASF"});
+  EXPECT_EQ(dir.Read("filelists/0118c011.ASF"), "new");
+  EXPECT_EQ(disk.GetStamp("filelists\\0118C011.asf"), stamp);
+  EXPECT_FALSE(dir.Exists("netfiles/0118C011.asf"));
+  EXPECT_EQ(disk.Probe("netfiles\\0118C011.asf"), 2) << "the name is not remembered after the move";
+  EXPECT_EQ(CodeOf([&] { disk.MoveFile("netfiles\\0118C011.asf", "filelists\\x.asf"); }), 2);
+  EXPECT_EQ(CodeOf([&] { disk.MoveFile("filelists\\0118C011.asf", "nodir\\x.asf"); }), 3);
+}
+
+// Across file systems nothing is moved and the caller is told to copy.
+TEST(RealDisk, MoveFileAcrossFileSystemsChangesNothing) {
+  TempDir dir;
+  dir.Write("filelists/keep.txt", "x");
+  struct stat here {}, shm {};
+  if (::stat(dir.Path().c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  const std::string source = "/dev/shm/zlx-move-" + std::to_string(::getpid()) + ".asf";
+  { std::ofstream(source) << "list"; }
+  RealDisk disk(dir.Path());
+  EXPECT_FALSE(disk.MoveFile(source, "filelists\\0118C011.asf"));
+  EXPECT_EQ(disk.Probe(source), 0);
+  EXPECT_FALSE(dir.Exists("filelists/0118C011.asf"));
+  ::unlink(source.c_str());
 }
 
 // The write probe foretells what opening for appending would do, without

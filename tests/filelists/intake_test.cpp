@@ -397,6 +397,33 @@ TEST(TakeInFileLists, FailureLeavesTheOldOrTheNewListWhole) {
   }
 }
 
+// Where the list can be moved in one step, a failed move leaves the old
+// list filed and the new one waiting, and a move that succeeds leaves no
+// temporary file behind.
+TEST(TakeInFileLists, MovedListReplacesTheOldOneInOneStep) {
+  const std::string oldList = GoodList("1:396/17") + "\x06Old\r\n";
+  const std::string newList = WarnedList("1:396/17");
+  for (const char* failing : {"", "filelists", "netfiles"}) {
+    TempDir dir;
+    BuildStation(dir);
+    dir.Write("filelists/0118C011.asf", oldList);
+    dir.Write("netfiles/0118C011.asf", newList);
+    FaultyRun f(dir);
+    f.disk.AllowMoves();
+    if (*failing) {
+      f.disk.FailOn(FaultyDisk::kRename, failing, Code(DosCode::AccessDenied));
+      EXPECT_THROW(TakeInFileLists(f.run), DosError) << failing;
+      EXPECT_EQ(dir.Read("filelists/0118C011.asf"), oldList) << failing;
+      EXPECT_EQ(dir.Read("netfiles/0118C011.asf"), newList) << failing;
+    } else {
+      TakeInFileLists(f.run);
+      EXPECT_EQ(dir.Read("filelists/0118C011.asf"), newList);
+      EXPECT_EQ(dir.List("netfiles"), std::vector<std::string>{});
+    }
+    EXPECT_EQ(dir.List("filelists"), std::vector<std::string>{"0118C011.asf"}) << failing;
+  }
+}
+
 TEST(TakeInFileLists, FailedRenameToBadKeepsBothFiles) {
   TempDir dir;
   BuildStation(dir);

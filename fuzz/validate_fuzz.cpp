@@ -1,0 +1,31 @@
+// Fuzz target: the block check of a file list against the line-by-line check
+// on any bytes; a difference in a message, the verdict or the AKAs aborts.
+// Input: a byte b (the block is 516 + b * 8 bytes), then the list.
+#include <cstdint>
+#include <cstdlib>
+
+#include "filelists/block_validate.h"
+#include "fuzz_station.h"
+
+namespace {
+
+std::vector<std::string> AkaTexts(const zlx::ValidationResult& result) {
+  std::vector<std::string> texts;
+  for (const zlx::NodeAddress& a : result.Akas) texts.push_back(zlx::AddressText(a));
+  return texts;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  zlx::fuzz::Station s;
+  s.run.config.ForcePhone = data[0] % 2 == 0;
+  s.disk.Put("netfiles/0118C001.asf", zlx::fuzz::Bytes(data + 1, size - 1));
+  const zlx::ValidationResult plain = zlx::PlainValidateFileList(s.run, "0118C001");
+  zlx::BlockValidator validator(zlx::ValidateSizes{516 + std::size_t{data[0]} * 8});
+  const zlx::ValidationResult blocks = validator.Validate(s.run, "0118C001");
+  if (plain.Messages != blocks.Messages || plain.Unusable != blocks.Unusable || AkaTexts(plain) != AkaTexts(blocks))
+    std::abort();
+  return 0;
+}
