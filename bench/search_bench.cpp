@@ -134,7 +134,8 @@ void BM_PlainSearchPass(benchmark::State& state) { SearchPassBench<true>(state);
 BENCHMARK(BM_SearchPass)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSearchPass)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 
-void BM_Validate(benchmark::State& state) {
+template <bool plain>
+void ValidateBench(benchmark::State& state) {
   Collection& c = Lists();
   zlx::RealDisk disk(c.root);
   zlx::FixedClock clock({2026, 12, 22, 12, 0, 0});
@@ -144,14 +145,18 @@ void BM_Validate(benchmark::State& state) {
   double total = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(zlx::ValidateFileList(run, "0118C001"));
+    if (plain) benchmark::DoNotOptimize(zlx::PlainValidateFileList(run, "0118C001"));
+    else benchmark::DoNotOptimize(zlx::ValidateFileList(run, "0118C001"));
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   // One list against the read of the whole collection, scaled to one list.
   double perList = c.readSeconds / std::max<std::size_t>(1, zlx::BuildFileListCatalogue(disk, "filelists").size());
   state.counters["vs_read"] = total / state.iterations() / perList;
 }
+void BM_Validate(benchmark::State& state) { ValidateBench<false>(state); }
+void BM_PlainValidate(benchmark::State& state) { ValidateBench<true>(state); }
 BENCHMARK(BM_Validate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainValidate)->Unit(benchmark::kMillisecond);
 
 void BM_ParseLargeRequest(benchmark::State& state) {
   Collection& c = Lists();

@@ -58,6 +58,17 @@ uint64_t ByteBits(const char* p, char c) {
 #endif
 }
 
+// Whether any of the 64 bytes at p is c.
+bool AnyByte(const char* p, char c) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_set1_epi8(c);
+  auto eq = [&](int at) { return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), v); };
+  return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(eq(0), eq(16)), _mm_or_si128(eq(32), eq(48)))) != 0;
+#else
+  return std::memchr(p, c, 64) != nullptr;
+#endif
+}
+
 }  // namespace
 
 // The bytes of one list, a block at a time, with the format's primitives. A
@@ -147,9 +158,11 @@ class BlockListReader {
     for (std::size_t w = 0; w < words; ++w) {
       const char* p = data_.get() + w * 64;
       crs_[w] = ByteBits(p, '\r');
+      if (!AnyByte(p, static_cast<char>(kEndOfList))) [[likely]]
+        continue;
       uint64_t stops = ByteBits(p, static_cast<char>(kEndOfList));
       if (w * 64 + 64 > end_) stops &= (uint64_t{1} << (end_ % 64)) - 1;
-      if (stops) [[unlikely]] {
+      if (stops) {
         end_ = w * 64 + static_cast<std::size_t>(__builtin_ctzll(stops));
         ended_ = true;
         crs_[w] &= (uint64_t{1} << (end_ % 64)) - 1;
