@@ -51,11 +51,11 @@ std::string ControlForToday() {
 }
 
 void BuildExaminerStation(const TempDir& dir, const std::string& extraConfig) {
-  StationSpec spec(extraConfig);
-  spec.Origin = "Examiner Station";
-  spec.BackupDirectory = false;
-  spec.Control = ControlForToday();
-  BuildStation(dir, spec);
+  StationSpec layout(extraConfig);
+  layout.Origin = "Examiner Station";
+  layout.BackupDirectory = false;
+  layout.Control = ControlForToday();
+  BuildStation(dir, layout);
 }
 
 std::string Word(uint16_t value) {

@@ -10,9 +10,9 @@
 
 namespace zlx::test {
 
-void BuildStation(const TempDir& dir, const StationSpec& spec) {
+void BuildStation(const TempDir& dir, const StationSpec& layout) {
   RealDisk disk(dir.Path());
-  BuildStation(disk, spec);
+  BuildStation(disk, layout);
 }
 
 std::vector<std::string> TestRun::Lines() const {

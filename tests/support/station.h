@@ -19,7 +19,7 @@
 namespace zlx::test {
 
 // The same in a scratch directory.
-void BuildStation(const TempDir& dir, const StationSpec& spec = {});
+void BuildStation(const TempDir& dir, const StationSpec& layout = {});
 
 // A run over a scratch station with a fixed clock and a captured console.
 struct TestRun {

@@ -24,6 +24,6 @@ struct StationSpec {
 };
 
 // Writes a station over any disk: a real one, the memory disk, a faulty one.
-void BuildStation(Disk& disk, const StationSpec& spec = {});
+void BuildStation(Disk& disk, const StationSpec& layout = {});
 
 }  // namespace zlx::test
