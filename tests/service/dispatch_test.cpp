@@ -7,36 +7,13 @@
 #include "filelists/format.h"
 #include "service/search.h"
 #include "support/replies.h"
+#include "support/requests.h"
 #include "support/station.h"
 
 namespace zlx::test {
 namespace {
 
-InboundRequest Request(std::vector<SearchEntry> searches, std::vector<CommandEntry> commands) {
-  InboundRequest r;
-  r.FromName = std::string("Joe User") + std::string(28, '\0');
-  r.Subject = std::string("req") + std::string(69, '\0');
-  r.OrigAddress = ParseAddress("1:100/5");
-  r.DestAddress = ParseAddress("1:396/1");
-  r.SearchList = std::move(searches);
-  r.CommandList = std::move(commands);
-  return r;
-}
-
-// A list whose files are named FILEn.ZIP, n from 1 to count.
-std::string ListOf(int count) {
-  std::vector<ListLine> lines = {{LineOs, "A"},   {LineHeader, "h"}, {LineAddress, "1:396/17"},
-                                 {LineName, "Lst"}, {LinePhone, "5"},  {LineSection, "S"}};
-  for (int i = 1; i <= count; ++i) {
-    lines.push_back({LineFileName, "FILE" + std::to_string(i) + ".ZIP"});
-    lines.push_back({LineFileLength, "1"});
-    lines.push_back({LineFileDate, "930101"});
-    lines.push_back({LineDescription, "d"});
-  }
-  return EncodeList(lines);
-}
-
-// The result of PROG with no term over ListOf(count).
+// The result of PROG with no term over ListOfFiles(count).
 std::string AllFilesResult(int count) {
   std::string text = ">>> Search result for: PROG \r\n\r\n*** Lst, 1:396/17, 5\r\n\r\n-+- File Section: S\r\n";
   for (int i = 1; i <= count; ++i) {
@@ -57,7 +34,7 @@ bool NoResultFileLeft(const TempDir& dir) {
 TEST(ServeRequest, ARequestWithoutCommandsGetsOnlyTheClosing) {
   StationRun s;
   s.run().counter = 10;
-  InboundRequest r = Request({}, {});
+  InboundRequest r = RequestWith({}, {});
   ServeRequest(s.run(), r, {});
   bool continued = true;
   EXPECT_EQ(ReplyContent(LoadMessage(s.dir, "netmail/11.msg").Text, &continued), "\r\n");
@@ -68,9 +45,9 @@ TEST(ServeRequest, ARequestWithoutCommandsGetsOnlyTheClosing) {
 
 TEST(ServeRequest, SearchesInMessageOrderThenCommandsNewestFirst) {
   StationRun s;
-  s.dir.Write("filelists/0118C011.asf", ListOf(2));
+  s.dir.Write("filelists/0118C011.asf", ListOfFiles(2));
   // Message lines: Hello there, PROG FILE1, second, WHAT NOTHING.
-  InboundRequest r = Request({{SearchKind::Prog, "FILE1"}, {SearchKind::What, "NOTHING"}},
+  InboundRequest r = RequestWith({{SearchKind::Prog, "FILE1"}, {SearchKind::What, "NOTHING"}},
                              {{CommandCode::Unknown, "HELLO THERE"}, {CommandCode::Unknown, "SECOND"}});
   ServeRequest(s.run(), r, BuildFileListCatalogue(s.run().disk, "filelists"));
   std::string prog = ">>> Search result for: PROG FILE1\r\n\r\n*** Lst, 1:396/17, 5\r\n\r\n-+- File Section: S\r\n"
@@ -85,8 +62,8 @@ TEST(ServeRequest, SearchesInMessageOrderThenCommandsNewestFirst) {
 TEST(ServeRequest, ABarredSenderGetsOnlyTheRefusal) {
   StationRun s;
   s.dir.Write("zandrlox.rte", "BAR 1:100/5\r\nNORM ALL\r\n");
-  s.dir.Write("filelists/0118C011.asf", ListOf(2));
-  InboundRequest r = Request({{SearchKind::Prog, "FILE"}}, {{CommandCode::Unknown, "HELLO"}, {CommandCode::ListNodes, ""}});
+  s.dir.Write("filelists/0118C011.asf", ListOfFiles(2));
+  InboundRequest r = RequestWith({{SearchKind::Prog, "FILE"}}, {{CommandCode::Unknown, "HELLO"}, {CommandCode::ListNodes, ""}});
   ServeRequest(s.run(), r, BuildFileListCatalogue(s.run().disk, "filelists"));
   StoredMessage m = LoadMessage(s.dir, "netmail/1.msg");
   EXPECT_EQ(ReplyContent(m.Text),
@@ -100,7 +77,7 @@ TEST(ServeRequest, ABarredSenderGetsOnlyTheRefusal) {
 
 TEST(ServeRequest, EmptyCatalogueGivesNoMatchesForEverySearch) {
   StationRun s;
-  InboundRequest r = Request({{SearchKind::Prog, "A"}, {SearchKind::Keyword, "B"}, {SearchKind::Key, "C"}}, {});
+  InboundRequest r = RequestWith({{SearchKind::Prog, "A"}, {SearchKind::Keyword, "B"}, {SearchKind::Key, "C"}}, {});
   ServeRequest(s.run(), r, {});
   EXPECT_EQ(ReplyContent(LoadMessage(s.dir, "netmail/1.msg").Text),
             NoMatchFile(">>> Search result for: PROG A") + "\r\n\r\n" +
@@ -112,8 +89,8 @@ TEST(ServeRequest, EmptyCatalogueGivesNoMatchesForEverySearch) {
 TEST(ServeRequest, LongResultsContinueAfterThe201stCopiedLine) {
   StationRun s;
   s.run().counter = 50;
-  s.dir.Write("filelists/0118C011.asf", ListOf(123));  // 5 + 246 = 251 result lines
-  InboundRequest r = Request({{SearchKind::Prog, ""}}, {{CommandCode::Unknown, "AFTER"}});
+  s.dir.Write("filelists/0118C011.asf", ListOfFiles(123));  // 5 + 246 = 251 result lines
+  InboundRequest r = RequestWith({{SearchKind::Prog, ""}}, {{CommandCode::Unknown, "AFTER"}});
   ServeRequest(s.run(), r, BuildFileListCatalogue(s.run().disk, "filelists"));
 
   const std::string result = AllFilesResult(123);
@@ -135,7 +112,7 @@ TEST(ServeRequest, CommandsContinueTheReplyOnceTheBudgetIsPassed) {
   StationRun s;
   std::vector<CommandEntry> commands;
   for (int i = 1; i <= 150; ++i) commands.push_back({CommandCode::Unknown, "LINE " + std::to_string(i)});
-  InboundRequest r = Request({}, commands);
+  InboundRequest r = RequestWith({}, commands);
   ServeRequest(s.run(), r, {});
   // Newest first; every block counts 2, so 101 blocks pass 200 and the 102nd
   // starts the next message.
@@ -152,8 +129,8 @@ TEST(ServeRequest, CommandsContinueTheReplyOnceTheBudgetIsPassed) {
 
 TEST(ServeRequest, CountedResultLinesAndCommandBlocksShareTheBudget) {
   StationRun s;
-  s.dir.Write("filelists/0118C011.asf", ListOf(97));  // 5 + 194 = 199 result lines
-  InboundRequest r = Request({{SearchKind::Prog, ""}}, {{CommandCode::Unknown, "B"}, {CommandCode::Unknown, "A"}});
+  s.dir.Write("filelists/0118C011.asf", ListOfFiles(97));  // 5 + 194 = 199 result lines
+  InboundRequest r = RequestWith({{SearchKind::Prog, ""}}, {{CommandCode::Unknown, "B"}, {CommandCode::Unknown, "A"}});
   ServeRequest(s.run(), r, BuildFileListCatalogue(s.run().disk, "filelists"));
   // 199 after the results (the two empty lines after them are not counted),
   // 201 after A, so B goes into the next message.
@@ -166,7 +143,7 @@ TEST(ServeRequest, CountedResultLinesAndCommandBlocksShareTheBudget) {
 
 TEST(ServeRequest, ThousandsOfSearchesAreServedInOneReplyChain) {
   StationRun s("MAXREPLY 0\r\n");  // no limit to the reply's length
-  s.dir.Write("filelists/0118C011.asf", ListOf(3));
+  s.dir.Write("filelists/0118C011.asf", ListOfFiles(3));
   std::vector<SearchEntry> searches;
   std::string expected;
   for (int i = 0; i < 3000; ++i) {
@@ -180,7 +157,7 @@ TEST(ServeRequest, ThousandsOfSearchesAreServedInOneReplyChain) {
                     : NoMatchFile(">>> Search result for: PROG " + term);
     expected += "\r\n\r\n";
   }
-  InboundRequest r = Request(searches, {});
+  InboundRequest r = RequestWith(searches, {});
   ServeRequest(s.run(), r, BuildFileListCatalogue(s.run().disk, "filelists"));
   int count = 0;
   EXPECT_EQ(JoinedReply(s.dir, "netmail", 1, &count), expected + "\r\n");
@@ -192,8 +169,8 @@ TEST(ServeRequest, ThousandsOfSearchesAreServedInOneReplyChain) {
 
 TEST(ServeRequest, AFailureOnTheWayLeavesNoHalfWrittenReply) {
   FaultyStationRun s;
-  s.dir.Write("filelists/0118C011.asf", ListOf(2));
-  InboundRequest r = Request({{SearchKind::Prog, "FILE"}, {SearchKind::What, "X"}}, {});
+  s.dir.Write("filelists/0118C011.asf", ListOfFiles(2));
+  InboundRequest r = RequestWith({{SearchKind::Prog, "FILE"}, {SearchKind::What, "X"}}, {});
   s.disk.FailOn(FaultyDisk::kOpenWrite, "tmp1.$$$", Code(DosCode::DiskFull));
   try {
     ServeRequest(s.run, r, BuildFileListCatalogue(s.disk, "filelists"));

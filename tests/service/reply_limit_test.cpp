@@ -5,34 +5,11 @@
 #include "filelists/format.h"
 #include "service/dispatch.h"
 #include "support/replies.h"
+#include "support/requests.h"
 #include "support/station.h"
 
 namespace zlx::test {
 namespace {
-
-InboundRequest Request(std::vector<SearchEntry> searches, std::vector<CommandEntry> commands) {
-  InboundRequest r;
-  r.FromName = std::string("Joe User") + std::string(28, '\0');
-  r.Subject = std::string("req") + std::string(69, '\0');
-  r.OrigAddress = ParseAddress("1:100/5");
-  r.DestAddress = ParseAddress("1:396/1");
-  r.SearchList = std::move(searches);
-  r.CommandList = std::move(commands);
-  return r;
-}
-
-// A list of count files, FILEn.ZIP; a search for FILE hits each with two lines.
-std::string ListOf(int count) {
-  std::vector<ListLine> lines = {{LineOs, "A"},   {LineHeader, "h"}, {LineAddress, "1:396/17"},
-                                 {LineName, "Lst"}, {LinePhone, "5"},  {LineSection, "S"}};
-  for (int i = 1; i <= count; ++i) {
-    lines.push_back({LineFileName, "FILE" + std::to_string(i) + ".ZIP"});
-    lines.push_back({LineFileLength, "1"});
-    lines.push_back({LineFileDate, "930101"});
-    lines.push_back({LineDescription, "d"});
-  }
-  return EncodeList(lines);
-}
 
 std::string CutNotice(int parts) {
   return "\r\n>>> This reply was cut at " + std::to_string(parts) + (parts == 1 ? " message" : " messages") +
@@ -60,8 +37,8 @@ TEST(ReplyLimit, AReplyTakesAtMostMaxReplyMessages) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.config);
     StationRun s(c.config);
-    s.dir.Write("filelists/0118C011.asf", ListOf(300));
-    InboundRequest r = Request({{SearchKind::Prog, "FILE"}}, {});
+    s.dir.Write("filelists/0118C011.asf", ListOfFiles(300));
+    InboundRequest r = RequestWith({{SearchKind::Prog, "FILE"}}, {});
     ServeRequest(s.run(), r, BuildFileListCatalogue(s.run().disk, "filelists"));
     int count = 0;
     std::string reply = JoinedReply(s.dir, "netmail", 1, &count);
@@ -87,11 +64,11 @@ TEST(ReplyLimit, AReplyTakesAtMostMaxReplyMessages) {
 TEST(ReplyLimit, CommandsAfterTheCutAreNotCarriedOutAndTheCutIsLogged) {
   StationRun s("MAXREPLY 1\r\nLOG\r\n");
   s.run().log.Open(s.run().disk, "zandrlox.log");
-  s.dir.Write("filelists/0118C011.asf", ListOf(300));
+  s.dir.Write("filelists/0118C011.asf", ListOfFiles(300));
   const std::string registry = s.dir.Read("zandrlox.reg");
   // Message order: PROG FILE, then REGISTER, then HELP; HELP is answered
   // first, REGISTER after the search results.
-  InboundRequest r = Request({{SearchKind::Prog, "FILE"}}, {{CommandCode::Register, ""}, {CommandCode::Help, ""}});
+  InboundRequest r = RequestWith({{SearchKind::Prog, "FILE"}}, {{CommandCode::Register, ""}, {CommandCode::Help, ""}});
   ServeRequest(s.run(), r, BuildFileListCatalogue(s.run().disk, "filelists"));
   s.run().log.Close();
 
@@ -115,7 +92,7 @@ TEST(ReplyLimit, ACutBeforeACommandNamesNoCommandCutShort) {
   StationRun s("MAXREPLY 1\r\n");
   std::vector<CommandEntry> commands;
   for (int i = 0; i < 150; ++i) commands.push_back({CommandCode::Unknown, "X" + std::to_string(i)});
-  InboundRequest r = Request({}, commands);
+  InboundRequest r = RequestWith({}, commands);
   ServeRequest(s.run(), r, {});
   int count = 0;
   std::string reply = JoinedReply(s.dir, "netmail", 1, &count);
@@ -129,8 +106,8 @@ TEST(ReplyLimit, ACutBeforeACommandNamesNoCommandCutShort) {
 
 TEST(ReplyLimit, SearchResultsAfterTheCutAreDeletedUnread) {
   StationRun s("MAXREPLY 1\r\n");
-  s.dir.Write("filelists/0118C011.asf", ListOf(300));
-  InboundRequest r = Request({{SearchKind::Prog, "FILE"}, {SearchKind::What, "D"}, {SearchKind::Key, "ZIP"}}, {});
+  s.dir.Write("filelists/0118C011.asf", ListOfFiles(300));
+  InboundRequest r = RequestWith({{SearchKind::Prog, "FILE"}, {SearchKind::What, "D"}, {SearchKind::Key, "ZIP"}}, {});
   ServeRequest(s.run(), r, BuildFileListCatalogue(s.run().disk, "filelists"));
   for (const std::string& name : s.dir.List()) EXPECT_EQ(name.find(".$$$"), std::string::npos) << name;
   EXPECT_EQ(s.t.Lines().back(), "Reply to 1:100/5 cut at 1 message, in the answer to PROG FILE; 2 more commands not answered.");
@@ -140,7 +117,7 @@ TEST(ReplyLimit, SearchResultsAfterTheCutAreDeletedUnread) {
 // first line not taken (the other commands are answered newest first).
 TEST(ReplyLimit, NoticesOfWhatWasNotAnswered) {
   StationRun s;
-  InboundRequest r = Request({}, {{CommandCode::Unknown, "A"}, {CommandCode::LinesNotAnswered, ""}, {CommandCode::CommandsNotAnswered, ""}});
+  InboundRequest r = RequestWith({}, {{CommandCode::Unknown, "A"}, {CommandCode::LinesNotAnswered, ""}, {CommandCode::CommandsNotAnswered, ""}});
   r.UnansweredLines = 7;
   r.UnansweredCommands = 3;
   ServeRequest(s.run(), r, {});
