@@ -18,6 +18,13 @@ struct ProgramRun {
   bool Has(const std::string& line) const;
 };
 
+// Runs command[0] (a full path) with the arguments after it in dir (the
+// current directory when empty), collecting its standard output; standard
+// error goes nowhere when discardErrors. maxOpenFiles > 0 limits the files
+// the process may hold open.
+ProgramRun RunCommand(const std::vector<std::string>& command, const std::string& dir, long maxOpenFiles = 0,
+                      bool discardErrors = false);
+
 // Runs the built program with the station as its working directory; when
 // maxOpenFiles > 0 the process may hold no more files open than that.
 ProgramRun RunProgram(const TempDir& station, const std::vector<std::string>& args = {},

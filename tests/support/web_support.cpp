@@ -1,51 +1,16 @@
 // Running zanderlox-web and headless Chromium for the web tests.
 #include "support/web_support.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 
 namespace zlx::test {
 
-namespace {
-
-// Runs argv with the given working directory, collecting its standard output
-// (standard error goes nowhere).
-ProgramRun RunCollecting(const std::vector<std::string>& command, const std::string& dir) {
-  ProgramRun r;
-  int out[2];
-  if (pipe(out) != 0) return r;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    close(out[1]);
-    if (FILE* null = std::freopen("/dev/null", "w", stderr)) (void)null;
-    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
-    std::vector<char*> argv;
-    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  char buffer[65536];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) r.Output.append(buffer, static_cast<std::size_t>(n));
-  close(out[0]);
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return r;
-  r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.Lines = BodyLines(r.Output);
-  return r;
-}
-
-}  // namespace
-
 ProgramRun RunWebProgram(const TempDir& station, const std::vector<std::string>& args) {
   std::vector<std::string> command{ZLX_WEB_BINARY};
   command.insert(command.end(), args.begin(), args.end());
-  return RunCollecting(command, station.Path());
+  return RunCommand(command, station.Path(), 0, true);
 }
 
 std::string ChromiumPath() {
@@ -65,7 +30,7 @@ std::string DumpDom(const std::string& url) {
                                    "--dump-dom"};
   if (geteuid() == 0) command.push_back("--no-sandbox");
   command.push_back(url);
-  ProgramRun r = RunCollecting(command, "");
+  ProgramRun r = RunCommand(command, "", 0, true);
   return r.Code == 0 ? r.Output : "";
 }
 
