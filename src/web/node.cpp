@@ -115,9 +115,9 @@ std::string WebNode::PageHref() const {
   return href;
 }
 
-HeldList LoadList(Run& run, const std::string& listName, std::string buffer) {
-  HeldList list{listName, JoinPath(run.config.FileListPath, listName + ".asf"), std::move(buffer), {}};
-  std::unique_ptr<ReadHandle> in = run.disk.OpenRead(list.Path);
+HeldList LoadList(Disk& disk, const ServerConfig& config, const std::string& listName, std::string buffer) {
+  HeldList list{listName, JoinPath(config.FileListPath, listName + ".asf"), std::move(buffer), {}};
+  std::unique_ptr<ReadHandle> in = disk.OpenRead(list.Path);
   // Read in growing pieces straight into the string: no copy, little zeroing.
   std::size_t have = 0;
   list.Bytes.resize(1 << 16);  // within the buffer's memory when it has any
@@ -128,7 +128,7 @@ HeldList LoadList(Run& run, const std::string& listName, std::string buffer) {
     have += got;
   }
   list.Bytes.resize(have);
-  list.Stamp = run.disk.GetStamp(list.Path);
+  list.Stamp = disk.GetStamp(list.Path);
   return list;
 }
 

@@ -55,7 +55,7 @@ struct HeldList {
   std::optional<DosDateTime> Stamp;
 };
 // The bytes are read into buffer's memory, so that one buffer serves list after list.
-HeldList LoadList(Run& run, const std::string& listName, std::string buffer = {});
+HeldList LoadList(Disk& disk, const ServerConfig& config, const std::string& listName, std::string buffer = {});
 // Takes a held list apart as the search and LISTNODES read it; config gives
 // the file-list directory and the station's zone.
 WebNode ReadWebNode(const HeldList& list, const ServerConfig& config, const Clock& clock);

@@ -40,7 +40,7 @@ std::size_t PageSizeGuess(const WebNode& node) {
   std::size_t bytes = 8192;
   for (const ListedSection& s : node.Sections)
     for (const ListedFile& f : s.Files)
-      bytes += f.Name.size() + f.Length.size() + f.Description.size() + 96;
+      bytes += f.Name.size() + f.Length.size() + f.Description.size() + 32;
   return bytes + bytes / 16;
 }
 
@@ -123,17 +123,21 @@ void NodePage(const SiteFacts& site, const WebNode& node, std::string& page) {
     }
     page += "<div class=\"wide\"><table class=\"files\">\n<thead><tr><th>Name</th><th>Length</th><th>Date</th>"
             "<th>Description</th></tr></thead>\n<tbody>\n";
+    // A row holds the four cells and no more: the cells' end tags are
+    // implied and the style sheet styles the table's columns, which keeps
+    // the markup of a row at a fifth of what classed cells took (the rows
+    // are most of a large node's page).
     const ByteTable& html = TablesFor(site.Page).Html;
     for (const ListedFile& f : s.Files) {
-      page += "<tr><td class=\"name\">";
+      page += "<tr><td>";
       html.Append(page, f.Name);
-      page += "</td><td class=\"num\">";
+      page += "<td>";
       html.Append(page, f.Length);
-      page += "</td><td class=\"date\">";
+      page += "<td>";
       html.Append(page, ShownDate(f.Date));
-      page += "</td><td class=\"desc\">";
+      page += "<td>";
       html.Append(page, f.Description);
-      page += "</td></tr>\n";
+      page += "</tr>\n";  // ends the open cell too, so the line end is no part of it
     }
     page += "</tbody></table></div>\n";
   }

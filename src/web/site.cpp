@@ -14,6 +14,7 @@
 #include "web/assets.h"
 #include "web/catalogue_json.h"
 #include "web/escape.h"
+#include "web/locked_disk.h"
 #include "web/pages.h"
 #include "web/search_index.h"
 
@@ -78,9 +79,9 @@ void CheckTarget(Disk& disk, const std::string& dir) {
   }
 }
 
-void ClearLeftover(Run& run, const std::string& dir) {
-  if (FileMissing(run.disk, dir)) return;
-  if (!IsSite(run.disk, dir) || !RemoveSite(run.disk, dir))
+void ClearLeftover(Disk& disk, const std::string& dir) {
+  if (FileMissing(disk, dir)) return;
+  if (!IsSite(disk, dir) || !RemoveSite(disk, dir))
     throw SiteRefused(dir + " is in the way and holds files not written by zanderlox-web.");
 }
 
@@ -99,10 +100,15 @@ struct RenderedNode {
   std::string IndexPiece;
 };
 
-RenderedNode Render(HeldList list, NodeBuffers buffers, Run& run, const SiteFacts& site, bool first) {
+// Makes a node and writes its page (through the shared disk: this runs on a
+// thread of its own); the JSON and the index piece go to the caller, who
+// puts them in catalogue order.
+RenderedNode Render(HeldList list, NodeBuffers buffers, Run& run, Disk& disk, const std::string& staging,
+                    const SiteFacts& site, bool first) {
   const WebNode node = ReadWebNode(list, run.config, run.clock);
   buffers.List = std::move(list.Bytes);
   NodePage(site, node, buffers.Page);
+  WriteFile(disk, JoinPath(staging, node.PageName()), buffers.Page);
   CatalogueJsonNode(node, site.Page, first, buffers.Json);
   std::string piece = IndexPiece(node, site.Page, buffers.Records);
   return {{node.ListName, node.PageName(), node.PageHref(), node.Listing, node.FileCount()},
@@ -129,12 +135,14 @@ std::string Trimmed(const std::string& dir) {
 }  // namespace
 
 SiteReport WriteSite(Run& run, const SiteOptions& options) {
-  Disk& disk = run.disk;
+  // Every file operation of the writing goes through one lock: the workers
+  // write their node pages while this thread reads the lists.
+  LockedDisk disk(run.disk);
   const std::string target = Trimmed(options.OutputDir);
   const std::string staging = target + ".new", old = target + ".old";
   CheckTarget(disk, target);
-  ClearLeftover(run, staging);
-  ClearLeftover(run, old);
+  ClearLeftover(disk, staging);
+  ClearLeftover(disk, old);
   disk.MakeDirectory(staging);
   WriteFile(disk, JoinPath(staging, kSiteMark),
             "Written by zanderlox-web: this directory is replaced whole each time the site is written.\r\n");
@@ -155,8 +163,9 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   std::vector<NodeSummary> summaries;
   SiteReport report;
   // Each node's page, JSON and index piece are made on a thread of their
-  // own while the next lists are read; all files are read and written here,
-  // in catalogue order. Several nodes per processor are kept going, so that
+  // own, which also writes the page, while the next lists are read; the
+  // lists are read and catalogue.json and the index written here, in
+  // catalogue order. Several nodes per processor are kept going, so that
   // a large list at the front does not leave the processors idle, up to a
   // bound on the bytes of the lists held.
   struct Pending {
@@ -172,7 +181,6 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     RenderedNode r = inFlight.front().Result.get();
     heldBytes -= inFlight.front().Bytes;
     inFlight.pop_front();
-    WriteFile(disk, JoinPath(staging, r.Summary.PageName), r.Made.Page);
     json.Write(r.Made.Json);
     Keep(spare, std::move(r.Made));
     pieces.push_back(std::move(r.IndexPiece));
@@ -188,12 +196,14 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
       buffers = std::move(spare.back());
       spare.pop_back();
     }
-    HeldList list = LoadList(run, listName, std::move(buffers.List));
+    HeldList list = LoadList(disk, run.config, listName, std::move(buffers.List));
     const std::size_t bytes = list.Bytes.size();
     heldBytes += bytes;
     inFlight.push_back({std::async(std::launch::async,
-                                   [list = std::move(list), buffers = std::move(buffers), &site, &run, first]() mutable {
-                                     return Render(std::move(list), std::move(buffers), run, site, first);
+                                   [list = std::move(list), buffers = std::move(buffers), &site, &run, &disk, &staging,
+                                    first]() mutable {
+                                     return Render(std::move(list), std::move(buffers), run, disk, staging,
+                                                   site, first);
                                    }),
                         bytes});
     first = false;

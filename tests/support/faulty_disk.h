@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,6 +73,7 @@ class FaultyDisk : public Disk {
   std::string part_;
   int code_ = 0, skip_ = 0;
   bool armed_ = false;
+  std::mutex mutex_;  // Hits may be called from several threads
 };
 
 }  // namespace zlx::test

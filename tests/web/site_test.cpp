@@ -98,6 +98,8 @@ TEST(SiteTest, NodePageTellsHowToRequestAFile) {
   EXPECT_TRUE(Holds(page, "<code>01180064.req</code>")) << page;
   EXPECT_TRUE(Holds(page, "<code>outbound.002</code>"));
   EXPECT_TRUE(Holds(page, "<pre>CHESS.ZIP</pre>"));
+  // Each file a row of name, length, date and description.
+  EXPECT_TRUE(Holds(page, "<tr><td>CHESS.ZIP<td>1234<td>93/01/15<td>Chess for two</tr>\n"));
   EXPECT_TRUE(Holds(page, "<dt>AKAs</dt><dd>1:234/50</dd>"));
   // Outbound names in lower case, as binkd writes them.
   EXPECT_TRUE(Holds(s.dir.Read("site/node-0106902a.html"), "<code>0069002a.req</code>"));
@@ -208,10 +210,9 @@ TEST(SiteTest, CatalogueJsonHoldsTheListsAsWritten) {
   EXPECT_EQ(euro["akas"], nlohmann::json::array({"1:234/50"}));
   EXPECT_EQ(euro["list_date"], "2026-11-30");
   EXPECT_EQ(euro["files"], 2);
-  EXPECT_EQ(euro["sections"][0]["files"][1]["description"], "Go \xC3\xA4 la carte");
-  EXPECT_EQ(euro["sections"][0]["files"][1]["length"], "99");
-  EXPECT_EQ(euro["sections"][0]["files"][1]["date"], "930116");
-  EXPECT_EQ(c["nodes"][2]["sections"][0]["files"][0]["description"], kHostile);
+  EXPECT_EQ(c["file_fields"], nlohmann::json::array({"name", "length", "date", "description"}));
+  EXPECT_EQ(euro["sections"][0]["files"][1], nlohmann::json::array({"GO.ZIP", "99", "930116", "Go \xC3\xA4 la carte"}));
+  EXPECT_EQ(c["nodes"][2]["sections"][0]["files"][0][3], kHostile);
   EXPECT_EQ(c["nodes"][0]["magic"][0]["name"], "FILES");
   EXPECT_EQ(c["zones"].back()["description"], "Unknown");
 }
