@@ -41,10 +41,10 @@ std::string CatalogueJsonHead(const SiteFacts& site, const ZoneList& zones) {
     s += "\", \"nodes\": " + IntText(z.NodeCount) + "}";
     first = false;
   }
-  return s + "\n],\n\"nodes\": [";
+  return s + "\n],\n\"nodes\": [\n";
 }
 
-void CatalogueJsonNode(const WebNode& node, CodePage page, bool first, std::string& s) {
+void CatalogueJsonNode(const WebNode& node, CodePage page, std::string& s) {
   const ByteTable& json = TablesFor(page).Json;
   std::size_t bytes = 4096;
   for (const ListedSection& sec : node.Sections)
@@ -63,7 +63,6 @@ void CatalogueJsonNode(const WebNode& node, CodePage page, bool first, std::stri
     if (!akas.empty()) akas += ", ";
     akas += Json(AddressText(*it));
   }
-  s += first ? "\n" : ",\n";
   s += "{\"list\": " + Json(node.ListName) + ", \"page\": " + Json(node.PageName()) +
        ", \"address\": " + Json(AddressText(node.Main)) + ", \"listed_as\": " + Json(node.Listing.Address) +
        ", \"akas\": [" + akas + "]";

@@ -54,5 +54,8 @@ int LockedDisk::ProbeWrite(const std::string& path) {
 bool LockedDisk::MoveFile(const std::string& from, const std::string& to) {
   return Locked([&] { return inner_.MoveFile(from, to); });
 }
+bool LockedDisk::LinkFile(const std::string& from, const std::string& to) {
+  return Locked([&] { return inner_.LinkFile(from, to); });
+}
 
 }  // namespace zlx::web

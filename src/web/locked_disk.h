@@ -32,6 +32,7 @@ class LockedDisk : public Disk {
   void SetStamp(const std::string& path, const DosDateTime& stamp) override;
   int ProbeWrite(const std::string& path) override;
   bool MoveFile(const std::string& from, const std::string& to) override;
+  bool LinkFile(const std::string& from, const std::string& to) override;
 
  private:
   template <class Call>

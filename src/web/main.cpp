@@ -17,17 +17,19 @@ namespace zlx::web {
 namespace {
 
 const char kUsage[] =
-    "Usage: zanderlox-web [-c FILE] -o DIR [--codepage NAME]\n"
+    "Usage: zanderlox-web [-c FILE] -o DIR [--codepage NAME] [--all]\n"
     "\n"
     "Writes the file lists of the Zanderlox station in the current directory\n"
     "as a static web site in DIR: index.html, one page per node, search.html\n"
     "and catalogue.json. The site is written beside DIR and then takes its\n"
-    "place; DIR must be new, empty or a site this program wrote.\n"
+    "place; DIR must be new, empty or a site this program wrote. The pages of\n"
+    "lists unchanged since the site in DIR was written are kept from it.\n"
     "\n"
     "  -c FILE          read the configuration from FILE instead of zandrlox.cfg\n"
     "  -o DIR           the directory of the site\n"
     "  --codepage NAME  the code page of the lists' bytes from 128 up:\n"
     "                   CP437 (the default), CP850, CP866 or LATIN-1\n"
+    "  --all            make every page anew, keeping nothing from DIR\n"
     "  --help           show this text and exit\n"
     "  --version        show the version and exit\n"
     "\n"
@@ -58,6 +60,8 @@ WebArguments ReadWebArguments(const std::vector<std::string>& args) {
       auto page = CodePageNamed(name);
       if (page) a.Site.Page = *page;
       else a.Problem = "Unknown code page - \"" + name + "\"; known are " + CodePageNames() + ".";
+    } else if (arg == "--all") {
+      a.Site.KeepNothing = true;
     } else if (arg.rfind("-c", 0) == 0) {
       std::string name = value(2);
       if (a.Problem.empty()) a.ServerArgs.push_back("-c" + name);

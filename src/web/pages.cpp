@@ -18,9 +18,11 @@ std::string Head(const SiteFacts& site, const std::string& title) {
          "<a href=\"search.html\">Search</a> <a href=\"catalogue.json\">catalogue.json</a></nav></header>\n<main>\n";
 }
 
-std::string Foot(const SiteFacts& site) {
-  return "</main>\n<footer>Written by zanderlox-web " + std::string(kVersion) + " on " + Html(site.Written) +
-         " from the file lists at " + Html(site.StationAddress) + ". Characters from the lists are shown as " +
+// A node's page leaves out when it was written: it is kept from site to
+// site for as long as its list stays the same.
+std::string Foot(const SiteFacts& site, bool dated = true) {
+  return "</main>\n<footer>Written by zanderlox-web " + std::string(kVersion) +
+         (dated ? " on " + Html(site.Written) : std::string()) + " from the file lists at " + Html(site.StationAddress) + ". Characters from the lists are shown as " +
          CodePageName(site.Page) + ".</footer>\n</body>\n</html>\n";
 }
 
@@ -141,7 +143,7 @@ void NodePage(const SiteFacts& site, const WebNode& node, std::string& page) {
     }
     page += "</tbody></table></div>\n";
   }
-  page += Foot(site);
+  page += Foot(site, false);
 }
 
 std::string SearchPage(const SiteFacts& site, const ZoneList& zones) {

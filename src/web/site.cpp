@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <deque>
 #include <future>
+#include <map>
+#include <optional>
 #include <memory>
 #include <thread>
 
@@ -17,6 +19,7 @@
 #include "web/locked_disk.h"
 #include "web/pages.h"
 #include "web/search_index.h"
+#include "web/site_state.h"
 
 namespace zlx::web {
 
@@ -30,11 +33,16 @@ const char* const kSiteExtensions[] = {"html", "css", "js", "json"};
 class SiteFile {
  public:
   SiteFile(Disk& disk, const std::string& path) : handle_(disk.OpenWrite(path, false)) {}
-  void Write(std::string_view bytes) { handle_->Write(bytes.data(), bytes.size()); }
+  void Write(std::string_view bytes) {
+    handle_->Write(bytes.data(), bytes.size());
+    written_ += bytes.size();
+  }
   void Close() { handle_->Close(); }
+  std::size_t Written() const { return written_; }
 
  private:
   std::unique_ptr<WriteHandle> handle_;
+  std::size_t written_ = 0;
 };
 
 void WriteFile(Disk& disk, const std::string& path, std::string_view bytes) {
@@ -93,27 +101,30 @@ struct NodeBuffers {
   std::string List, Page, Json, Records;
 };
 
-// What the site takes from one node, made away from the disk.
+// What the site takes from one node, made away from the disk or kept from
+// the site before.
 struct RenderedNode {
   NodeSummary Summary;
   NodeBuffers Made;  // Page and Json filled; List and Records hold memory to be used again
   std::string IndexPiece;
+  std::optional<std::string_view> KeptJson;  // the node's JSON in the old catalogue.json, when kept
 };
 
 // Makes a node and writes its page (through the shared disk: this runs on a
 // thread of its own); the JSON and the index piece go to the caller, who
 // puts them in catalogue order.
 RenderedNode Render(HeldList list, NodeBuffers buffers, Run& run, Disk& disk, const std::string& staging,
-                    const SiteFacts& site, bool first) {
+                    const SiteFacts& site) {
   const WebNode node = ReadWebNode(list, run.config, run.clock);
   buffers.List = std::move(list.Bytes);
   NodePage(site, node, buffers.Page);
   WriteFile(disk, JoinPath(staging, node.PageName()), buffers.Page);
-  CatalogueJsonNode(node, site.Page, first, buffers.Json);
+  CatalogueJsonNode(node, site.Page, buffers.Json);
   std::string piece = IndexPiece(node, site.Page, buffers.Records);
   return {{node.ListName, node.PageName(), node.PageHref(), node.Listing, node.FileCount()},
           std::move(buffers),
-          std::move(piece)};
+          std::move(piece),
+          std::nullopt};
 }
 
 // Buffers larger than this are let go: a few big lists should not leave
@@ -132,20 +143,152 @@ std::string Trimmed(const std::string& dir) {
   return d;
 }
 
+// Everything besides a node's list that goes into its page, JSON and index
+// piece: when any of it differs, no node of the site before is kept.
+std::string SettingsKey(const SiteFacts& site) {
+  return std::string(kVersion) + '\n' + CodePageName(site.Page) + '\n' + site.StationAddress + '\n' +
+         IntText(site.StationZone) + '\n' + site.Title;
+}
+
+std::string ReadWhole(Disk& disk, const std::string& path) {
+  std::unique_ptr<ReadHandle> in = disk.OpenRead(path);
+  std::string bytes(1 << 16, '\0');
+  std::size_t have = 0;
+  for (;;) {
+    if (have == bytes.size()) bytes.resize(bytes.size() * 2);
+    const std::size_t got = in->Read(bytes.data() + have, bytes.size() - have);
+    if (got == 0) break;
+    have += got;
+  }
+  bytes.resize(have);
+  return bytes;
+}
+
+// The lists of the file-list directory by their upper-case file names.
+using ListFacts = std::map<std::string, DirectoryEntry>;
+
+ListFacts ScanLists(Disk& disk, const std::string& dir) {
+  ListFacts facts;
+  try {
+    for (DirectoryEntry& e : disk.ScanDirectory(dir))
+      if (e.Kind == EntryKind::File) facts[UpperCase(e.Name)] = std::move(e);
+  } catch (const DosError&) {
+    facts.clear();  // nothing is known, so nothing is kept
+  }
+  return facts;
+}
+
+const DirectoryEntry* FactsOf(const ListFacts& facts, const std::string& listName) {
+  auto it = facts.find(UpperCase(listName + ".asf"));
+  return it == facts.end() ? nullptr : &it->second;
+}
+
+// The site in place, as far as the new one may keep its nodes: a node is
+// kept when its list has the size and date it had then and was older by
+// more than a DOS stamp's two seconds than that writing (a list replaced
+// within the same two seconds could otherwise pass for the old one), and
+// its pieces are where the record says.
+class PreviousSite {
+ public:
+  PreviousSite(Disk& disk, const std::string& dir, const std::string& settings, bool keepNothing) {
+    if (keepNothing || FileMissing(disk, JoinPath(dir, kSiteMark))) return;
+    try {
+      std::optional<SiteState> state = ReadSiteState(ReadWhole(disk, JoinPath(dir, kSiteMark)));
+      if (state && state->Settings == settings) state_ = std::move(*state);
+    } catch (const DosError&) {
+    }
+  }
+
+  // Settles which nodes are kept, reading the old catalogue.json and index
+  // when there is any.
+  void Choose(Disk& disk, const std::string& dir, const FileListCatalogue& catalogue, const ListFacts& facts) {
+    if (!state_) return;
+    for (const std::string& listName : catalogue) {
+      auto it = state_->Nodes.find(listName);
+      const DirectoryEntry* list = FactsOf(facts, listName);
+      if (it == state_->Nodes.end() || !list) continue;
+      const NodeRecord& r = it->second;
+      if (r.ListBytes == list->Size && r.ListStamp == list->Stamp &&
+          SecondsOf(list->Stamp) + 2 < state_->WrittenAt)
+        kept_[listName] = r;
+    }
+    if (kept_.empty()) return;
+    try {
+      json_ = ReadWhole(disk, JoinPath(dir, "catalogue.json"));
+      index_ = ReadWhole(disk, JoinPath(dir, "search-index.js"));
+    } catch (const DosError&) {
+      kept_.clear();
+      return;
+    }
+    for (auto it = kept_.begin(); it != kept_.end();) it = Sound(it->second) ? std::next(it) : kept_.erase(it);
+  }
+
+  const NodeRecord* Kept(const std::string& listName) const {
+    auto it = kept_.find(listName);
+    return it == kept_.end() ? nullptr : &it->second;
+  }
+  std::string_view Json(const NodeRecord& r) const { return std::string_view(json_).substr(r.JsonAt, r.JsonBytes); }
+  std::string_view Index(const NodeRecord& r) const {
+    return std::string_view(index_).substr(r.IndexAt, r.IndexBytes);
+  }
+
+ private:
+  bool Sound(const NodeRecord& r) const {
+    return r.JsonBytes >= 2 && r.JsonAt <= json_.size() && r.JsonBytes <= json_.size() - r.JsonAt &&
+           json_[r.JsonAt] == '{' && json_[r.JsonAt + r.JsonBytes - 1] == '}' && r.IndexAt >= 1 &&
+           r.IndexAt <= index_.size() && r.IndexBytes < index_.size() - r.IndexAt && index_[r.IndexAt - 1] == '"' &&
+           index_[r.IndexAt + r.IndexBytes] == '"';
+  }
+  std::optional<SiteState> state_;
+  std::map<std::string, NodeRecord> kept_;
+  std::string json_, index_;
+};
+
+// A kept node's page: a second name for the old one. False when the disk
+// cannot link or the link fails; the node is then made anew.
+bool LinkPage(Disk& disk, const std::string& from, const std::string& to, const std::string& page) {
+  try {
+    return disk.LinkFile(JoinPath(from, page), JoinPath(to, page));
+  } catch (const DosError&) {
+    if (!FileMissing(disk, JoinPath(to, page))) disk.Remove(JoinPath(to, page));
+    return false;
+  }
+}
+
+std::string PageNameOf(const std::string& listName) {
+  WebNode node;
+  node.ListName = listName;
+  return node.PageName();
+}
+
+RenderedNode KeptNode(Run& run, const std::string& listName, const NodeRecord& record,
+                      const PreviousSite& previous) {
+  WebNode node;
+  node.ListName = listName;
+  RenderedNode kept;
+  kept.Summary = {listName, node.PageName(), node.PageHref(),
+                  ReadNodeListing(run, listName, run.config.SystemAddress.Zone), record.Files};
+  kept.IndexPiece = std::string(previous.Index(record));
+  kept.KeptJson = previous.Json(record);
+  return kept;
+}
+
 }  // namespace
 
 SiteReport WriteSite(Run& run, const SiteOptions& options) {
   // Every file operation of the writing goes through one lock: the workers
   // write their node pages while this thread reads the lists.
   LockedDisk disk(run.disk);
+  Run shared(disk, run.clock, run.console);
+  shared.config = run.config;
   const std::string target = Trimmed(options.OutputDir);
   const std::string staging = target + ".new", old = target + ".old";
   CheckTarget(disk, target);
   ClearLeftover(disk, staging);
   ClearLeftover(disk, old);
   disk.MakeDirectory(staging);
-  WriteFile(disk, JoinPath(staging, kSiteMark),
-            "Written by zanderlox-web: this directory is replaced whole each time the site is written.\r\n");
+  SiteState state;
+  WriteFile(disk, JoinPath(staging, kSiteMark), SiteStateText(state));
 
   SiteFacts site;
   site.StationAddress = AddressText(run.config.SystemAddress);
@@ -153,9 +296,15 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   site.Title = run.config.OriginLine.empty() ? "Zanderlox " + site.StationAddress
                                              : ToUtf8(run.config.OriginLine, options.Page);
   site.Page = options.Page;
-  site.Written = WrittenStamp(run.Now());
+  const DosDateTime now = run.Now();
+  site.Written = WrittenStamp(now);
+  state.Settings = SettingsKey(site);
+  state.WrittenAt = SecondsOf(now);
 
   const FileListCatalogue catalogue = BuildFileListCatalogue(disk, run.config.FileListPath);
+  const ListFacts facts = ScanLists(disk, run.config.FileListPath);
+  PreviousSite previous(disk, target, state.Settings, options.KeepNothing);
+  previous.Choose(disk, target, catalogue, facts);
   CountZones(run, catalogue);
   SiteFile json(disk, JoinPath(staging, "catalogue.json"));
   json.Write(CatalogueJsonHead(site, run.zones));
@@ -167,7 +316,8 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   // lists are read and catalogue.json and the index written here, in
   // catalogue order. Several nodes per processor are kept going, so that
   // a large list at the front does not leave the processors idle, up to a
-  // bound on the bytes of the lists held.
+  // bound on the bytes of the lists held. A node kept from the site before
+  // is taken in turn from the old files.
   struct Pending {
     std::future<RenderedNode> Result;
     std::size_t Bytes;
@@ -181,32 +331,52 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     RenderedNode r = inFlight.front().Result.get();
     heldBytes -= inFlight.front().Bytes;
     inFlight.pop_front();
-    json.Write(r.Made.Json);
-    Keep(spare, std::move(r.Made));
+    const std::string_view nodeJson = r.KeptJson ? *r.KeptJson : std::string_view(r.Made.Json);
+    if (report.Nodes > 0) json.Write(kCatalogueJsonBetween);
+    NodeRecord record;
+    record.JsonAt = json.Written();
+    record.JsonBytes = nodeJson.size();
+    record.Files = r.Summary.Files;
+    json.Write(nodeJson);
+    if (const DirectoryEntry* list = FactsOf(facts, r.Summary.ListName)) {
+      record.ListBytes = list->Size;
+      record.ListStamp = list->Stamp;
+      state.Nodes[r.Summary.ListName] = record;
+    }
+    if (!r.KeptJson) Keep(spare, std::move(r.Made));
     pieces.push_back(std::move(r.IndexPiece));
     report.Files += r.Summary.Files;
     ++report.Nodes;
     summaries.push_back(std::move(r.Summary));
   };
-  bool first = true;
   for (const std::string& listName : catalogue) {
-    run.Say("Reading " + JoinPath(run.config.FileListPath, listName + ".asf"));
-    NodeBuffers buffers;
-    if (!spare.empty()) {
-      buffers = std::move(spare.back());
-      spare.pop_back();
+    const std::string path = JoinPath(run.config.FileListPath, listName + ".asf");
+    if (const NodeRecord* kept = previous.Kept(listName);
+        kept && LinkPage(disk, target, staging, PageNameOf(listName))) {
+      run.Say("Unchanged " + path);
+      inFlight.push_back({std::async(std::launch::deferred,
+                                     [&shared, &listName, kept, &previous] {
+                                       return KeptNode(shared, listName, *kept, previous);
+                                     }),
+                          0});
+      ++report.KeptNodes;
+    } else {
+      run.Say("Reading " + path);
+      NodeBuffers buffers;
+      if (!spare.empty()) {
+        buffers = std::move(spare.back());
+        spare.pop_back();
+      }
+      HeldList list = LoadList(disk, run.config, listName, std::move(buffers.List));
+      const std::size_t bytes = list.Bytes.size();
+      heldBytes += bytes;
+      inFlight.push_back(
+          {std::async(std::launch::async,
+                      [list = std::move(list), buffers = std::move(buffers), &site, &run, &disk, &staging]() mutable {
+                        return Render(std::move(list), std::move(buffers), run, disk, staging, site);
+                      }),
+           bytes});
     }
-    HeldList list = LoadList(disk, run.config, listName, std::move(buffers.List));
-    const std::size_t bytes = list.Bytes.size();
-    heldBytes += bytes;
-    inFlight.push_back({std::async(std::launch::async,
-                                   [list = std::move(list), buffers = std::move(buffers), &site, &run, &disk, &staging,
-                                    first]() mutable {
-                                     return Render(std::move(list), std::move(buffers), run, disk, staging,
-                                                   site, first);
-                                   }),
-                        bytes});
-    first = false;
     while (inFlight.size() >= window || (heldBytes > kHeldBytesLimit && inFlight.size() > 1)) takeFront();
   }
   while (!inFlight.empty()) takeFront();
@@ -215,15 +385,26 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   const std::string settings = "\"station\": " + Json(site.StationAddress) + ", \"zone\": " +
                                IntText(site.StationZone) + ", \"codepage\": " + Json(CodePageName(site.Page));
   SiteFile script(disk, JoinPath(staging, "search-index.js"));
+  std::size_t piece = 0;
   for (std::string_view part : IndexScript(settings, pieces)) {
+    // Where each node's piece lies, for the next writing to take it from.
+    if (piece < pieces.size() && part.data() == pieces[piece].data()) {
+      auto it = state.Nodes.find(summaries[piece].ListName);
+      if (it != state.Nodes.end()) {
+        it->second.IndexAt = script.Written();
+        it->second.IndexBytes = part.size();
+      }
+      ++piece;
+    }
     script.Write(part);
-    report.IndexBytes += part.size();
   }
+  report.IndexBytes = script.Written();
   script.Close();
   WriteFile(disk, JoinPath(staging, "search.js"), kSearchScript);
   WriteFile(disk, JoinPath(staging, "style.css"), kStyleSheet);
   WriteFile(disk, JoinPath(staging, "search.html"), SearchPage(site, run.zones));
   WriteFile(disk, JoinPath(staging, "index.html"), IndexPage(site, summaries, run.zones));
+  WriteFile(disk, JoinPath(staging, kSiteMark), SiteStateText(state));
 
   // The new site takes the old one's place in two renames; the old one goes last.
   const bool replacing = !FileMissing(disk, target);

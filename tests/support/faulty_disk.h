@@ -21,7 +21,7 @@ int CodeOf(const std::function<void()>& fn);
 class FaultyDisk : public Disk {
  public:
   // kOpenWrite covers OpenNew and kRename covers RenameNew.
-  enum Op { kProbe, kOpenRead, kRead, kOpenWrite, kWrite, kClose, kRemove, kRename, kMkdir, kScan, kLock };
+  enum Op { kProbe, kOpenRead, kRead, kOpenWrite, kWrite, kClose, kRemove, kRename, kMkdir, kScan, kLock, kLink };
   explicit FaultyDisk(Disk& inner) : inner_(inner) {}
   // Fails op (on a path containing pathPart; any path when empty) with code,
   // skipping the first `skip` matches.
@@ -61,6 +61,11 @@ class FaultyDisk : public Disk {
     if (!moves_) return false;
     if (Hits(kRename, from) || Hits(kRename, to)) throw DosError(code_, from);
     return inner_.MoveFile(from, to);
+  }
+
+  bool LinkFile(const std::string& from, const std::string& to) override {
+    if (Hits(kLink, from) || Hits(kLink, to)) throw DosError(code_, from);
+    return inner_.LinkFile(from, to);
   }
 
   bool Hits(Op op, const std::string& path);
