@@ -107,7 +107,7 @@ struct RenderedNode {
   NodeSummary Summary;
   NodeBuffers Made;  // Page and Json filled; List and Records hold memory to be used again
   std::string IndexPiece;
-  std::optional<std::string_view> KeptJson;  // the node's JSON in the old catalogue.json, when kept
+  std::optional<NodeRecord> Kept;  // where the node's JSON and index piece lie in the old files, when kept
 };
 
 // Makes a node and writes its page (through the shared disk: this runs on a
@@ -183,65 +183,88 @@ const DirectoryEntry* FactsOf(const ListFacts& facts, const std::string& listNam
   return it == facts.end() ? nullptr : &it->second;
 }
 
+// A file of the site before, read forward only: the kept pieces lie in it in
+// catalogue order, and go to the new file through one small buffer.
+class OldFile {
+ public:
+  OldFile(Disk& disk, const std::string& path) : disk_(disk), path_(path) {}
+  void CopyTo(std::size_t from, std::size_t bytes, SiteFile& out) {
+    if (!in_) in_ = disk_.OpenRead(path_);
+    if (from < at_) throw DosError(Code(DosCode::ReadFault), path_);  // pieces out of order: not our file
+    while (at_ < from) Take(from - at_, nullptr);
+    while (bytes > 0) bytes -= Take(bytes, &out);
+  }
+
+ private:
+  std::size_t Take(std::size_t most, SiteFile* out) {
+    const std::size_t got = in_->Read(buffer_.data(), std::min(most, buffer_.size()));
+    if (got == 0) throw DosError(Code(DosCode::ReadFault), path_);  // shorter than its record
+    if (out) out->Write(std::string_view(buffer_.data(), got));
+    at_ += got;
+    return got;
+  }
+  Disk& disk_;
+  std::string path_;
+  std::unique_ptr<ReadHandle> in_;
+  std::size_t at_ = 0;
+  std::vector<char> buffer_ = std::vector<char>(std::size_t{1} << 20);
+};
+
 // The site in place, as far as the new one may keep its nodes: a node is
 // kept when its list has the size and date it had then and was older by
 // more than a DOS stamp's two seconds than that writing (a list replaced
 // within the same two seconds could otherwise pass for the old one), and
-// its pieces are where the record says.
+// the old catalogue.json and index are the size they were written with.
 class PreviousSite {
  public:
-  PreviousSite(Disk& disk, const std::string& dir, const std::string& settings, bool keepNothing) {
+  PreviousSite(Disk& disk, const std::string& dir, const std::string& settings, bool keepNothing)
+      : json_(disk, JoinPath(dir, "catalogue.json")), index_(disk, JoinPath(dir, "search-index.js")) {
     if (keepNothing || FileMissing(disk, JoinPath(dir, kSiteMark))) return;
     try {
       std::optional<SiteState> state = ReadSiteState(ReadWhole(disk, JoinPath(dir, kSiteMark)));
-      if (state && state->Settings == settings) state_ = std::move(*state);
+      if (state && state->Settings == settings && FilesAsWritten(disk, dir, *state)) state_ = std::move(*state);
     } catch (const DosError&) {
     }
   }
 
-  // Settles which nodes are kept, reading the old catalogue.json and index
-  // when there is any.
-  void Choose(Disk& disk, const std::string& dir, const FileListCatalogue& catalogue, const ListFacts& facts) {
+  // Settles which nodes are kept.
+  void Choose(const FileListCatalogue& catalogue, const ListFacts& facts) {
     if (!state_) return;
     for (const std::string& listName : catalogue) {
       auto it = state_->Nodes.find(listName);
       const DirectoryEntry* list = FactsOf(facts, listName);
       if (it == state_->Nodes.end() || !list) continue;
       const NodeRecord& r = it->second;
-      if (r.ListBytes == list->Size && r.ListStamp == list->Stamp &&
-          SecondsOf(list->Stamp) + 2 < state_->WrittenAt)
+      if (r.ListBytes == list->Size && r.ListStamp == list->Stamp && SecondsOf(list->Stamp) + 2 < state_->WrittenAt &&
+          Within(r.JsonAt, r.JsonBytes, state_->JsonFileBytes) &&
+          Within(r.IndexAt, r.IndexBytes, state_->IndexFileBytes))
         kept_[listName] = r;
     }
-    if (kept_.empty()) return;
-    try {
-      json_ = ReadWhole(disk, JoinPath(dir, "catalogue.json"));
-      index_ = ReadWhole(disk, JoinPath(dir, "search-index.js"));
-    } catch (const DosError&) {
-      kept_.clear();
-      return;
-    }
-    for (auto it = kept_.begin(); it != kept_.end();) it = Sound(it->second) ? std::next(it) : kept_.erase(it);
   }
 
   const NodeRecord* Kept(const std::string& listName) const {
     auto it = kept_.find(listName);
     return it == kept_.end() ? nullptr : &it->second;
   }
-  std::string_view Json(const NodeRecord& r) const { return std::string_view(json_).substr(r.JsonAt, r.JsonBytes); }
-  std::string_view Index(const NodeRecord& r) const {
-    return std::string_view(index_).substr(r.IndexAt, r.IndexBytes);
-  }
+  void CopyJson(const NodeRecord& r, SiteFile& out) { json_.CopyTo(r.JsonAt, r.JsonBytes, out); }
+  void CopyIndex(const NodeRecord& r, SiteFile& out) { index_.CopyTo(r.IndexAt, r.IndexBytes, out); }
 
  private:
-  bool Sound(const NodeRecord& r) const {
-    return r.JsonBytes >= 2 && r.JsonAt <= json_.size() && r.JsonBytes <= json_.size() - r.JsonAt &&
-           json_[r.JsonAt] == '{' && json_[r.JsonAt + r.JsonBytes - 1] == '}' && r.IndexAt >= 1 &&
-           r.IndexAt <= index_.size() && r.IndexBytes < index_.size() - r.IndexAt && index_[r.IndexAt - 1] == '"' &&
-           index_[r.IndexAt + r.IndexBytes] == '"';
+  static bool Within(std::size_t at, std::size_t bytes, std::uint64_t size) {
+    return bytes > 0 && at <= size && bytes <= size - at;
+  }
+  static bool FilesAsWritten(Disk& disk, const std::string& dir, const SiteState& state) {
+    std::uint64_t json = 0, index = 0;
+    for (const DirectoryEntry& e : disk.ScanDirectory(dir)) {
+      if (e.Kind != EntryKind::File) continue;
+      if (e.Name == "catalogue.json") json = e.Size;
+      if (e.Name == "search-index.js") index = e.Size;
+    }
+    return json == state.JsonFileBytes && index == state.IndexFileBytes && json > 0 && index > 0;
   }
   std::optional<SiteState> state_;
   std::map<std::string, NodeRecord> kept_;
-  std::string json_, index_;
+  OldFile json_, index_;
 };
 
 // A kept node's page: a second name for the old one. False when the disk
@@ -261,15 +284,13 @@ std::string PageNameOf(const std::string& listName) {
   return node.PageName();
 }
 
-RenderedNode KeptNode(Run& run, const std::string& listName, const NodeRecord& record,
-                      const PreviousSite& previous) {
+RenderedNode KeptNode(Run& run, const std::string& listName, const NodeRecord& record) {
   WebNode node;
   node.ListName = listName;
   RenderedNode kept;
   kept.Summary = {listName, node.PageName(), node.PageHref(),
                   ReadNodeListing(run, listName, run.config.SystemAddress.Zone), record.Files};
-  kept.IndexPiece = std::string(previous.Index(record));
-  kept.KeptJson = previous.Json(record);
+  kept.Kept = record;
   return kept;
 }
 
@@ -304,11 +325,12 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   const FileListCatalogue catalogue = BuildFileListCatalogue(disk, run.config.FileListPath);
   const ListFacts facts = ScanLists(disk, run.config.FileListPath);
   PreviousSite previous(disk, target, state.Settings, options.KeepNothing);
-  previous.Choose(disk, target, catalogue, facts);
+  previous.Choose(catalogue, facts);
   CountZones(run, catalogue);
   SiteFile json(disk, JoinPath(staging, "catalogue.json"));
   json.Write(CatalogueJsonHead(site, run.zones));
-  std::vector<std::string> pieces;
+  std::vector<std::string> pieces;  // empty for a kept node
+  std::vector<std::optional<NodeRecord>> keptPieces;
   std::vector<NodeSummary> summaries;
   SiteReport report;
   // Each node's page, JSON and index piece are made on a thread of their
@@ -331,20 +353,21 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     RenderedNode r = inFlight.front().Result.get();
     heldBytes -= inFlight.front().Bytes;
     inFlight.pop_front();
-    const std::string_view nodeJson = r.KeptJson ? *r.KeptJson : std::string_view(r.Made.Json);
     if (report.Nodes > 0) json.Write(kCatalogueJsonBetween);
     NodeRecord record;
     record.JsonAt = json.Written();
-    record.JsonBytes = nodeJson.size();
+    if (r.Kept) previous.CopyJson(*r.Kept, json);
+    else json.Write(r.Made.Json);
+    record.JsonBytes = json.Written() - record.JsonAt;
     record.Files = r.Summary.Files;
-    json.Write(nodeJson);
     if (const DirectoryEntry* list = FactsOf(facts, r.Summary.ListName)) {
       record.ListBytes = list->Size;
       record.ListStamp = list->Stamp;
       state.Nodes[r.Summary.ListName] = record;
     }
-    if (!r.KeptJson) Keep(spare, std::move(r.Made));
+    if (!r.Kept) Keep(spare, std::move(r.Made));
     pieces.push_back(std::move(r.IndexPiece));
+    keptPieces.push_back(r.Kept);
     report.Files += r.Summary.Files;
     ++report.Nodes;
     summaries.push_back(std::move(r.Summary));
@@ -355,9 +378,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
         kept && LinkPage(disk, target, staging, PageNameOf(listName))) {
       run.Say("Unchanged " + path);
       inFlight.push_back({std::async(std::launch::deferred,
-                                     [&shared, &listName, kept, &previous] {
-                                       return KeptNode(shared, listName, *kept, previous);
-                                     }),
+                                     [&shared, &listName, kept] { return KeptNode(shared, listName, *kept); }),
                           0});
       ++report.KeptNodes;
     } else {
@@ -381,6 +402,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   }
   while (!inFlight.empty()) takeFront();
   json.Write(CatalogueJsonTail());
+  state.JsonFileBytes = json.Written();
   json.Close();
   const std::string settings = "\"station\": " + Json(site.StationAddress) + ", \"zone\": " +
                                IntText(site.StationZone) + ", \"codepage\": " + Json(CodePageName(site.Page));
@@ -389,16 +411,20 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   for (std::string_view part : IndexScript(settings, pieces)) {
     // Where each node's piece lies, for the next writing to take it from.
     if (piece < pieces.size() && part.data() == pieces[piece].data()) {
+      const std::size_t at = script.Written();
+      if (keptPieces[piece]) previous.CopyIndex(*keptPieces[piece], script);
+      else script.Write(part);
       auto it = state.Nodes.find(summaries[piece].ListName);
       if (it != state.Nodes.end()) {
-        it->second.IndexAt = script.Written();
-        it->second.IndexBytes = part.size();
+        it->second.IndexAt = at;
+        it->second.IndexBytes = script.Written() - at;
       }
       ++piece;
+      continue;
     }
     script.Write(part);
   }
-  report.IndexBytes = script.Written();
+  report.IndexBytes = state.IndexFileBytes = script.Written();
   script.Close();
   WriteFile(disk, JoinPath(staging, "search.js"), kSearchScript);
   WriteFile(disk, JoinPath(staging, "style.css"), kStyleSheet);

@@ -44,7 +44,8 @@ std::string StampText(const DosDateTime& t) {
 
 std::string SiteStateText(const SiteState& state) {
   std::ostringstream s;
-  s << kMarkLine << "settings " << Hex(state.Settings) << "\r\nwritten " << state.WrittenAt << "\r\n";
+  s << kMarkLine << "settings " << Hex(state.Settings) << "\r\nwritten " << state.WrittenAt << "\r\nfiles "
+    << state.JsonFileBytes << ' ' << state.IndexFileBytes << "\r\n";
   for (const auto& [name, n] : state.Nodes)
     s << "node " << name << ' ' << n.ListBytes << ' ' << StampText(n.ListStamp) << ' ' << n.JsonAt << ' '
       << n.JsonBytes << ' ' << n.IndexAt << ' ' << n.IndexBytes << ' ' << n.Files << "\r\n";
@@ -71,6 +72,8 @@ std::optional<SiteState> ReadSiteState(const std::string& text) {
     } else if (key == "written") {
       if (!(words >> state.WrittenAt)) return std::nullopt;
       written = true;
+    } else if (key == "files") {
+      if (!(words >> state.JsonFileBytes >> state.IndexFileBytes)) return std::nullopt;
     } else if (key == "node") {
       std::string name;
       NodeRecord n;

@@ -24,6 +24,9 @@ struct NodeRecord {
 struct SiteState {
   std::string Settings;    // everything besides the list that goes into a node's files
   long long WrittenAt = 0;  // when the writing began, in seconds (SecondsOf)
+  // The sizes catalogue.json and search-index.js were written with: the
+  // pieces are taken from them only while they are so.
+  std::uint64_t JsonFileBytes = 0, IndexFileBytes = 0;
   std::map<std::string, NodeRecord> Nodes;  // by list name
 };
 
