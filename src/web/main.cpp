@@ -1,5 +1,7 @@
 // zanderlox-web: publishes the file lists a Zanderlox station holds as a
 // static web site, with the netmail search run in the browser.
+#include <malloc.h>
+
 #include <iostream>
 #include <new>
 #include <string>
@@ -108,6 +110,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::ios::sync_with_stdio(false);
+  // A site is hundreds of megabytes of pages and JSON made in large,
+  // short-lived buffers on many threads. Memory freed is kept for the next
+  // node instead of being handed back to the system and faulted in again:
+  // the run is short and ends soon after its largest buffer.
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_TOP_PAD, 256 << 20);
   zlx::RealDisk disk;
   zlx::SystemClock clock;
   zlx::Run run(disk, clock, std::cout);

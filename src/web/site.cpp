@@ -333,12 +333,11 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   std::vector<std::optional<NodeRecord>> keptPieces;
   std::vector<NodeSummary> summaries;
   SiteReport report;
-  // Each node's page, JSON and index piece are made on a thread of their
-  // own, which also writes the page, while the next lists are read; the
-  // lists are read and catalogue.json and the index written here, in
-  // catalogue order. Several nodes per processor are kept going, so that
-  // a large list at the front does not leave the processors idle, up to a
-  // bound on the bytes of the lists held. A node kept from the site before
+  // Each node is read, made and its page written on a thread of its own;
+  // catalogue.json and the index are written here, in catalogue order.
+  // Several nodes per processor are kept going, so that a large list at
+  // the front does not leave the processors idle, up to a bound on the
+  // bytes of the lists held (by their sizes in the directory). A node kept from the site before
   // is taken in turn from the old files.
   struct Pending {
     std::future<RenderedNode> Result;
@@ -388,15 +387,15 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
         buffers = std::move(spare.back());
         spare.pop_back();
       }
-      HeldList list = LoadList(disk, run.config, listName, std::move(buffers.List));
-      const std::size_t bytes = list.Bytes.size();
+      const DirectoryEntry* list = FactsOf(facts, listName);
+      const std::size_t bytes = list ? list->Size : 0;
       heldBytes += bytes;
-      inFlight.push_back(
-          {std::async(std::launch::async,
-                      [list = std::move(list), buffers = std::move(buffers), &site, &run, &disk, &staging]() mutable {
-                        return Render(std::move(list), std::move(buffers), run, disk, staging, site);
-                      }),
-           bytes});
+      inFlight.push_back({std::async(std::launch::async,
+                                     [&listName, buffers = std::move(buffers), &site, &run, &disk, &staging]() mutable {
+                                       HeldList held = LoadList(disk, run.config, listName, std::move(buffers.List));
+                                       return Render(std::move(held), std::move(buffers), run, disk, staging, site);
+                                     }),
+                          bytes});
     }
     while (inFlight.size() >= window || (heldBytes > kHeldBytesLimit && inFlight.size() > 1)) takeFront();
   }
