@@ -335,17 +335,17 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   SiteReport report;
   // Each node is read, made and its page written on a thread of its own;
   // catalogue.json and the index are written here, in catalogue order.
-  // Several nodes per processor are kept going, so that a large list at
-  // the front does not leave the processors idle, up to a bound on the
-  // bytes of the lists held (by their sizes in the directory). A node kept from the site before
-  // is taken in turn from the old files.
+  // Several nodes per processor are kept going (eight: on a busy machine
+  // fewer left the writing waiting for the node in front), up to a bound
+  // on the bytes of the lists held, by their sizes in the directory. A node
+  // kept from the site before is taken in turn from the old files.
   struct Pending {
     std::future<RenderedNode> Result;
     std::size_t Bytes;
   };
   std::deque<Pending> inFlight;
   std::vector<NodeBuffers> spare;
-  const std::size_t window = 4 * std::max(2u, std::thread::hardware_concurrency());
+  const std::size_t window = 8 * std::max(2u, std::thread::hardware_concurrency());
   constexpr std::size_t kHeldBytesLimit = std::size_t{128} << 20;
   std::size_t heldBytes = 0;
   auto takeFront = [&] {
@@ -390,12 +390,11 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
       const DirectoryEntry* list = FactsOf(facts, listName);
       const std::size_t bytes = list ? list->Size : 0;
       heldBytes += bytes;
-      inFlight.push_back({std::async(std::launch::async,
-                                     [&listName, buffers = std::move(buffers), &site, &run, &disk, &staging]() mutable {
-                                       HeldList held = LoadList(disk, run.config, listName, std::move(buffers.List));
-                                       return Render(std::move(held), std::move(buffers), run, disk, staging, site);
-                                     }),
-                          bytes});
+      auto make = [&listName, bytes, buffers = std::move(buffers), &site, &run, &disk, &staging]() mutable {
+        HeldList held = LoadList(disk, run.config, listName, std::move(buffers.List), bytes);
+        return Render(std::move(held), std::move(buffers), run, disk, staging, site);
+      };
+      inFlight.push_back({std::async(std::launch::async, std::move(make)), bytes});
     }
     while (inFlight.size() >= window || (heldBytes > kHeldBytesLimit && inFlight.size() > 1)) takeFront();
   }
