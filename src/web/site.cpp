@@ -1,6 +1,8 @@
 // The site's writing and its replacement of the one before.
 #include "web/site.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <deque>
 #include <future>
@@ -135,6 +137,15 @@ void Keep(std::vector<NodeBuffers>& spare, NodeBuffers&& buffers) {
   for (std::string* s : {&buffers.List, &buffers.Page, &buffers.Json, &buffers.Records})
     if (s->capacity() > kKeptBufferBytes) std::string().swap(*s);
   spare.push_back(std::move(buffers));
+}
+
+// The processors this process may run on (fewer than the machine's when
+// it is bound to some, as with taskset).
+unsigned Processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  return std::thread::hardware_concurrency();
 }
 
 std::string Trimmed(const std::string& dir) {
@@ -345,7 +356,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   };
   std::deque<Pending> inFlight;
   std::vector<NodeBuffers> spare;
-  const std::size_t window = 8 * std::max(2u, std::thread::hardware_concurrency());
+  const std::size_t window = 8 * std::max(2u, Processors());
   constexpr std::size_t kHeldBytesLimit = std::size_t{128} << 20;
   std::size_t heldBytes = 0;
   auto takeFront = [&] {
