@@ -7,8 +7,8 @@
 #include <deque>
 #include <future>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "core/text.h"
@@ -305,6 +305,45 @@ RenderedNode KeptNode(Run& run, const std::string& listName, const NodeRecord& r
   return kept;
 }
 
+SiteFacts StationFacts(const ServerConfig& config, CodePage page, const DosDateTime& now) {
+  SiteFacts site;
+  site.StationAddress = AddressText(config.SystemAddress);
+  site.StationZone = config.SystemAddress.Zone;
+  site.Title = config.OriginLine.empty() ? "Zanderlox " + site.StationAddress : ToUtf8(config.OriginLine, page);
+  site.Page = page;
+  site.Written = WrittenStamp(now);
+  return site;
+}
+
+// Writes search-index.js: the pieces made in this writing and the kept ones
+// from the old index, noting in state where each node's piece lies, for the
+// next writing to take it from. Gives the bytes written.
+std::size_t WriteIndex(Disk& disk, const std::string& path, const SiteFacts& site,
+                       const std::vector<std::string>& pieces, const std::vector<std::optional<NodeRecord>>& kept,
+                       const std::vector<NodeSummary>& nodes, PreviousSite& previous, SiteState& state) {
+  const std::string settings = "\"station\": " + Json(site.StationAddress) + ", \"zone\": " +
+                               IntText(site.StationZone) + ", \"codepage\": " + Json(CodePageName(site.Page));
+  SiteFile script(disk, path);
+  std::size_t piece = 0;
+  for (std::string_view part : IndexScript(settings, pieces)) {
+    if (piece == pieces.size() || part.data() != pieces[piece].data()) {
+      script.Write(part);
+      continue;
+    }
+    const std::size_t at = script.Written();
+    if (kept[piece]) previous.CopyIndex(*kept[piece], script);
+    else script.Write(part);
+    auto it = state.Nodes.find(nodes[piece].ListName);
+    if (it != state.Nodes.end()) {
+      it->second.IndexAt = at;
+      it->second.IndexBytes = script.Written() - at;
+    }
+    ++piece;
+  }
+  script.Close();
+  return script.Written();
+}
+
 }  // namespace
 
 SiteReport WriteSite(Run& run, const SiteOptions& options) {
@@ -322,14 +361,8 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   SiteState state;
   WriteFile(disk, JoinPath(staging, kSiteMark), SiteStateText(state));
 
-  SiteFacts site;
-  site.StationAddress = AddressText(run.config.SystemAddress);
-  site.StationZone = run.config.SystemAddress.Zone;
-  site.Title = run.config.OriginLine.empty() ? "Zanderlox " + site.StationAddress
-                                             : ToUtf8(run.config.OriginLine, options.Page);
-  site.Page = options.Page;
   const DosDateTime now = run.Now();
-  site.Written = WrittenStamp(now);
+  const SiteFacts site = StationFacts(run.config, options.Page, now);
   state.Settings = SettingsKey(site);
   state.WrittenAt = SecondsOf(now);
 
@@ -413,28 +446,8 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   json.Write(CatalogueJsonTail());
   state.JsonFileBytes = json.Written();
   json.Close();
-  const std::string settings = "\"station\": " + Json(site.StationAddress) + ", \"zone\": " +
-                               IntText(site.StationZone) + ", \"codepage\": " + Json(CodePageName(site.Page));
-  SiteFile script(disk, JoinPath(staging, "search-index.js"));
-  std::size_t piece = 0;
-  for (std::string_view part : IndexScript(settings, pieces)) {
-    // Where each node's piece lies, for the next writing to take it from.
-    if (piece < pieces.size() && part.data() == pieces[piece].data()) {
-      const std::size_t at = script.Written();
-      if (keptPieces[piece]) previous.CopyIndex(*keptPieces[piece], script);
-      else script.Write(part);
-      auto it = state.Nodes.find(summaries[piece].ListName);
-      if (it != state.Nodes.end()) {
-        it->second.IndexAt = at;
-        it->second.IndexBytes = script.Written() - at;
-      }
-      ++piece;
-      continue;
-    }
-    script.Write(part);
-  }
-  report.IndexBytes = state.IndexFileBytes = script.Written();
-  script.Close();
+  report.IndexBytes = state.IndexFileBytes =
+      WriteIndex(disk, JoinPath(staging, "search-index.js"), site, pieces, keptPieces, summaries, previous, state);
   WriteFile(disk, JoinPath(staging, "search.js"), kSearchScript);
   WriteFile(disk, JoinPath(staging, "style.css"), kStyleSheet);
   WriteFile(disk, JoinPath(staging, "search.html"), SearchPage(site, run.zones));
