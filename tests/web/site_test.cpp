@@ -261,6 +261,8 @@ const ReuseCase kReuseCases[] = {
      CodePage::Cp437, 2},
 };
 
+void PrintTo(const ReuseCase& c, std::ostream* os) { *os << c.name; }
+
 class SiteReuseTest : public ::testing::TestWithParam<ReuseCase> {};
 
 // A site written over the one before is the site written from nothing, byte
