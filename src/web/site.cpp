@@ -201,7 +201,7 @@ class OldFile {
   OldFile(Disk& disk, const std::string& path) : disk_(disk), path_(path) {}
   void CopyTo(std::size_t from, std::size_t bytes, SiteFile& out) {
     if (!in_) in_ = disk_.OpenRead(path_);
-    if (from < at_) throw DosError(Code(DosCode::ReadFault), path_);  // pieces out of order: not our file
+    if (from < at_) throw DosError(Code(DosCode::ReadFault), path_);  // never so: the pieces are chosen in order
     while (at_ < from) Take(from - at_, nullptr);
     while (bytes > 0) bytes -= Take(bytes, &out);
   }
@@ -238,9 +238,12 @@ class PreviousSite {
     }
   }
 
-  // Settles which nodes are kept.
+  // Settles which nodes are kept. Their pieces are read in catalogue order,
+  // forward only: a record that would go back (a mark file damaged) is not
+  // kept, so that a bad record costs a page made anew, never a failed run.
   void Choose(const FileListCatalogue& catalogue, const ListFacts& facts) {
     if (!state_) return;
+    std::size_t jsonEnd = 0, indexEnd = 0;
     for (const std::string& listName : catalogue) {
       auto it = state_->Nodes.find(listName);
       const DirectoryEntry* list = FactsOf(facts, listName);
@@ -248,8 +251,11 @@ class PreviousSite {
       const NodeRecord& r = it->second;
       if (r.ListBytes == list->Size && r.ListStamp == list->Stamp && SecondsOf(list->Stamp) + 2 < state_->WrittenAt &&
           Within(r.JsonAt, r.JsonBytes, state_->JsonFileBytes) &&
-          Within(r.IndexAt, r.IndexBytes, state_->IndexFileBytes))
+          Within(r.IndexAt, r.IndexBytes, state_->IndexFileBytes) && r.JsonAt >= jsonEnd && r.IndexAt >= indexEnd) {
         kept_[listName] = r;
+        jsonEnd = r.JsonAt + r.JsonBytes;
+        indexEnd = r.IndexAt + r.IndexBytes;
+      }
     }
   }
 

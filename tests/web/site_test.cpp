@@ -248,6 +248,16 @@ const ReuseCase kReuseCases[] = {
     {"catalogue_json_changed_by_hand",
      [](const TempDir& d) { d.Write("site/catalogue.json", d.Read("site/catalogue.json") + "\n"); }, CodePage::Cp437,
      0},
+    {"a_record_pointing_back",
+     [](const TempDir& d) {
+       // The second node's JSON said to lie at the start of the file: it is made anew.
+       std::string mark = d.Read("site/.zanderlox-web");
+       std::size_t at = mark.find("node 02118064 ");
+       for (int field = 0; field < 9; ++field) at = mark.find(' ', at) + 1;
+       mark.replace(at, mark.find(' ', at) - at, "0");
+       d.Write("site/.zanderlox-web", mark);
+     },
+     CodePage::Cp437, 2},
     {"mark_of_an_earlier_version",
      [](const TempDir& d) { d.Write("site/.zanderlox-web", "Written by zanderlox-web.\r\n"); }, CodePage::Cp437, 0},
     {"changed_within_the_stamps_two_seconds",
