@@ -2,6 +2,8 @@
 # station against one search pass over it, the search index against the
 # lists, and the time from typing a term to the first hits in headless
 # Chromium (besides the one-off loading of the index when the page opens).
+# The full write makes every page (--all); the rewrite after one list
+# changed is what a station's run script does after a run that filed a list.
 web_bench() {
   if ! type bench_station >/dev/null 2>&1; then
     bench_fact "web: site of a 64 MB station" skipped "no bench_station in bench/lib.sh"
@@ -12,6 +14,9 @@ web_bench() {
   rm -rf "$work"
   cp -r "$station" "$work"
   rm -rf "$work/site"
+  # Lists arrive over weeks: all of them older than the site written over them.
+  touch -d '2 hours ago' "$work"/filelists/*.asf
+  changed=$(ls "$work"/filelists/*.asf | head -n 1)
   set -- $(grep '^rare KEY ' "$work/terms.txt" 2>/dev/null | head -n 1)
   term=${3:-ZIP}
   msg="$BUILD/zanderlox-msg write netmail --from-addr 1:234/999 --to-addr 1:234/1"
@@ -19,13 +24,19 @@ web_bench() {
   # One search pass: a run of the server answering one KEY request (writing
   # the request message is part of each timed run; it is a few milliseconds).
   search=$(bench_time --in "$work" -- sh -c "rm -f netmail/*.msg; echo 'KEY $term' | $msg >/dev/null && '$BUILD/zanderlox'")
-  site=$(bench_time --in "$work" -- "$BUILD/zanderlox-web" -o site)
+  site=$(bench_time --in "$work" -- "$BUILD/zanderlox-web" --all -o site)
   bench_row "web: site of a 64 MB station" "$site" "one search pass" "$search" "$(nproc) cores; target: at most 2x"
+  # One list newly dated before each run: its node is made again, the rest kept.
+  rewrite="touch '$changed' && '$BUILD/zanderlox-web' -o site"
+  again=$(bench_time --in "$work" -- sh -c "$rewrite")
+  bench_row "web: site rewrite after one list changed" "$again" "one search pass" "$search" "$(nproc) cores"
   # The same on two processors, as on many sysops' machines and CI runners.
   if command -v taskset >/dev/null 2>&1 && [ "$(nproc)" -ge 2 ]; then
     search2=$(bench_time --in "$work" -- taskset -c 0,1 sh -c "rm -f netmail/*.msg; echo 'KEY $term' | $msg >/dev/null && '$BUILD/zanderlox'")
-    site2=$(bench_time --in "$work" -- taskset -c 0,1 "$BUILD/zanderlox-web" -o site)
+    site2=$(bench_time --in "$work" -- taskset -c 0,1 "$BUILD/zanderlox-web" --all -o site)
     bench_row "web: site of a 64 MB station, 2 cores" "$site2" "one search pass, 2 cores" "$search2" "taskset -c 0,1; target: at most 2x"
+    again2=$(bench_time --in "$work" -- taskset -c 0,1 sh -c "$rewrite")
+    bench_row "web: site rewrite after one list changed, 2 cores" "$again2" "one search pass, 2 cores" "$search2" "taskset -c 0,1"
   else
     bench_fact "web: site of a 64 MB station, 2 cores" skipped "needs taskset and two processors"
   fi

@@ -37,5 +37,6 @@ int Disk::ProbeWrite(const std::string& path) {
 
 // A disk that knows nothing of file systems moves nothing: its callers copy.
 bool Disk::MoveFile(const std::string&, const std::string&) { return false; }
+bool Disk::LinkFile(const std::string&, const std::string&) { return false; }
 
 }  // namespace zlx

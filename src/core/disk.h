@@ -127,6 +127,11 @@ class Disk {
   // file systems) and the caller copies instead. Throws DosError when the
   // move fails for another reason.
   virtual bool MoveFile(const std::string& from, const std::string& to);
+  // Gives an existing file a second name (a hard link), replacing nothing:
+  // true when done; false, with nothing changed, when this disk cannot (no
+  // links on that file system, or another file system) and the caller
+  // writes the file itself. Throws DosError when it fails for another reason.
+  virtual bool LinkFile(const std::string& from, const std::string& to);
 };
 
 // Joins a directory setting and a file name with exactly one "\".

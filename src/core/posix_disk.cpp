@@ -530,6 +530,18 @@ bool RealDisk::MoveFile(const std::string& from, const std::string& to) {
   return true;
 }
 
+bool RealDisk::LinkFile(const std::string& from, const std::string& to) {
+  std::string src = HostPath(from);
+  std::string dst = HostPath(to);
+  if (::link(src.c_str(), dst.c_str()) != 0) {
+    int err = errno;
+    if (err == EXDEV || err == EPERM || err == EMLINK || err == ENOTSUP || err == ENOSYS) return false;
+    throw DosError(FailureCode(err, Exists(src) ? dst : src, true), from);
+  }
+  NoteCreated(dst);
+  return true;
+}
+
 void RealDisk::MakeDirectory(const std::string& path) {
   std::string host;
   int err = Attempt(path, NameMatch::AnyCase, host,

@@ -36,6 +36,7 @@ class RealDisk : public Disk {
   void SetStamp(const std::string& path, const DosDateTime& stamp) override;
   int ProbeWrite(const std::string& path) override;
   bool MoveFile(const std::string& from, const std::string& to) override;
+  bool LinkFile(const std::string& from, const std::string& to) override;
 
   // The host path a DOS path resolves to (for messages and tests).
   std::string HostPath(const std::string& path) const;

@@ -27,11 +27,11 @@ std::string IsoDate(const std::string& date) {
 
 std::string CatalogueJsonHead(const SiteFacts& site, const ZoneList& zones) {
   const ByteTable& json = TablesFor(site.Page).Json;
-  std::string s = "{\n\"format\": \"zanderlox-catalogue\",\n\"version\": 1,\n\"generator\": " +
+  std::string s = "{\n\"format\": \"zanderlox-catalogue\",\n\"version\": 2,\n\"generator\": " +
                   Json(std::string("zanderlox-web ") + kVersion) + ",\n\"written\": " + Json(site.Written) +
                   ",\n\"station\": {\"title\": " + Json(site.Title) + ", \"address\": " + Json(site.StationAddress) +
                   ", \"zone\": " + IntText(site.StationZone) + "},\n\"codepage\": " + Json(CodePageName(site.Page)) +
-                  ",\n\"zones\": [";
+                  ",\n\"file_fields\": [\"name\", \"length\", \"date\", \"description\"],\n\"zones\": [";
   bool first = true;
   for (const ZoneEntry& z : zones) {
     s += first ? "\n  {\"zone\": \"" : ",\n  {\"zone\": \"";
@@ -41,15 +41,15 @@ std::string CatalogueJsonHead(const SiteFacts& site, const ZoneList& zones) {
     s += "\", \"nodes\": " + IntText(z.NodeCount) + "}";
     first = false;
   }
-  return s + "\n],\n\"nodes\": [";
+  return s + "\n],\n\"nodes\": [\n";
 }
 
-void CatalogueJsonNode(const WebNode& node, CodePage page, bool first, std::string& s) {
+void CatalogueJsonNode(const WebNode& node, CodePage page, std::string& s) {
   const ByteTable& json = TablesFor(page).Json;
   std::size_t bytes = 4096;
   for (const ListedSection& sec : node.Sections)
     for (const ListedFile& f : sec.Files)
-      bytes += f.Name.size() + f.Length.size() + f.Date.size() + f.Description.size() + 72;
+      bytes += f.Name.size() + f.Length.size() + f.Date.size() + f.Description.size() + 16;
   s.clear();
   s.reserve(bytes + bytes / 16);
   auto text = [&](const char* before, const std::string& bytes) {
@@ -63,7 +63,6 @@ void CatalogueJsonNode(const WebNode& node, CodePage page, bool first, std::stri
     if (!akas.empty()) akas += ", ";
     akas += Json(AddressText(*it));
   }
-  s += first ? "\n" : ",\n";
   s += "{\"list\": " + Json(node.ListName) + ", \"page\": " + Json(node.PageName()) +
        ", \"address\": " + Json(AddressText(node.Main)) + ", \"listed_as\": " + Json(node.Listing.Address) +
        ", \"akas\": [" + akas + "]";
@@ -84,12 +83,14 @@ void CatalogueJsonNode(const WebNode& node, CodePage page, bool first, std::stri
     text(firstItem ? "\n  {\"name\": " : ",\n  {\"name\": ", sec.Name);
     s += ", \"files\": [";
     bool firstFile = true;
+    // A file is an array in the order of "file_fields": a third of the
+    // bytes of an object with its keys, for hundreds of thousands of files.
     for (const ListedFile& f : sec.Files) {
-      text(firstFile ? "\n   {\"name\": " : ",\n   {\"name\": ", f.Name);
-      text(", \"length\": ", f.Length);
-      text(", \"date\": ", f.Date);
-      text(", \"description\": ", f.Description);
-      s += "}";
+      text(firstFile ? "\n[" : ",\n[", f.Name);
+      text(",", f.Length);
+      text(",", f.Date);
+      text(",", f.Description);
+      s += ']';
       firstFile = false;
     }
     s += "]}";

@@ -12,9 +12,10 @@ namespace zlx::web {
 
 // Everything up to the first node.
 std::string CatalogueJsonHead(const SiteFacts& site, const ZoneList& zones);
-// One node, written into s (emptied first; its memory is kept); every node
-// but the first is preceded by a comma.
-void CatalogueJsonNode(const WebNode& node, CodePage page, bool first, std::string& s);
+// One node's object, written into s (emptied first; its memory is kept);
+// the writer puts kCatalogueJsonBetween between one node and the next.
+void CatalogueJsonNode(const WebNode& node, CodePage page, std::string& s);
+inline constexpr const char* kCatalogueJsonBetween = ",\n";
 // What closes the file.
 std::string CatalogueJsonTail();
 

@@ -1,5 +1,7 @@
 // zanderlox-web: publishes the file lists a Zanderlox station holds as a
 // static web site, with the netmail search run in the browser.
+#include <malloc.h>
+
 #include <iostream>
 #include <new>
 #include <string>
@@ -17,17 +19,19 @@ namespace zlx::web {
 namespace {
 
 const char kUsage[] =
-    "Usage: zanderlox-web [-c FILE] -o DIR [--codepage NAME]\n"
+    "Usage: zanderlox-web [-c FILE] -o DIR [--codepage NAME] [--all]\n"
     "\n"
     "Writes the file lists of the Zanderlox station in the current directory\n"
     "as a static web site in DIR: index.html, one page per node, search.html\n"
     "and catalogue.json. The site is written beside DIR and then takes its\n"
-    "place; DIR must be new, empty or a site this program wrote.\n"
+    "place; DIR must be new, empty or a site this program wrote. The pages of\n"
+    "lists unchanged since the site in DIR was written are kept from it.\n"
     "\n"
     "  -c FILE          read the configuration from FILE instead of zandrlox.cfg\n"
     "  -o DIR           the directory of the site\n"
     "  --codepage NAME  the code page of the lists' bytes from 128 up:\n"
     "                   CP437 (the default), CP850, CP866 or LATIN-1\n"
+    "  --all            make every page anew, keeping nothing from DIR\n"
     "  --help           show this text and exit\n"
     "  --version        show the version and exit\n"
     "\n"
@@ -58,6 +62,8 @@ WebArguments ReadWebArguments(const std::vector<std::string>& args) {
       auto page = CodePageNamed(name);
       if (page) a.Site.Page = *page;
       else a.Problem = "Unknown code page - \"" + name + "\"; known are " + CodePageNames() + ".";
+    } else if (arg == "--all") {
+      a.Site.KeepNothing = true;
     } else if (arg.rfind("-c", 0) == 0) {
       std::string name = value(2);
       if (a.Problem.empty()) a.ServerArgs.push_back("-c" + name);
@@ -104,6 +110,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::ios::sync_with_stdio(false);
+  // A site is hundreds of megabytes of pages and JSON made in large,
+  // short-lived buffers on many threads. Memory freed is kept for the next
+  // node instead of being handed back to the system and faulted in again:
+  // the run is short and ends soon after its largest buffer.
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_TOP_PAD, 256 << 20);
   zlx::RealDisk disk;
   zlx::SystemClock clock;
   zlx::Run run(disk, clock, std::cout);

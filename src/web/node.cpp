@@ -115,12 +115,15 @@ std::string WebNode::PageHref() const {
   return href;
 }
 
-HeldList LoadList(Run& run, const std::string& listName, std::string buffer) {
-  HeldList list{listName, JoinPath(run.config.FileListPath, listName + ".asf"), std::move(buffer), {}};
-  std::unique_ptr<ReadHandle> in = run.disk.OpenRead(list.Path);
+HeldList LoadList(Disk& disk, const ServerConfig& config, const std::string& listName, std::string buffer,
+                  std::size_t expected) {
+  HeldList list{listName, JoinPath(config.FileListPath, listName + ".asf"), std::move(buffer), {}};
+  std::unique_ptr<ReadHandle> in = disk.OpenRead(list.Path);
   // Read in growing pieces straight into the string: no copy, little zeroing.
   std::size_t have = 0;
-  list.Bytes.resize(1 << 16);  // within the buffer's memory when it has any
+  // Room for the whole list and one byte, so that the read that finds its
+  // end needs no more; within the buffer's memory when it has enough.
+  list.Bytes.resize(std::max<std::size_t>(expected + 1, 1 << 16));
   for (;;) {
     if (have == list.Bytes.size()) list.Bytes.resize(list.Bytes.size() * 2);
     const std::size_t got = in->Read(list.Bytes.data() + have, list.Bytes.size() - have);
@@ -128,7 +131,7 @@ HeldList LoadList(Run& run, const std::string& listName, std::string buffer) {
     have += got;
   }
   list.Bytes.resize(have);
-  list.Stamp = run.disk.GetStamp(list.Path);
+  list.Stamp = disk.GetStamp(list.Path);
   return list;
 }
 

@@ -54,8 +54,10 @@ struct HeldList {
   std::string Bytes;
   std::optional<DosDateTime> Stamp;
 };
-// The bytes are read into buffer's memory, so that one buffer serves list after list.
-HeldList LoadList(Run& run, const std::string& listName, std::string buffer = {});
+// The bytes are read into buffer's memory, so that one buffer serves list
+// after list; expected is the size the directory gave (0 when unknown).
+HeldList LoadList(Disk& disk, const ServerConfig& config, const std::string& listName, std::string buffer = {},
+                  std::size_t expected = 0);
 // Takes a held list apart as the search and LISTNODES read it; config gives
 // the file-list directory and the station's zone.
 WebNode ReadWebNode(const HeldList& list, const ServerConfig& config, const Clock& clock);

@@ -18,9 +18,11 @@ std::string Head(const SiteFacts& site, const std::string& title) {
          "<a href=\"search.html\">Search</a> <a href=\"catalogue.json\">catalogue.json</a></nav></header>\n<main>\n";
 }
 
-std::string Foot(const SiteFacts& site) {
-  return "</main>\n<footer>Written by zanderlox-web " + std::string(kVersion) + " on " + Html(site.Written) +
-         " from the file lists at " + Html(site.StationAddress) + ". Characters from the lists are shown as " +
+// A node's page leaves out when it was written: it is kept from site to
+// site for as long as its list stays the same.
+std::string Foot(const SiteFacts& site, bool dated = true) {
+  return "</main>\n<footer>Written by zanderlox-web " + std::string(kVersion) +
+         (dated ? " on " + Html(site.Written) : std::string()) + " from the file lists at " + Html(site.StationAddress) + ". Characters from the lists are shown as " +
          CodePageName(site.Page) + ".</footer>\n</body>\n</html>\n";
 }
 
@@ -40,7 +42,7 @@ std::size_t PageSizeGuess(const WebNode& node) {
   std::size_t bytes = 8192;
   for (const ListedSection& s : node.Sections)
     for (const ListedFile& f : s.Files)
-      bytes += f.Name.size() + f.Length.size() + f.Description.size() + 96;
+      bytes += f.Name.size() + f.Length.size() + f.Description.size() + 32;
   return bytes + bytes / 16;
 }
 
@@ -123,21 +125,25 @@ void NodePage(const SiteFacts& site, const WebNode& node, std::string& page) {
     }
     page += "<div class=\"wide\"><table class=\"files\">\n<thead><tr><th>Name</th><th>Length</th><th>Date</th>"
             "<th>Description</th></tr></thead>\n<tbody>\n";
+    // A row holds the four cells and no more: the cells' end tags are
+    // implied and the style sheet styles the table's columns, which keeps
+    // the markup of a row at a fifth of what classed cells took (the rows
+    // are most of a large node's page).
     const ByteTable& html = TablesFor(site.Page).Html;
     for (const ListedFile& f : s.Files) {
-      page += "<tr><td class=\"name\">";
+      page += "<tr><td>";
       html.Append(page, f.Name);
-      page += "</td><td class=\"num\">";
+      page += "<td>";
       html.Append(page, f.Length);
-      page += "</td><td class=\"date\">";
+      page += "<td>";
       html.Append(page, ShownDate(f.Date));
-      page += "</td><td class=\"desc\">";
+      page += "<td>";
       html.Append(page, f.Description);
-      page += "</td></tr>\n";
+      page += "</tr>\n";  // ends the open cell too, so the line end is no part of it
     }
     page += "</tbody></table></div>\n";
   }
-  page += Foot(site);
+  page += Foot(site, false);
 }
 
 std::string SearchPage(const SiteFacts& site, const ZoneList& zones) {

@@ -1,10 +1,14 @@
 // The site's writing and its replacement of the one before.
 #include "web/site.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <deque>
 #include <future>
+#include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "core/text.h"
@@ -14,8 +18,10 @@
 #include "web/assets.h"
 #include "web/catalogue_json.h"
 #include "web/escape.h"
+#include "web/locked_disk.h"
 #include "web/pages.h"
 #include "web/search_index.h"
+#include "web/site_state.h"
 
 namespace zlx::web {
 
@@ -29,11 +35,16 @@ const char* const kSiteExtensions[] = {"html", "css", "js", "json"};
 class SiteFile {
  public:
   SiteFile(Disk& disk, const std::string& path) : handle_(disk.OpenWrite(path, false)) {}
-  void Write(std::string_view bytes) { handle_->Write(bytes.data(), bytes.size()); }
+  void Write(std::string_view bytes) {
+    handle_->Write(bytes.data(), bytes.size());
+    written_ += bytes.size();
+  }
   void Close() { handle_->Close(); }
+  std::size_t Written() const { return written_; }
 
  private:
   std::unique_ptr<WriteHandle> handle_;
+  std::size_t written_ = 0;
 };
 
 void WriteFile(Disk& disk, const std::string& path, std::string_view bytes) {
@@ -78,9 +89,9 @@ void CheckTarget(Disk& disk, const std::string& dir) {
   }
 }
 
-void ClearLeftover(Run& run, const std::string& dir) {
-  if (FileMissing(run.disk, dir)) return;
-  if (!IsSite(run.disk, dir) || !RemoveSite(run.disk, dir))
+void ClearLeftover(Disk& disk, const std::string& dir) {
+  if (FileMissing(disk, dir)) return;
+  if (!IsSite(disk, dir) || !RemoveSite(disk, dir))
     throw SiteRefused(dir + " is in the way and holds files not written by zanderlox-web.");
 }
 
@@ -92,22 +103,30 @@ struct NodeBuffers {
   std::string List, Page, Json, Records;
 };
 
-// What the site takes from one node, made away from the disk.
+// What the site takes from one node, made away from the disk or kept from
+// the site before.
 struct RenderedNode {
   NodeSummary Summary;
   NodeBuffers Made;  // Page and Json filled; List and Records hold memory to be used again
   std::string IndexPiece;
+  std::optional<NodeRecord> Kept;  // where the node's JSON and index piece lie in the old files, when kept
 };
 
-RenderedNode Render(HeldList list, NodeBuffers buffers, Run& run, const SiteFacts& site, bool first) {
+// Makes a node and writes its page (through the shared disk: this runs on a
+// thread of its own); the JSON and the index piece go to the caller, who
+// puts them in catalogue order.
+RenderedNode Render(HeldList list, NodeBuffers buffers, Run& run, Disk& disk, const std::string& staging,
+                    const SiteFacts& site) {
   const WebNode node = ReadWebNode(list, run.config, run.clock);
   buffers.List = std::move(list.Bytes);
   NodePage(site, node, buffers.Page);
-  CatalogueJsonNode(node, site.Page, first, buffers.Json);
+  WriteFile(disk, JoinPath(staging, node.PageName()), buffers.Page);
+  CatalogueJsonNode(node, site.Page, buffers.Json);
   std::string piece = IndexPiece(node, site.Page, buffers.Records);
   return {{node.ListName, node.PageName(), node.PageHref(), node.Listing, node.FileCount()},
           std::move(buffers),
-          std::move(piece)};
+          std::move(piece),
+          std::nullopt};
 }
 
 // Buffers larger than this are let go: a few big lists should not leave
@@ -120,100 +139,326 @@ void Keep(std::vector<NodeBuffers>& spare, NodeBuffers&& buffers) {
   spare.push_back(std::move(buffers));
 }
 
+// The processors this process may run on (fewer than the machine's when
+// it is bound to some, as with taskset).
+unsigned Processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  return std::thread::hardware_concurrency();
+}
+
 std::string Trimmed(const std::string& dir) {
   std::string d = dir;
   while (d.size() > 1 && (d.back() == '/' || d.back() == '\\')) d.pop_back();
   return d;
 }
 
+// Everything besides a node's list that goes into its page, JSON and index
+// piece: when any of it differs, no node of the site before is kept.
+std::string SettingsKey(const SiteFacts& site) {
+  return std::string(kVersion) + '\n' + CodePageName(site.Page) + '\n' + site.StationAddress + '\n' +
+         IntText(site.StationZone) + '\n' + site.Title;
+}
+
+std::string ReadWhole(Disk& disk, const std::string& path) {
+  std::unique_ptr<ReadHandle> in = disk.OpenRead(path);
+  std::string bytes(1 << 16, '\0');
+  std::size_t have = 0;
+  for (;;) {
+    if (have == bytes.size()) bytes.resize(bytes.size() * 2);
+    const std::size_t got = in->Read(bytes.data() + have, bytes.size() - have);
+    if (got == 0) break;
+    have += got;
+  }
+  bytes.resize(have);
+  return bytes;
+}
+
+// The lists of the file-list directory by their upper-case file names.
+using ListFacts = std::map<std::string, DirectoryEntry>;
+
+ListFacts ScanLists(Disk& disk, const std::string& dir) {
+  ListFacts facts;
+  try {
+    for (DirectoryEntry& e : disk.ScanDirectory(dir))
+      if (e.Kind == EntryKind::File) facts[UpperCase(e.Name)] = std::move(e);
+  } catch (const DosError&) {
+    facts.clear();  // nothing is known, so nothing is kept
+  }
+  return facts;
+}
+
+const DirectoryEntry* FactsOf(const ListFacts& facts, const std::string& listName) {
+  auto it = facts.find(UpperCase(listName + ".asf"));
+  return it == facts.end() ? nullptr : &it->second;
+}
+
+// A file of the site before, read forward only: the kept pieces lie in it in
+// catalogue order, and go to the new file through one small buffer.
+class OldFile {
+ public:
+  OldFile(Disk& disk, const std::string& path) : disk_(disk), path_(path) {}
+  void CopyTo(std::size_t from, std::size_t bytes, SiteFile& out) {
+    if (!in_) in_ = disk_.OpenRead(path_);
+    if (from < at_) throw DosError(Code(DosCode::ReadFault), path_);  // never so: the pieces are chosen in order
+    while (at_ < from) Take(from - at_, nullptr);
+    while (bytes > 0) bytes -= Take(bytes, &out);
+  }
+
+ private:
+  std::size_t Take(std::size_t most, SiteFile* out) {
+    const std::size_t got = in_->Read(buffer_.data(), std::min(most, buffer_.size()));
+    if (got == 0) throw DosError(Code(DosCode::ReadFault), path_);  // shorter than its record
+    if (out) out->Write(std::string_view(buffer_.data(), got));
+    at_ += got;
+    return got;
+  }
+  Disk& disk_;
+  std::string path_;
+  std::unique_ptr<ReadHandle> in_;
+  std::size_t at_ = 0;
+  std::vector<char> buffer_ = std::vector<char>(std::size_t{1} << 20);
+};
+
+// The site in place, as far as the new one may keep its nodes: a node is
+// kept when its list has the size and date it had then and was older by
+// more than a DOS stamp's two seconds than that writing (a list replaced
+// within the same two seconds could otherwise pass for the old one), and
+// the old catalogue.json and index are the size they were written with.
+class PreviousSite {
+ public:
+  PreviousSite(Disk& disk, const std::string& dir, const std::string& settings, bool keepNothing)
+      : json_(disk, JoinPath(dir, "catalogue.json")), index_(disk, JoinPath(dir, "search-index.js")) {
+    if (keepNothing || FileMissing(disk, JoinPath(dir, kSiteMark))) return;
+    try {
+      std::optional<SiteState> state = ReadSiteState(ReadWhole(disk, JoinPath(dir, kSiteMark)));
+      if (state && state->Settings == settings && FilesAsWritten(disk, dir, *state)) state_ = std::move(*state);
+    } catch (const DosError&) {
+    }
+  }
+
+  // Settles which nodes are kept. Their pieces are read in catalogue order,
+  // forward only: a record that would go back (a mark file damaged) is not
+  // kept, so that a bad record costs a page made anew, never a failed run.
+  void Choose(const FileListCatalogue& catalogue, const ListFacts& facts) {
+    if (!state_) return;
+    std::size_t jsonEnd = 0, indexEnd = 0;
+    for (const std::string& listName : catalogue) {
+      auto it = state_->Nodes.find(listName);
+      const DirectoryEntry* list = FactsOf(facts, listName);
+      if (it == state_->Nodes.end() || !list) continue;
+      const NodeRecord& r = it->second;
+      if (r.ListBytes == list->Size && r.ListStamp == list->Stamp && SecondsOf(list->Stamp) + 2 < state_->WrittenAt &&
+          Within(r.JsonAt, r.JsonBytes, state_->JsonFileBytes) &&
+          Within(r.IndexAt, r.IndexBytes, state_->IndexFileBytes) && r.JsonAt >= jsonEnd && r.IndexAt >= indexEnd) {
+        kept_[listName] = r;
+        jsonEnd = r.JsonAt + r.JsonBytes;
+        indexEnd = r.IndexAt + r.IndexBytes;
+      }
+    }
+  }
+
+  const NodeRecord* Kept(const std::string& listName) const {
+    auto it = kept_.find(listName);
+    return it == kept_.end() ? nullptr : &it->second;
+  }
+  void CopyJson(const NodeRecord& r, SiteFile& out) { json_.CopyTo(r.JsonAt, r.JsonBytes, out); }
+  void CopyIndex(const NodeRecord& r, SiteFile& out) { index_.CopyTo(r.IndexAt, r.IndexBytes, out); }
+
+ private:
+  static bool Within(std::size_t at, std::size_t bytes, std::uint64_t size) {
+    return bytes > 0 && at <= size && bytes <= size - at;
+  }
+  static bool FilesAsWritten(Disk& disk, const std::string& dir, const SiteState& state) {
+    std::uint64_t json = 0, index = 0;
+    for (const DirectoryEntry& e : disk.ScanDirectory(dir)) {
+      if (e.Kind != EntryKind::File) continue;
+      if (e.Name == "catalogue.json") json = e.Size;
+      if (e.Name == "search-index.js") index = e.Size;
+    }
+    return json == state.JsonFileBytes && index == state.IndexFileBytes && json > 0 && index > 0;
+  }
+  std::optional<SiteState> state_;
+  std::map<std::string, NodeRecord> kept_;
+  OldFile json_, index_;
+};
+
+// A kept node's page: a second name for the old one. False when the disk
+// cannot link or the link fails; the node is then made anew.
+bool LinkPage(Disk& disk, const std::string& from, const std::string& to, const std::string& page) {
+  try {
+    return disk.LinkFile(JoinPath(from, page), JoinPath(to, page));
+  } catch (const DosError&) {
+    if (!FileMissing(disk, JoinPath(to, page))) disk.Remove(JoinPath(to, page));
+    return false;
+  }
+}
+
+std::string PageNameOf(const std::string& listName) {
+  WebNode node;
+  node.ListName = listName;
+  return node.PageName();
+}
+
+RenderedNode KeptNode(Run& run, const std::string& listName, const NodeRecord& record) {
+  WebNode node;
+  node.ListName = listName;
+  RenderedNode kept;
+  kept.Summary = {listName, node.PageName(), node.PageHref(),
+                  ReadNodeListing(run, listName, run.config.SystemAddress.Zone), record.Files};
+  kept.Kept = record;
+  return kept;
+}
+
+SiteFacts StationFacts(const ServerConfig& config, CodePage page, const DosDateTime& now) {
+  SiteFacts site;
+  site.StationAddress = AddressText(config.SystemAddress);
+  site.StationZone = config.SystemAddress.Zone;
+  site.Title = config.OriginLine.empty() ? "Zanderlox " + site.StationAddress : ToUtf8(config.OriginLine, page);
+  site.Page = page;
+  site.Written = WrittenStamp(now);
+  return site;
+}
+
+// Writes search-index.js: the pieces made in this writing and the kept ones
+// from the old index, noting in state where each node's piece lies, for the
+// next writing to take it from. Gives the bytes written.
+std::size_t WriteIndex(Disk& disk, const std::string& path, const SiteFacts& site,
+                       const std::vector<std::string>& pieces, const std::vector<std::optional<NodeRecord>>& kept,
+                       const std::vector<NodeSummary>& nodes, PreviousSite& previous, SiteState& state) {
+  const std::string settings = "\"station\": " + Json(site.StationAddress) + ", \"zone\": " +
+                               IntText(site.StationZone) + ", \"codepage\": " + Json(CodePageName(site.Page));
+  SiteFile script(disk, path);
+  std::size_t piece = 0;
+  for (std::string_view part : IndexScript(settings, pieces)) {
+    if (piece == pieces.size() || part.data() != pieces[piece].data()) {
+      script.Write(part);
+      continue;
+    }
+    const std::size_t at = script.Written();
+    if (kept[piece]) previous.CopyIndex(*kept[piece], script);
+    else script.Write(part);
+    auto it = state.Nodes.find(nodes[piece].ListName);
+    if (it != state.Nodes.end()) {
+      it->second.IndexAt = at;
+      it->second.IndexBytes = script.Written() - at;
+    }
+    ++piece;
+  }
+  script.Close();
+  return script.Written();
+}
+
 }  // namespace
 
 SiteReport WriteSite(Run& run, const SiteOptions& options) {
-  Disk& disk = run.disk;
+  // Every file operation of the writing goes through one lock: the workers
+  // write their node pages while this thread reads the lists.
+  LockedDisk disk(run.disk);
+  Run shared(disk, run.clock, run.console);
+  shared.config = run.config;
   const std::string target = Trimmed(options.OutputDir);
   const std::string staging = target + ".new", old = target + ".old";
   CheckTarget(disk, target);
-  ClearLeftover(run, staging);
-  ClearLeftover(run, old);
+  ClearLeftover(disk, staging);
+  ClearLeftover(disk, old);
   disk.MakeDirectory(staging);
-  WriteFile(disk, JoinPath(staging, kSiteMark),
-            "Written by zanderlox-web: this directory is replaced whole each time the site is written.\r\n");
+  SiteState state;
+  WriteFile(disk, JoinPath(staging, kSiteMark), SiteStateText(state));
 
-  SiteFacts site;
-  site.StationAddress = AddressText(run.config.SystemAddress);
-  site.StationZone = run.config.SystemAddress.Zone;
-  site.Title = run.config.OriginLine.empty() ? "Zanderlox " + site.StationAddress
-                                             : ToUtf8(run.config.OriginLine, options.Page);
-  site.Page = options.Page;
-  site.Written = WrittenStamp(run.Now());
+  const DosDateTime now = run.Now();
+  const SiteFacts site = StationFacts(run.config, options.Page, now);
+  state.Settings = SettingsKey(site);
+  state.WrittenAt = SecondsOf(now);
 
   const FileListCatalogue catalogue = BuildFileListCatalogue(disk, run.config.FileListPath);
+  const ListFacts facts = ScanLists(disk, run.config.FileListPath);
+  PreviousSite previous(disk, target, state.Settings, options.KeepNothing);
+  previous.Choose(catalogue, facts);
   CountZones(run, catalogue);
   SiteFile json(disk, JoinPath(staging, "catalogue.json"));
   json.Write(CatalogueJsonHead(site, run.zones));
-  std::vector<std::string> pieces;
+  std::vector<std::string> pieces;  // empty for a kept node
+  std::vector<std::optional<NodeRecord>> keptPieces;
   std::vector<NodeSummary> summaries;
   SiteReport report;
-  // Each node's page, JSON and index piece are made on a thread of their
-  // own while the next lists are read; all files are read and written here,
-  // in catalogue order. Several nodes per processor are kept going, so that
-  // a large list at the front does not leave the processors idle, up to a
-  // bound on the bytes of the lists held.
+  // Each node is read, made and its page written on a thread of its own;
+  // catalogue.json and the index are written here, in catalogue order.
+  // Several nodes per processor are kept going (eight: on a busy machine
+  // fewer left the writing waiting for the node in front), up to a bound
+  // on the bytes of the lists held, by their sizes in the directory. A node
+  // kept from the site before is taken in turn from the old files.
   struct Pending {
     std::future<RenderedNode> Result;
     std::size_t Bytes;
   };
   std::deque<Pending> inFlight;
   std::vector<NodeBuffers> spare;
-  const std::size_t window = 4 * std::max(2u, std::thread::hardware_concurrency());
+  const std::size_t window = 8 * std::max(2u, Processors());
   constexpr std::size_t kHeldBytesLimit = std::size_t{128} << 20;
   std::size_t heldBytes = 0;
   auto takeFront = [&] {
     RenderedNode r = inFlight.front().Result.get();
     heldBytes -= inFlight.front().Bytes;
     inFlight.pop_front();
-    WriteFile(disk, JoinPath(staging, r.Summary.PageName), r.Made.Page);
-    json.Write(r.Made.Json);
-    Keep(spare, std::move(r.Made));
+    if (report.Nodes > 0) json.Write(kCatalogueJsonBetween);
+    NodeRecord record;
+    record.JsonAt = json.Written();
+    if (r.Kept) previous.CopyJson(*r.Kept, json);
+    else json.Write(r.Made.Json);
+    record.JsonBytes = json.Written() - record.JsonAt;
+    record.Files = r.Summary.Files;
+    if (const DirectoryEntry* list = FactsOf(facts, r.Summary.ListName)) {
+      record.ListBytes = list->Size;
+      record.ListStamp = list->Stamp;
+      state.Nodes[r.Summary.ListName] = record;
+    }
+    if (!r.Kept) Keep(spare, std::move(r.Made));
     pieces.push_back(std::move(r.IndexPiece));
+    keptPieces.push_back(r.Kept);
     report.Files += r.Summary.Files;
     ++report.Nodes;
     summaries.push_back(std::move(r.Summary));
   };
-  bool first = true;
   for (const std::string& listName : catalogue) {
-    run.Say("Reading " + JoinPath(run.config.FileListPath, listName + ".asf"));
-    NodeBuffers buffers;
-    if (!spare.empty()) {
-      buffers = std::move(spare.back());
-      spare.pop_back();
+    const std::string path = JoinPath(run.config.FileListPath, listName + ".asf");
+    if (const NodeRecord* kept = previous.Kept(listName);
+        kept && LinkPage(disk, target, staging, PageNameOf(listName))) {
+      run.Say("Unchanged " + path);
+      inFlight.push_back({std::async(std::launch::deferred,
+                                     [&shared, &listName, kept] { return KeptNode(shared, listName, *kept); }),
+                          0});
+      ++report.KeptNodes;
+    } else {
+      run.Say("Reading " + path);
+      NodeBuffers buffers;
+      if (!spare.empty()) {
+        buffers = std::move(spare.back());
+        spare.pop_back();
+      }
+      const DirectoryEntry* list = FactsOf(facts, listName);
+      const std::size_t bytes = list ? list->Size : 0;
+      heldBytes += bytes;
+      auto make = [&listName, bytes, buffers = std::move(buffers), &site, &run, &disk, &staging]() mutable {
+        HeldList held = LoadList(disk, run.config, listName, std::move(buffers.List), bytes);
+        return Render(std::move(held), std::move(buffers), run, disk, staging, site);
+      };
+      inFlight.push_back({std::async(std::launch::async, std::move(make)), bytes});
     }
-    HeldList list = LoadList(run, listName, std::move(buffers.List));
-    const std::size_t bytes = list.Bytes.size();
-    heldBytes += bytes;
-    inFlight.push_back({std::async(std::launch::async,
-                                   [list = std::move(list), buffers = std::move(buffers), &site, &run, first]() mutable {
-                                     return Render(std::move(list), std::move(buffers), run, site, first);
-                                   }),
-                        bytes});
-    first = false;
     while (inFlight.size() >= window || (heldBytes > kHeldBytesLimit && inFlight.size() > 1)) takeFront();
   }
   while (!inFlight.empty()) takeFront();
   json.Write(CatalogueJsonTail());
+  state.JsonFileBytes = json.Written();
   json.Close();
-  const std::string settings = "\"station\": " + Json(site.StationAddress) + ", \"zone\": " +
-                               IntText(site.StationZone) + ", \"codepage\": " + Json(CodePageName(site.Page));
-  SiteFile script(disk, JoinPath(staging, "search-index.js"));
-  for (std::string_view part : IndexScript(settings, pieces)) {
-    script.Write(part);
-    report.IndexBytes += part.size();
-  }
-  script.Close();
+  report.IndexBytes = state.IndexFileBytes =
+      WriteIndex(disk, JoinPath(staging, "search-index.js"), site, pieces, keptPieces, summaries, previous, state);
   WriteFile(disk, JoinPath(staging, "search.js"), kSearchScript);
   WriteFile(disk, JoinPath(staging, "style.css"), kStyleSheet);
   WriteFile(disk, JoinPath(staging, "search.html"), SearchPage(site, run.zones));
   WriteFile(disk, JoinPath(staging, "index.html"), IndexPage(site, summaries, run.zones));
+  WriteFile(disk, JoinPath(staging, kSiteMark), SiteStateText(state));
 
   // The new site takes the old one's place in two renames; the old one goes last.
   const bool replacing = !FileMissing(disk, target);

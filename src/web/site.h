@@ -13,12 +13,15 @@ namespace zlx::web {
 struct SiteOptions {
   std::string OutputDir;
   CodePage Page = CodePage::Cp437;
+  // Every node made anew, nothing kept from the site before.
+  bool KeepNothing = false;
 };
 
 // What a finished writing reports.
 struct SiteReport {
   long Nodes = 0;
   long Files = 0;
+  long KeptNodes = 0;          // nodes whose page and pieces came from the site before
   std::size_t IndexBytes = 0;  // search-index.js as written
 };
 
@@ -26,7 +29,9 @@ struct SiteReport {
 inline constexpr const char* kSiteMark = ".zanderlox-web";
 
 // Reads the station's file lists (run.config already read and checked) and
-// puts the new site in place. Throws SiteRefused when the output directory
+// puts the new site in place. A node whose list is as it was when the site
+// in place was written keeps its page (by a hard link where the disk can)
+// and its JSON and index piece. Throws SiteRefused when the output directory
 // holds files this program did not write; file failures throw DosError.
 SiteReport WriteSite(Run& run, const SiteOptions& options);
 

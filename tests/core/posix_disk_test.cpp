@@ -135,6 +135,31 @@ TEST(RealDisk, MoveFileRenamesWithinOneFileSystem) {
   EXPECT_EQ(CodeOf([&] { disk.MoveFile("filelists\\0118C011.asf", "nodir\\x.asf"); }), 3);
 }
 
+// A link is a second name of the same file, found in any case, replacing
+// nothing; across file systems nothing is linked and the caller writes.
+TEST(RealDisk, LinkFileGivesASecondNameAndReplacesNothing) {
+  TempDir dir;
+  dir.Write("site/node-1.html", "page");
+  dir.Write("new/taken.html", "other");
+  RealDisk disk(dir.Path());
+  EXPECT_TRUE(disk.LinkFile("SITE\\NODE-1.HTML", "new\\node-1.html"));
+  struct stat a {}, b {};
+  ASSERT_EQ(::stat((dir / "site/node-1.html").c_str(), &a), 0);
+  ASSERT_EQ(::stat((dir / "new/node-1.html").c_str(), &b), 0);
+  EXPECT_EQ(a.st_ino, b.st_ino);
+  EXPECT_EQ(disk.Probe("new\\node-1.html"), 0) << "the new name is remembered";
+  EXPECT_EQ(CodeOf([&] { disk.LinkFile("site\\node-1.html", "new\\TAKEN.HTML"); }), 5);
+  EXPECT_EQ(dir.Read("new/taken.html"), "other");
+  EXPECT_EQ(CodeOf([&] { disk.LinkFile("site\\none.html", "new\\none.html"); }), 2);
+  EXPECT_EQ(CodeOf([&] { disk.LinkFile("site\\node-1.html", "nodir\\node-1.html"); }), 3);
+  struct stat shm {};
+  if (::stat("/dev/shm", &shm) == 0 && shm.st_dev != a.st_dev) {
+    const std::string other = "/dev/shm/zlx-link-" + std::to_string(::getpid()) + ".html";
+    EXPECT_FALSE(disk.LinkFile("site\\node-1.html", other));
+    EXPECT_EQ(disk.Probe(other), 2);
+  }
+}
+
 // Across file systems nothing is moved and the caller is told to copy.
 TEST(RealDisk, MoveFileAcrossFileSystemsChangesNothing) {
   TempDir dir;

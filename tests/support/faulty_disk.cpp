@@ -13,6 +13,7 @@ int CodeOf(const std::function<void()>& fn) {
 }
 
 bool FaultyDisk::Hits(Op op, const std::string& path) {
+  std::lock_guard<std::mutex> hold(mutex_);
   if (!armed_ || op != op_) return false;
   if (!part_.empty() && path.find(part_) == std::string::npos) return false;
   if (skip_ > 0) {

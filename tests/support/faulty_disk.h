@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,7 +21,7 @@ int CodeOf(const std::function<void()>& fn);
 class FaultyDisk : public Disk {
  public:
   // kOpenWrite covers OpenNew and kRename covers RenameNew.
-  enum Op { kProbe, kOpenRead, kRead, kOpenWrite, kWrite, kClose, kRemove, kRename, kMkdir, kScan, kLock };
+  enum Op { kProbe, kOpenRead, kRead, kOpenWrite, kWrite, kClose, kRemove, kRename, kMkdir, kScan, kLock, kLink };
   explicit FaultyDisk(Disk& inner) : inner_(inner) {}
   // Fails op (on a path containing pathPart; any path when empty) with code,
   // skipping the first `skip` matches.
@@ -62,6 +63,11 @@ class FaultyDisk : public Disk {
     return inner_.MoveFile(from, to);
   }
 
+  bool LinkFile(const std::string& from, const std::string& to) override {
+    if (Hits(kLink, from) || Hits(kLink, to)) throw DosError(code_, from);
+    return inner_.LinkFile(from, to);
+  }
+
   bool Hits(Op op, const std::string& path);
   int Code() const { return code_; }
 
@@ -72,6 +78,7 @@ class FaultyDisk : public Disk {
   std::string part_;
   int code_ = 0, skip_ = 0;
   bool armed_ = false;
+  std::mutex mutex_;  // Hits may be called from several threads
 };
 
 }  // namespace zlx::test

@@ -222,4 +222,14 @@ void MemoryDisk::SetStamp(const std::string& path, const DosDateTime& stamp) {
   if (it != files_.end()) it->second.Stamp = stamp;
 }
 
+bool MemoryDisk::LinkFile(const std::string& from, const std::string& to) {
+  auto it = files_.find(Key(from));
+  if (it == files_.end()) throw DosError(Code(DosCode::FileNotFound), from);
+  const std::string key = Key(to);
+  if (files_.count(key) || dirs_.count(key)) throw DosError(Code(DosCode::AccessDenied), to);
+  RequireParent(key, to);
+  files_[key] = File{to, it->second.Bytes, it->second.Stamp};
+  return true;
+}
+
 }  // namespace zlx

@@ -39,6 +39,8 @@ class MemoryDisk : public Disk {
   std::vector<DirectoryEntry> ScanDirectory(const std::string& dir) override;
   std::optional<DosDateTime> GetStamp(const std::string& path) override;
   void SetStamp(const std::string& path, const DosDateTime& stamp) override;
+  // A copy under the new name: memory has no links, and the copy reads the same.
+  bool LinkFile(const std::string& from, const std::string& to) override;
 
  private:
   struct File {

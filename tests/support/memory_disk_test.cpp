@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/files.h"
+#include "support/faulty_disk.h"
 
 namespace zlx {
 namespace {
@@ -50,6 +51,18 @@ TEST(MemoryDisk, RenameReplacesAndStampsTravel) {
   EXPECT_FALSE(disk.Has("a.tmp"));
   EXPECT_EQ(disk.Get("a.aka"), "fresh");
   EXPECT_EQ(FileDateText(disk, "a.aka"), "251103");
+}
+
+TEST(MemoryDisk, LinkIsACopyThatReplacesNothing) {
+  MemoryDisk disk;
+  disk.Put("site/a.html", "page");
+  disk.Put("new/b.html", "other");
+  EXPECT_TRUE(disk.LinkFile("SITE\\A.HTML", "new/a.html"));
+  EXPECT_EQ(disk.Get("new/a.html"), "page");
+  EXPECT_EQ(test::CodeOf([&] { disk.LinkFile("site/a.html", "new/B.HTML"); }), Code(DosCode::AccessDenied));
+  EXPECT_EQ(disk.Get("new/b.html"), "other");
+  EXPECT_EQ(test::CodeOf([&] { disk.LinkFile("site/none.html", "new/none.html"); }), Code(DosCode::FileNotFound));
+  EXPECT_EQ(test::CodeOf([&] { disk.LinkFile("site/a.html", "nodir/a.html"); }), Code(DosCode::PathNotFound));
 }
 
 }  // namespace

@@ -187,7 +187,8 @@ TEST_F(BrowserTest, MarkupInAListIsShownAsText) {
   const std::string page = test::DumpDom("file://" + station.Path() + "/site/node-0106902a.html");
   ASSERT_FALSE(page.empty());
   EXPECT_EQ(test::TextsOf(page, "", "title").at(0), "Odd<b>BBS</b> (1:105/42)");
-  EXPECT_EQ(test::TextsOf(page, "class=\"desc\"", "td"), std::vector<std::string>{hostile});
+  // The file's row, as the browser reads its cells.
+  EXPECT_EQ(test::TextsOf(page, "", "td"), (std::vector<std::string>{"EVIL.ZIP", "1", "93/01/01", hostile}));
   EXPECT_EQ(test::TextsOf(page, "id=\"s1\"", "h3"), std::vector<std::string>{"Tools & more"});
   EXPECT_EQ(page.find("<img"), std::string::npos);
 

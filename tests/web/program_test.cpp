@@ -62,6 +62,22 @@ TEST(WebProgramTest, TheConfigurationChecksOfTheServerHold) {
   EXPECT_FALSE(station.Exists("site"));
 }
 
+// A list unchanged since the site was written keeps its page; --all makes
+// every page anew.
+TEST(WebProgramTest, UnchangedListsAreKeptUnlessAllAreAskedFor) {
+  TempDir station;
+  test::BuildStation(station);
+  station.Write("filelists/0106902A.asf", test::EncodeList(test::SampleList("1:105/42")));
+  station.SetDate("filelists/0106902A.asf", {2026, 11, 1, 8, 0, 0});
+  const std::string line = "Unchanged " + JoinPath("filelists", "0106902A.asf");
+  EXPECT_FALSE(test::RunWebProgram(station, {"-o", "site"}).Has(line));
+  const test::ProgramRun kept = test::RunWebProgram(station, {"-o", "site"});
+  EXPECT_TRUE(kept.Has(line)) << kept.Output;
+  const test::ProgramRun all = test::RunWebProgram(station, {"-o", "site", "--all"});
+  EXPECT_EQ(all.Code, 0);
+  EXPECT_FALSE(all.Has(line)) << all.Output;
+}
+
 TEST(WebProgramTest, ADirectoryOfTheSysopsIsLeftAlone) {
   TempDir station;
   test::BuildStation(station);

@@ -10,6 +10,9 @@
 #include <nlohmann/json.hpp>
 #endif
 
+#include <sys/stat.h>
+
+#include "support/faulty_disk.h"
 #include "support/station.h"
 
 namespace zlx::web {
@@ -45,11 +48,13 @@ struct Station {
   TempDir dir;
   TestRun run{dir.Path()};
   Station() { WriteNetwork(dir); }
-  SiteReport Write(CodePage page = CodePage::Cp437) {
-    run.run.config = ServerConfig{};
-    run.run.zones.clear();
-    ReadConfigFile(run.run.disk, run.run.console, run.run.config, run.run.zones);
-    return WriteSite(run.run, {"site", page});
+  SiteReport Write(CodePage page = CodePage::Cp437, bool keepNothing = false, const std::string& out = "site") {
+    return WriteOn(run.run.disk, page, keepNothing, out);
+  }
+  SiteReport WriteOn(Disk& disk, CodePage page, bool keepNothing, const std::string& out) {
+    zlx::Run on(disk, run.clock, run.console);
+    ReadConfigFile(on.disk, on.console, on.config, on.zones);
+    return WriteSite(on, {out, page, keepNothing});
   }
 };
 
@@ -98,6 +103,8 @@ TEST(SiteTest, NodePageTellsHowToRequestAFile) {
   EXPECT_TRUE(Holds(page, "<code>01180064.req</code>")) << page;
   EXPECT_TRUE(Holds(page, "<code>outbound.002</code>"));
   EXPECT_TRUE(Holds(page, "<pre>CHESS.ZIP</pre>"));
+  // Each file a row of name, length, date and description.
+  EXPECT_TRUE(Holds(page, "<tr><td>CHESS.ZIP<td>1234<td>93/01/15<td>Chess for two</tr>\n"));
   EXPECT_TRUE(Holds(page, "<dt>AKAs</dt><dd>1:234/50</dd>"));
   // Outbound names in lower case, as binkd writes them.
   EXPECT_TRUE(Holds(s.dir.Read("site/node-0106902a.html"), "<code>0069002a.req</code>"));
@@ -193,6 +200,120 @@ TEST(SiteTest, AFailedWritingLeavesTheSiteBeforeInPlace) {
   EXPECT_FALSE(s.dir.Exists("site/node-0106902a.html"));
 }
 
+// The files of a site in the station directory, by their names in it.
+std::map<std::string, std::string> SiteFiles(const TempDir& dir, const std::string& site) {
+  std::map<std::string, std::string> files;
+  for (const auto& [name, bytes] : dir.Snapshot())
+    if (name.rfind(site + "/", 0) == 0 && name.back() != '/') files[name.substr(site.size() + 1)] = bytes;
+  return files;
+}
+
+ino_t Inode(const TempDir& dir, const std::string& name) {
+  struct stat st {};
+  return ::stat((dir / name).c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+constexpr DosDateTime kLongAgo{2026, 11, 1, 8, 0, 0};
+
+// Lists as they stand between two writings of a site: all long written.
+void AgeLists(const TempDir& dir) {
+  for (const char* list : {"filelists/0106902A.asf", "filelists/02118064.asf", "filelists/03279007.asf"})
+    if (dir.Exists(list)) dir.SetDate(list, kLongAgo);
+}
+
+struct ReuseCase {
+  const char* name;
+  void (*change)(const TempDir&);
+  CodePage page;   // of the second writing
+  long keptNodes;  // of the second writing
+};
+
+const ReuseCase kReuseCases[] = {
+    {"nothing_changed", [](const TempDir&) {}, CodePage::Cp437, 3},
+    {"a_list_changed",
+     [](const TempDir& d) {
+       PutList(d, "1:105/42", test::SampleList("1:105/42", "Sunny_City"));
+       d.SetDate("filelists/0106902A.asf", {2026, 12, 1, 9, 0, 0});
+     },
+     CodePage::Cp437, 2},
+    {"a_list_removed", [](const TempDir& d) { std::remove((d / "filelists/02118064.asf").c_str()); },
+     CodePage::Cp437, 2},
+    {"a_list_added",
+     [](const TempDir& d) {
+       PutList(d, "1:105/7", test::SampleList("1:105/7", "New_Node"));
+       d.SetDate("filelists/01069007.asf", kLongAgo);
+     },
+     CodePage::Cp437, 3},
+    {"code_page_changed", [](const TempDir&) {}, CodePage::Cp850, 0},
+    {"catalogue_json_changed_by_hand",
+     [](const TempDir& d) { d.Write("site/catalogue.json", d.Read("site/catalogue.json") + "\n"); }, CodePage::Cp437,
+     0},
+    {"a_record_pointing_back",
+     [](const TempDir& d) {
+       // The second node's JSON said to lie at the start of the file: it is made anew.
+       std::string mark = d.Read("site/.zanderlox-web");
+       std::size_t at = mark.find("node 02118064 ");
+       for (int field = 0; field < 9; ++field) at = mark.find(' ', at) + 1;
+       mark.replace(at, mark.find(' ', at) - at, "0");
+       d.Write("site/.zanderlox-web", mark);
+     },
+     CodePage::Cp437, 2},
+    {"mark_of_an_earlier_version",
+     [](const TempDir& d) { d.Write("site/.zanderlox-web", "Written by zanderlox-web.\r\n"); }, CodePage::Cp437, 0},
+    {"changed_within_the_stamps_two_seconds",
+     [](const TempDir& d) {
+       // Same size and date, other bytes, dated the minute the site was written.
+       std::string list = d.Read("filelists/0106902A.asf");
+       list[list.find("Rainy")] = 'B';
+       d.Write("filelists/0106902A.asf", list);
+       d.SetDate("filelists/0106902A.asf", {2026, 12, 22, 10, 30, 0});
+     },
+     CodePage::Cp437, 2},
+};
+
+void PrintTo(const ReuseCase& c, std::ostream* os) { *os << c.name; }
+
+class SiteReuseTest : public ::testing::TestWithParam<ReuseCase> {};
+
+// A site written over the one before is the site written from nothing, byte
+// for byte, and the pages of unchanged lists are the old files themselves.
+TEST_P(SiteReuseTest, AKeptSiteIsTheSiteWrittenAfresh) {
+  const ReuseCase& c = GetParam();
+  Station s;
+  AgeLists(s.dir);
+  if (std::string(c.name) == "changed_within_the_stamps_two_seconds")
+    s.dir.SetDate("filelists/0106902A.asf", {2026, 12, 22, 10, 30, 0});
+  s.Write();
+  const ino_t before = Inode(s.dir, "site/node-03279007.html");
+  c.change(s.dir);
+  EXPECT_EQ(s.Write(c.page).KeptNodes, c.keptNodes);
+  s.Write(c.page, true, "fresh");
+  EXPECT_EQ(SiteFiles(s.dir, "site"), SiteFiles(s.dir, "fresh"));
+  EXPECT_EQ(Inode(s.dir, "site/node-03279007.html") == before, c.keptNodes > 0);
+  EXPECT_FALSE(s.dir.Exists("site.old"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, SiteReuseTest, ::testing::ValuesIn(kReuseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A page that cannot be linked is made anew; a failure of the new site's
+// own files still leaves the site before whole.
+TEST(SiteTest, AFailedLinkMakesThePageAnew) {
+  Station s;
+  AgeLists(s.dir);
+  s.Write();
+  test::FaultyDisk faulty(s.run.disk);
+  faulty.FailOn(test::FaultyDisk::kLink, "0106902a", Code(DosCode::AccessDenied));
+  EXPECT_EQ(s.WriteOn(faulty, CodePage::Cp437, false, "site").KeptNodes, 2);
+  s.Write(CodePage::Cp437, true, "fresh");
+  EXPECT_EQ(SiteFiles(s.dir, "site"), SiteFiles(s.dir, "fresh"));
+
+  const auto site = SiteFiles(s.dir, "site");
+  faulty.FailOn(test::FaultyDisk::kOpenWrite, "index.html", Code(DosCode::DiskFull));
+  EXPECT_EQ(test::CodeOf([&] { s.WriteOn(faulty, CodePage::Cp437, false, "site"); }), Code(DosCode::DiskFull));
+  EXPECT_EQ(SiteFiles(s.dir, "site"), site);
+}
+
 #ifdef ZLX_HAVE_JSON
 TEST(SiteTest, CatalogueJsonHoldsTheListsAsWritten) {
   Station s;
@@ -208,10 +329,9 @@ TEST(SiteTest, CatalogueJsonHoldsTheListsAsWritten) {
   EXPECT_EQ(euro["akas"], nlohmann::json::array({"1:234/50"}));
   EXPECT_EQ(euro["list_date"], "2026-11-30");
   EXPECT_EQ(euro["files"], 2);
-  EXPECT_EQ(euro["sections"][0]["files"][1]["description"], "Go \xC3\xA4 la carte");
-  EXPECT_EQ(euro["sections"][0]["files"][1]["length"], "99");
-  EXPECT_EQ(euro["sections"][0]["files"][1]["date"], "930116");
-  EXPECT_EQ(c["nodes"][2]["sections"][0]["files"][0]["description"], kHostile);
+  EXPECT_EQ(c["file_fields"], nlohmann::json::array({"name", "length", "date", "description"}));
+  EXPECT_EQ(euro["sections"][0]["files"][1], nlohmann::json::array({"GO.ZIP", "99", "930116", "Go \xC3\xA4 la carte"}));
+  EXPECT_EQ(c["nodes"][2]["sections"][0]["files"][0][3], kHostile);
   EXPECT_EQ(c["nodes"][0]["magic"][0]["name"], "FILES");
   EXPECT_EQ(c["zones"].back()["description"], "Unknown");
 }

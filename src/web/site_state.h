@@ -1,0 +1,39 @@
+// What a written site remembers of itself, so that the next writing can
+// keep the pages of the lists that have not changed: the settings the
+// pages were made under and, per node, its list's size and date and where
+// its JSON and its index piece lie in catalogue.json and search-index.js.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "core/dates.h"
+
+namespace zlx::web {
+
+struct NodeRecord {
+  std::uint64_t ListBytes = 0;
+  DosDateTime ListStamp;
+  std::size_t JsonAt = 0, JsonBytes = 0;    // the node's object in catalogue.json
+  std::size_t IndexAt = 0, IndexBytes = 0;  // its piece, between the quotes, in search-index.js
+  long Files = 0;
+};
+
+struct SiteState {
+  std::string Settings;    // everything besides the list that goes into a node's files
+  long long WrittenAt = 0;  // when the writing began, in seconds (SecondsOf)
+  // The sizes catalogue.json and search-index.js were written with: the
+  // pieces are taken from them only while they are so.
+  std::uint64_t JsonFileBytes = 0, IndexFileBytes = 0;
+  std::map<std::string, NodeRecord> Nodes;  // by list name
+};
+
+// The text of the site's mark file: a line for whoever looks, then the state.
+std::string SiteStateText(const SiteState& state);
+// The state in a mark file's text; nothing when the text holds none (a site
+// of an earlier version) or is damaged.
+std::optional<SiteState> ReadSiteState(const std::string& text);
+
+}  // namespace zlx::web
