@@ -3,7 +3,10 @@
 #include "netmail/reply.h"
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/log.h"
 #include "netmail/replyrecord.h"
@@ -117,6 +120,37 @@ void ReplyWriter::ApplyContinuationRule() {
   else ContinueReply();
 }
 
+namespace {
+
+// How far into text the wanted-th CR reaches (just past it), counting the
+// CRs on the way into found; text.size() when fewer are there. Sixteen bytes
+// a step: result lines are short, and a call per line was a fair part of
+// copying them.
+std::size_t PastCr(std::string_view text, int wanted, int& found) {
+  const char* data = text.data();
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; at + 16 <= text.size(); at += 16) {
+    unsigned mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), cr)));
+    const int here = std::popcount(mask);
+    if (found + here < wanted) {
+      found += here;
+      continue;
+    }
+    for (; found + 1 < wanted; ++found) mask &= mask - 1;
+    ++found;
+    return at + static_cast<std::size_t>(std::countr_zero(mask)) + 1;
+  }
+#endif
+  for (; at < text.size(); ++at)
+    if (data[at] == '\r' && ++found == wanted) return at + 1;
+  return text.size();
+}
+
+}  // namespace
+
 // Where the bytes of a copy come from, piece by piece: text in memory, then
 // a file read in 64 KB pieces. A Ctrl-Z ends the bytes wherever it stands.
 class ReplyWriter::CopySource {
@@ -190,14 +224,8 @@ void ReplyWriter::Copy(CopySource& source, bool counted) {
     // The CR after which the continuation rule fires: the one that takes
     // LineBudget past the limit (the first, when it is past already).
     const int room = counted ? std::max(1, kLineBudgetLimit + 1 - LineBudget) : 0;
-    std::size_t end = 0;
     int lines = 0;
-    while (lines < room) {
-      const void* cr = std::memchr(piece.data() + end, '\r', piece.size() - end);
-      if (!cr) break;
-      end = static_cast<std::size_t>(static_cast<const char*>(cr) - piece.data()) + 1;
-      ++lines;
-    }
+    const std::size_t end = room > 0 ? PastCr(piece, room, lines) : piece.size();
     LineBudget += lines;
     if (lines < room || !counted) {
       msg_->Write(piece);

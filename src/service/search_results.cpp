@@ -181,9 +181,10 @@ void SearchResults::Finish() {
 // The first write creates the file, replacing one left from an earlier run.
 void SearchResults::Flush(ResultState& s) {
   if (s.Pending.empty()) return;
-  OutFile out(run_.disk, s.Path, s.Created);
-  out.Write(s.Pending);
-  out.Close();
+  // Straight from the buffer: a result that outgrew it is tens of megabytes.
+  std::unique_ptr<WriteHandle> out = run_.disk.OpenWrite(s.Path, s.Created);
+  out->Write(s.Pending.data(), s.Pending.size());
+  out->Close();
   s.Created = true;
   pending_ -= s.Pending.size();
   std::string().swap(s.Pending);
