@@ -76,8 +76,8 @@ class ReplyWriter {
   // Copies a text file byte for byte up to its end or a Ctrl-Z. When counted,
   // every CR counts a line and the continuation rule is applied after it.
   void CopyIntoReply(const std::string& path, bool counted);
-  // The same for text in memory followed, when restPath is not empty, by the
-  // bytes of that file: one text, counted, up to its end or a Ctrl-Z.
+  // The same, counted, for text in memory followed (when restPath is not
+  // empty) by the bytes of that file, as one text up to its end or a Ctrl-Z.
   void CopyHeldIntoReply(std::string_view text, const std::string& restPath);
   // An empty line and the closing lines: the reply is complete, and it is
   // put in place with the removal of its request as one unit.

@@ -29,16 +29,16 @@ struct TermGroup {
   std::vector<std::size_t> Prog, What, Key, Keyword;  // indexes into the SearchList
 };
 
+// A result without hits: the heading line, an empty line, "No matches found.".
+std::string NoMatchResult(std::string_view heading);
+
 // The results of one request's search commands, held for its reply. While a
 // ResultHold lives, a search pass of its run leaves every result that its
 // buffers could keep whole in memory, here, and writes no result file for
 // it; a result that outgrew them is in its result file, as without a hold.
-// A result without hits: the heading line, an empty line, "No matches found.".
-std::string NoMatchResult(std::string_view heading);
-
 class ResultHold {
  public:
-  // One command's result: in Held, or (Spilled) in its result file.
+  // One command's result: in Held, or (Spilled) all of it in its result file.
   struct Result {
     std::string Held;      // for NoMatch, only the heading line
     bool NoMatch = false;  // the command had no hit
