@@ -2,6 +2,12 @@
 // continuation over several messages, and the other messages' headers.
 #include "netmail/reply.h"
 
+#include <algorithm>
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/log.h"
 #include "netmail/replyrecord.h"
 #include "netmail/route.h"
@@ -114,36 +120,123 @@ void ReplyWriter::ApplyContinuationRule() {
   else ContinueReply();
 }
 
-// Copies in large pieces: a counted copy is cut after every CR, where the
-// reply may be continued or cut, so the bytes land exactly as one at a time.
+namespace {
+
+// How far into text the wanted-th CR reaches (just past it), counting the
+// CRs on the way into found; text.size() when fewer are there. Sixteen bytes
+// a step: result lines are short, and a call per line was a fair part of
+// copying them.
+std::size_t PastCr(std::string_view text, int wanted, int& found) {
+  const char* data = text.data();
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; at + 16 <= text.size(); at += 16) {
+    unsigned mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), cr)));
+    const int here = std::popcount(mask);
+    if (found + here < wanted) {
+      found += here;
+      continue;
+    }
+    for (; found + 1 < wanted; ++found) mask &= mask - 1;
+    ++found;
+    return at + static_cast<std::size_t>(std::countr_zero(mask)) + 1;
+  }
+#endif
+  for (; at < text.size(); ++at)
+    if (data[at] == '\r' && ++found == wanted) return at + 1;
+  return text.size();
+}
+
+}  // namespace
+
+// Where the bytes of a copy come from, piece by piece: text in memory, then
+// a file read in 64 KB pieces. A Ctrl-Z ends the bytes wherever it stands.
+class ReplyWriter::CopySource {
+ public:
+  CopySource(Disk& disk, std::string_view text, const std::string& path)
+      : disk_(disk), text_(text), path_(path) {}
+
+  // The next piece, never empty; false once the bytes have ended.
+  bool Next(std::string_view& piece) {
+    while (!ended_) {
+      std::string_view got = Take();
+      const std::size_t stop = got.find('\x1a');
+      if (stop != std::string_view::npos) {
+        got = got.substr(0, stop);
+        ended_ = true;
+      }
+      if (!got.empty()) {
+        piece = got;
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  // The text first, then the file's pieces; the end of both ends the bytes.
+  std::string_view Take() {
+    if (!textTaken_) {
+      textTaken_ = true;
+      return text_;
+    }
+    if (path_.empty()) {
+      ended_ = true;
+      return {};
+    }
+    if (!in_) {
+      in_ = disk_.OpenRead(path_);
+      buffer_.resize(1 << 16);
+    }
+    const std::size_t n = in_->Read(buffer_.data(), buffer_.size());
+    ended_ = n == 0;
+    return std::string_view(buffer_.data(), n);
+  }
+
+  Disk& disk_;
+  std::string_view text_;
+  const std::string& path_;
+  bool textTaken_ = false, ended_ = false;
+  std::unique_ptr<ReadHandle> in_;
+  std::string buffer_;
+};
+
 void ReplyWriter::CopyIntoReply(const std::string& path, bool counted) {
   if (cut_) return;
-  std::unique_ptr<ReadHandle> in = run_.disk.OpenRead(path);
-  std::string buffer(1 << 16, '\0');
+  CopySource source(run_.disk, {}, path);
+  Copy(source, counted);
+}
+
+void ReplyWriter::CopyHeldIntoReply(std::string_view text, const std::string& restPath) {
+  if (cut_) return;
+  CopySource source(run_.disk, text, restPath);
+  Copy(source, true);
+}
+
+// Copies in large pieces: a counted copy is cut after the CR at which the
+// reply may be continued or cut, so the bytes land exactly as one at a time.
+// The lines before it go out in one write.
+void ReplyWriter::Copy(CopySource& source, bool counted) {
   std::string_view piece;
-  bool ended = false;  // the end of the file or a Ctrl-Z has been read
-  auto refill = [&] {
-    if (ended) return false;
-    const std::size_t n = in->Read(buffer.data(), buffer.size());
-    piece = std::string_view(buffer.data(), n);
-    const std::size_t stop = piece.find('\x1a');
-    if (stop != std::string_view::npos) piece = piece.substr(0, stop);
-    ended = n == 0 || stop != std::string_view::npos;
-    return n > 0;
-  };
-  while (!cut_ && (!piece.empty() || refill())) {
-    const std::size_t cr = counted ? piece.find('\r') : std::string_view::npos;
-    if (cr == std::string_view::npos) {
+  while (!cut_ && (!piece.empty() || source.Next(piece))) {
+    // The CR after which the continuation rule fires: the one that takes
+    // LineBudget past the limit (the first, when it is past already).
+    const int room = counted ? std::max(1, kLineBudgetLimit + 1 - LineBudget) : 0;
+    int lines = 0;
+    const std::size_t end = room > 0 ? PastCr(piece, room, lines) : piece.size();
+    LineBudget += lines;
+    if (lines < room || !counted) {
       msg_->Write(piece);
       piece = {};
       continue;
     }
-    msg_->Write(piece.substr(0, cr + 1));
-    piece.remove_prefix(cr + 1);
-    ++LineBudget;
+    msg_->Write(piece.substr(0, end));
+    piece.remove_prefix(end);
     // A continued reply carries the LF over to its next message; a cut one
     // keeps it, so that its last line ends as every other line.
-    if (IsLastPartFull() && (!piece.empty() || refill()) && !piece.empty() && piece.front() == '\n') {
+    if (IsLastPartFull() && (!piece.empty() || source.Next(piece)) && piece.front() == '\n') {
       msg_->Put('\n');
       piece.remove_prefix(1);
     }

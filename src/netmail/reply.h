@@ -76,6 +76,9 @@ class ReplyWriter {
   // Copies a text file byte for byte up to its end or a Ctrl-Z. When counted,
   // every CR counts a line and the continuation rule is applied after it.
   void CopyIntoReply(const std::string& path, bool counted);
+  // The same, counted, for text in memory followed (when restPath is not
+  // empty) by the bytes of that file, as one text up to its end or a Ctrl-Z.
+  void CopyHeldIntoReply(std::string_view text, const std::string& restPath);
   // An empty line and the closing lines: the reply is complete, and it is
   // put in place with the removal of its request as one unit.
   void Finish();
@@ -91,6 +94,8 @@ class ReplyWriter {
   void ContinueReply();
   void CutReply();
   bool IsLastPartFull() const;
+  class CopySource;
+  void Copy(CopySource& source, bool counted);
   Run& run_;
   const InboundRequest& request_;
   std::optional<uint16_t> attribute_;  // of the reply's first message

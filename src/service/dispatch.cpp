@@ -8,6 +8,7 @@
 #include "service/listings.h"
 #include "service/register.h"
 #include "service/search.h"
+#include "service/search_results.h"
 #include "service/texts.h"
 
 namespace zlx {
@@ -31,24 +32,31 @@ bool IsNotice(const CommandEntry& c) {
   return c.Code == CommandCode::LinesNotAnswered || c.Code == CommandCode::CommandsNotAnswered;
 }
 
-// Copies every result file into the reply in message order, each followed by
-// two empty lines, and deletes it. Every copied line counts towards the
-// continuation of the reply.
+// Copies every command's result into the reply in message order, each
+// followed by two empty lines; a result file the search had to write is
+// deleted, and so is one that an earlier run left. Every copied line counts
+// towards the continuation of the reply.
 void CopySearchResults(Run& run, ReplyWriter& reply, const InboundRequest& request,
                        const FileListCatalogue& catalogue, CutReport& cut) {
+  ResultHold hold(run);
   RunSearchPass(run, request, catalogue);
   const int n = static_cast<int>(request.SearchList.size());
   for (int k = n; k >= 1; --k) {
+    const std::size_t i = static_cast<std::size_t>(n - k);
+    ResultHold::Result& result = hold.At(i);
+    if (result.NoMatch) result.Held = NoMatchResult(result.Held);
     std::string path = ResultFileName(k);
+    const std::string rest = result.Spilled ? path : std::string();
     if (reply.IsCut()) {
       ++cut.NotReached;
     } else {
-      reply.CopyIntoReply(path, true);
+      reply.CopyHeldIntoReply(result.Held, rest);
       reply.Line("");
       reply.Line("");
-      cut.Answered(reply, SearchText(request.SearchList[static_cast<std::size_t>(n - k)]));
+      cut.Answered(reply, SearchText(request.SearchList[i]));
     }
-    run.disk.Remove(path);
+    std::string().swap(result.Held);
+    if (result.Spilled || !FileMissing(run.disk, path)) run.disk.Remove(path);
   }
 }
 

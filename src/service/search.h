@@ -19,6 +19,8 @@ std::string ResultFileName(int k);
 // read once, whatever the number of entries, and only one result file is open
 // at a time, so a request with thousands of searches needs no more handles.
 // Lists are read in large blocks and all terms are looked for at once.
+// Under a ResultHold (search_results.h) the results that fit in memory are
+// left there instead, and only the others get their result file.
 void RunSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue);
 // The same results by the plain line-by-line walk: the reference of the fast pass.
 void RunPlainSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue);

@@ -1,6 +1,8 @@
-// Result files of the search commands. Hits are gathered per command in a
-// buffer and appended to its result file when the buffer fills, so open files
-// and memory stay bounded however many commands a request holds.
+// Results of the search commands. Hits are gathered per command in a buffer
+// and appended to its result file when the buffer fills, so open files and
+// memory stay bounded however many commands a request holds. A result that
+// never filled its buffer can go to the reply from memory: under a
+// ResultHold it is never written to disk at all.
 #include "service/search_results.h"
 
 #include <algorithm>
@@ -14,6 +16,10 @@ namespace {
 
 // All buffers together are written out once they hold this much; each
 // command's share of it (never less than the floor) fills its own buffer.
+// It is also all that a hold keeps for the reply: the whole run stays well
+// within 16 MB whatever a request asks for (a request of thousands of
+// commands with long terms takes most of that for itself), so the results
+// of a request with very many hits still go through their result files.
 constexpr std::size_t kTotalBufferLimit = 1 << 20;
 constexpr std::size_t kEntryBufferFloor = 4096;
 
@@ -37,9 +43,30 @@ void AppendListDate(std::string& out, std::string_view date) {
   out += piece(4);
 }
 
+// The hold of the request being answered. The server answers one request at
+// a time on one thread, so one pointer is enough; holds nest.
+ResultHold* activeHold = nullptr;
+
 }  // namespace
 
-SearchResults::SearchResults(Run& run, const std::vector<SearchEntry>& entries) : run_(run) {
+std::string NoMatchResult(std::string_view heading) {
+  std::string text(heading);
+  text += "\r\n\r\nNo matches found.\r\n";
+  return text;
+}
+
+ResultHold::ResultHold(const Run& run) : run_(run), outer_(activeHold) { activeHold = this; }
+
+ResultHold::~ResultHold() { activeHold = outer_; }
+
+ResultHold* ResultHold::For(const Run& run) {
+  for (ResultHold* h = activeHold; h; h = h->outer_)
+    if (&h->run_ == &run) return h;
+  return nullptr;
+}
+
+SearchResults::SearchResults(Run& run, const std::vector<SearchEntry>& entries)
+    : run_(run), hold_(ResultHold::For(run)) {
   const std::size_t n = entries.size();
   entryLimit_ = std::max(kEntryBufferFloor, kTotalBufferLimit / std::max<std::size_t>(n, 1));
   std::map<std::string, std::size_t> groupOf;
@@ -123,27 +150,41 @@ void SearchResults::Written(ResultState& s) {
 }
 
 void SearchResults::Finish() {
-  for (ResultState& s : states_) {
+  std::vector<ResultHold::Result> held(hold_ ? states_.size() : 0);
+  for (std::size_t i = 0; i < states_.size(); ++i) {
+    ResultState& s = states_[i];
     if (s.ResultOpen) continue;
+    if (hold_) {
+      // The heading moves over; the text is made when the reply takes it.
+      held[i].Held = std::move(s.Heading);
+      held[i].NoMatch = true;
+      continue;
+    }
     OutFile out(run_.disk, s.Path);
-    out.Line(s.Heading);
-    out.Line("");
-    out.Line("No matches found.");
+    out.Write(NoMatchResult(s.Heading));
     out.Close();
   }
-  for (ResultState& s : states_) {
+  for (std::size_t i = 0; i < states_.size(); ++i) {
+    ResultState& s = states_[i];
     if (!s.ResultOpen) continue;
-    Flush(s);
     s.ResultOpen = false;
+    if (hold_ && !s.Created) {
+      held[i].Held = std::move(s.Pending);
+      continue;
+    }
+    Flush(s);
+    if (hold_) held[i].Spilled = true;
   }
+  if (hold_) hold_->results_ = std::move(held);
 }
 
 // The first write creates the file, replacing one left from an earlier run.
 void SearchResults::Flush(ResultState& s) {
   if (s.Pending.empty()) return;
-  OutFile out(run_.disk, s.Path, s.Created);
-  out.Write(s.Pending);
-  out.Close();
+  // Straight from the buffer: a result that outgrew it is tens of megabytes.
+  std::unique_ptr<WriteHandle> out = run_.disk.OpenWrite(s.Path, s.Created);
+  out->Write(s.Pending.data(), s.Pending.size());
+  out->Close();
   s.Created = true;
   pending_ -= s.Pending.size();
   std::string().swap(s.Pending);

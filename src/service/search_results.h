@@ -1,5 +1,6 @@
-// The result files of one request's search commands: headings, hit lines and
-// "No matches found.", shared by both walks over the lists.
+// The results of one request's search commands: headings, hit lines and
+// "No matches found.", shared by both walks over the lists, in result files
+// or, for the reply, in memory as far as they fit.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,40 @@ struct TermGroup {
   std::vector<std::size_t> Prog, What, Key, Keyword;  // indexes into the SearchList
 };
 
+// A result without hits: the heading line, an empty line, "No matches found.".
+std::string NoMatchResult(std::string_view heading);
+
+// The results of one request's search commands, held for its reply. While a
+// ResultHold lives, a search pass of its run leaves every result that its
+// buffers could keep whole in memory, here, and writes no result file for
+// it; a result that outgrew them is in its result file, as without a hold.
+class ResultHold {
+ public:
+  // One command's result: in Held, or (Spilled) all of it in its result file.
+  struct Result {
+    std::string Held;      // for NoMatch, only the heading line
+    bool NoMatch = false;  // the command had no hit
+    bool Spilled = false;
+  };
+
+  explicit ResultHold(const Run& run);
+  ~ResultHold();
+  ResultHold(const ResultHold&) = delete;
+  ResultHold& operator=(const ResultHold&) = delete;
+
+  // The result of element i of the SearchList, as the last pass left it.
+  Result& At(std::size_t i) { return results_.at(i); }
+  // The hold that the search passes of this run leave their results in;
+  // nullptr when none lives.
+  static ResultHold* For(const Run& run);
+
+ private:
+  friend class SearchResults;
+  const Run& run_;
+  ResultHold* outer_;  // the hold this one hides while it lives
+  std::vector<Result> results_;
+};
+
 class SearchResults {
  public:
   SearchResults(Run& run, const std::vector<SearchEntry>& entries);
@@ -44,7 +79,9 @@ class SearchResults {
                  const ListItem& item);
 
   // Entries without a hit get their "No matches found." file; the buffers of
-  // the others are written out. Afterwards every result file is closed on disk.
+  // the others are written out. Afterwards every result file is closed on
+  // disk. Under a ResultHold, the results that were never written out, and
+  // the "No matches found." that fit beside them, go to the hold instead.
   void Finish();
 
  private:
@@ -52,7 +89,7 @@ class SearchResults {
   void WriteHit(ResultState& s, const ListItem& item);
   void Flush(ResultState& s);
   void Written(ResultState& s);
-
+  
   struct ResultState {
     std::string Path;
     std::string Heading;
@@ -68,6 +105,7 @@ class SearchResults {
   std::vector<TermGroup> groups_;
   std::size_t entryLimit_;
   std::size_t pending_ = 0;
+  ResultHold* hold_;
   long list_ = 0, section_ = 0;
   std::string nodeHeading_;
 };

@@ -157,6 +157,77 @@ TEST(ReplyWriter, CountedCopyContinuesAfterThe201stLine) {
   EXPECT_EQ(s.run().counter, 9);
 }
 
+// Every message the reply left in the netmail directory, in number order, whole.
+std::string AllMessages(const TempDir& dir) {
+  std::string all;
+  for (int n = 1; dir.Exists("netmail/" + std::to_string(n) + ".msg"); ++n)
+    all += dir.Read("netmail/" + std::to_string(n) + ".msg") + "|";
+  return all;
+}
+
+// Text in memory followed by the rest in a file makes the same messages as
+// the whole text copied from one file, wherever the text is split: at the
+// 201st CR (its LF then opens the file), inside a line, with nothing in
+// memory or nothing in the file, with a Ctrl-Z in memory (the file is not
+// read) or in the file, and in a reply that is cut at its limit.
+TEST(ReplyWriter, CopyFromMemoryThenFileMatchesTheCopyOfOneFile) {
+  const std::string lines = NumberedLines(1, 450);
+  const std::size_t at201 = NumberedLines(1, 201).size() - 1;  // just after the 201st CR
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t split;
+    const char* config;
+  };
+  const Case cases[] = {
+      {"after the 201st CR", lines, at201, ""},
+      {"before the 201st CR", lines, at201 - 1, ""},
+      {"inside a line", lines, 1000, ""},
+      {"all in memory", lines, lines.size(), ""},
+      {"all in the file", lines, 0, ""},
+      {"a Ctrl-Z in memory", lines.substr(0, 500) + "\x1A" + lines.substr(500), 2000, ""},
+      {"a Ctrl-Z in the file", lines.substr(0, 3000) + "\x1A" + lines.substr(3000), 2000, ""},
+      {"cut at the limit, after the CR", lines, at201, "MAXREPLY 1\r\n"},
+      {"cut at the limit, inside a line", lines, 3000, "MAXREPLY 2\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StationRun whole(c.config);
+    whole.dir.Write("all.txt", c.text);
+    InboundRequest r = Request();
+    {
+      ReplyWriter reply(whole.run(), r);
+      reply.Count(3);
+      reply.CopyIntoReply("all.txt", true);
+      reply.Finish();
+    }
+    StationRun split(c.config);
+    split.dir.Write("rest.txt", c.text.substr(c.split));
+    {
+      ReplyWriter reply(split.run(), r);
+      reply.Count(3);
+      reply.CopyHeldIntoReply(std::string_view(c.text).substr(0, c.split), "rest.txt");
+      reply.Finish();
+    }
+    EXPECT_EQ(AllMessages(split.dir), AllMessages(whole.dir));
+    EXPECT_EQ(split.run().counter, whole.run().counter);
+  }
+}
+
+TEST(ReplyWriter, AFailingRestFileEndsTheCopyWithItsError) {
+  FaultyStationRun s;
+  s.dir.Write("rest.txt", NumberedLines(1, 10));
+  s.disk.FailOn(FaultyDisk::kRead, "rest.txt", Code(DosCode::ReadFault));
+  InboundRequest r = Request();
+  EXPECT_EQ(CodeOf([&] {
+              ReplyWriter reply(s.run, r);
+              reply.CopyHeldIntoReply(NumberedLines(1, 300), "rest.txt");
+              reply.Finish();
+            }),
+            Code(DosCode::ReadFault));
+  EXPECT_TRUE(s.dir.List("netmail").empty());  // the part written before is gone too
+}
+
 TEST(ReplyWriter, UncountedCopyStaysInOneMessageAndStopsAtCtrlZ) {
   StationRun s;
   s.dir.Write("motd.txt", NumberedLines(1, 300) + "\x1A" + "after");

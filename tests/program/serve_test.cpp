@@ -199,7 +199,8 @@ TEST(ServeRun, ARequestStaysUntilItsReplyIsComplete) {
   dir.Write("netmail/1.msg", request.Encode());
   RealDisk real(dir.Path());
   FaultyDisk disk(real);
-  disk.FailOn(FaultyDisk::kOpenWrite, "tmp1.$$$", Code(DosCode::DiskFull));
+  // The disk fills while the reply (2.msg, under its temporary name) is made.
+  disk.FailOn(FaultyDisk::kOpenWrite, "2.$$$", Code(DosCode::DiskFull));
   ProgramRun r = RunInProcess(disk);
   EXPECT_EQ(r.Code, Code(DosCode::DiskFull));
   EXPECT_EQ(dir.Read("netmail/1.msg"), request.Encode());

@@ -167,18 +167,103 @@ TEST(ServeRequest, ThousandsOfSearchesAreServedInOneReplyChain) {
   EXPECT_EQ(s.t.Lines().size(), 1u);  // the list is read once
 }
 
-TEST(ServeRequest, AFailureOnTheWayLeavesNoHalfWrittenReply) {
-  FaultyStationRun s;
-  s.dir.Write("filelists/0118C011.asf", ListOfFiles(2));
-  InboundRequest r = RequestWith({{SearchKind::Prog, "FILE"}, {SearchKind::What, "X"}}, {});
-  s.disk.FailOn(FaultyDisk::kOpenWrite, "tmp1.$$$", Code(DosCode::DiskFull));
-  try {
-    ServeRequest(s.run, r, BuildFileListCatalogue(s.disk, "filelists"));
-    FAIL() << "no error";
-  } catch (const DosError& e) {
-    EXPECT_EQ(e.Code, Code(DosCode::DiskFull));
+// The result of PROG term over ListOfFiles(count).
+std::string FilesResult(const std::string& term, int count) {
+  std::string text = ">>> Search result for: PROG " + term + "\r\n";
+  std::string lines;
+  for (int i = 1; i <= count; ++i) {
+    std::string name = "FILE" + std::to_string(i) + ".ZIP";
+    if (name.find(term) == std::string::npos) continue;
+    lines += name + std::string(30 - name.size(), ' ') + "93/01/01         1\r\n     d\r\n";
   }
-  EXPECT_TRUE(s.dir.List("netmail").empty());
+  if (lines.empty()) return NoMatchFile(text.substr(0, text.size() - 2));
+  return text + "\r\n*** Lst, 1:396/17, 5\r\n\r\n-+- File Section: S\r\n" + lines;
+}
+
+// Results are taken into the reply from memory when they fit in the search's
+// buffers and from their result files when they outgrew them; either way, and
+// mixed in one reply, the reply is the same, and no result file is left, not
+// even one an earlier run left behind.
+TEST(ServeRequest, ResultsFromMemoryAndFromResultFilesMakeTheSameReply) {
+  struct Case {
+    const char* what;
+    int files;
+    std::vector<std::string> terms;
+  };
+  const Case cases[] = {
+      {"all held", 30, {"FILE1", "NOTHING", "FILE2"}},
+      // 300 commands share 1 MB of buffers: 3.5 kB each, and the commands
+      // without a term hit all 300 files, 17 kB.
+      {"some too large to hold", 300, std::vector<std::string>(300, "")},
+      {"held and written, mixed", 300, {}},
+      {"one result of 1.1 MB", 19000, {""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StationRun s("MAXREPLY 0\r\n");
+    s.dir.Write("filelists/0118C011.asf", ListOfFiles(c.files));
+    s.dir.Write("tmp1.$$$", "left by an earlier run");
+    std::vector<std::string> terms = c.terms;
+    if (terms.empty())
+      for (int i = 0; i < 300; ++i) terms.push_back(i % 3 == 0 ? "" : "FILE" + std::to_string(i % 10) + "9");
+    std::vector<SearchEntry> searches;
+    std::string expected;
+    for (const std::string& term : terms) {
+      searches.push_back({SearchKind::Prog, term});
+      expected += FilesResult(term, c.files) + "\r\n\r\n";
+    }
+    InboundRequest r = RequestWith(searches, {});
+    ServeRequest(s.run(), r, BuildFileListCatalogue(s.run().disk, "filelists"));
+    int count = 0;
+    EXPECT_EQ(JoinedReply(s.dir, "netmail", 1, &count), expected + "\r\n");
+    EXPECT_EQ(count, s.run().counter);
+    EXPECT_TRUE(NoResultFileLeft(s.dir));
+  }
+}
+
+// Hits are written once: results that fit in the search's buffers go from
+// memory into the reply, and no result file is made for them.
+TEST(ServeRequest, ResultsThatFitAreWrittenOnlyIntoTheReply) {
+  FaultyStationRun s;
+  s.dir.Write("filelists/0118C011.asf", ListOfFiles(150));
+  InboundRequest r = RequestWith({{SearchKind::Prog, "FILE"}, {SearchKind::What, "X"}}, {});
+  s.disk.FailOn(FaultyDisk::kOpenWrite, "tmp", Code(DosCode::DiskFull));
+  ServeRequest(s.run, r, BuildFileListCatalogue(s.disk, "filelists"));
+  int count = 0;
+  EXPECT_EQ(JoinedReply(s.dir, "netmail", 1, &count),
+            FilesResult("FILE", 150) + "\r\n\r\n" + NoMatchFile(">>> Search result for: WHAT X") + "\r\n\r\n\r\n");
+  EXPECT_EQ(count, 2);
+}
+
+// A failure anywhere on the way (a result that outgrew the buffers being
+// written or read back or deleted, a part of the reply being made) leaves
+// none of the reply's messages, and neither the results held in memory nor
+// the parts already written appear anywhere.
+TEST(ServeRequest, AFailureOnTheWayLeavesNoHalfWrittenReply) {
+  struct Case {
+    const char* what;
+    int files;  // 19 000 files: PROG FILE's result outgrows its buffer
+    FaultyDisk::Op op;
+    const char* path;
+    DosCode code;
+  };
+  const Case cases[] = {
+      {"writing a result file", 19000, FaultyDisk::kOpenWrite, "tmp2.$$$", DosCode::DiskFull},
+      {"appending to it", 19000, FaultyDisk::kWrite, "tmp2.$$$", DosCode::DiskFull},
+      {"reading it back", 19000, FaultyDisk::kRead, "tmp2.$$$", DosCode::ReadFault},
+      {"deleting it", 19000, FaultyDisk::kRemove, "tmp2.$$$", DosCode::AccessDenied},
+      {"the second part, results held", 150, FaultyDisk::kOpenWrite, "\\2.$$$", DosCode::DiskFull},
+      {"the second part, results written", 19000, FaultyDisk::kOpenWrite, "\\2.$$$", DosCode::DiskFull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FaultyStationRun s("MAXREPLY 0\r\n");
+    s.dir.Write("filelists/0118C011.asf", ListOfFiles(c.files));
+    InboundRequest r = RequestWith({{SearchKind::Prog, "FILE"}, {SearchKind::What, "X"}}, {});
+    s.disk.FailOn(c.op, c.path, Code(c.code));
+    EXPECT_EQ(CodeOf([&] { ServeRequest(s.run, r, BuildFileListCatalogue(s.disk, "filelists")); }), Code(c.code));
+    EXPECT_TRUE(s.dir.List("netmail").empty());
+  }
 }
 
 }  // namespace
