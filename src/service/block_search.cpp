@@ -687,8 +687,8 @@ bool Searchable(const std::string& term) {
 }  // namespace
 
 void BlockSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue,
-                     const BlockSizes& sizes) {
-  SearchResults results(run, request.SearchList);
+                     const BlockSizes& sizes, ResultHold* hold) {
+  SearchResults results(run, request.SearchList, hold);
   std::vector<TermInfo> terms;
   std::vector<std::string> searched;
   for (const TermGroup& g : results.Groups()) {
@@ -709,8 +709,9 @@ void BlockSearchPass(Run& run, const InboundRequest& request, const FileListCata
   results.Finish();
 }
 
-void RunSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue) {
-  BlockSearchPass(run, request, catalogue);
+void RunSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue,
+                   ResultHold* hold) {
+  BlockSearchPass(run, request, catalogue, BlockSizes{}, hold);
 }
 
 }  // namespace zlx

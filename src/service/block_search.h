@@ -24,6 +24,6 @@ struct BlockSizes {
 
 // Writes the result files as the plain walk does.
 void BlockSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue,
-                     const BlockSizes& sizes = BlockSizes());
+                     const BlockSizes& sizes = BlockSizes(), ResultHold* hold = nullptr);
 
 }  // namespace zlx

@@ -38,8 +38,8 @@ bool IsNotice(const CommandEntry& c) {
 // towards the continuation of the reply.
 void CopySearchResults(Run& run, ReplyWriter& reply, const InboundRequest& request,
                        const FileListCatalogue& catalogue, CutReport& cut) {
-  ResultHold hold(run);
-  RunSearchPass(run, request, catalogue);
+  ResultHold hold;
+  RunSearchPass(run, request, catalogue, &hold);
   const int n = static_cast<int>(request.SearchList.size());
   for (int k = n; k >= 1; --k) {
     const std::size_t i = static_cast<std::size_t>(n - k);

@@ -114,8 +114,9 @@ class PlainItems : public ListItems {
 
 }  // namespace
 
-void RunPlainSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue) {
-  SearchResults results(run, request.SearchList);
+void RunPlainSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue,
+                        ResultHold* hold) {
+  SearchResults results(run, request.SearchList, hold);
   for (const std::string& listName : catalogue) {
     std::string path = JoinPath(run.config.FileListPath, listName + ".asf");
     run.Say("Scanning " + path);

@@ -19,11 +19,14 @@ std::string ResultFileName(int k);
 // read once, whatever the number of entries, and only one result file is open
 // at a time, so a request with thousands of searches needs no more handles.
 // Lists are read in large blocks and all terms are looked for at once.
-// Under a ResultHold (search_results.h) the results that fit in memory are
-// left there instead, and only the others get their result file.
-void RunSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue);
+// Given a hold (search_results.h), the results that fit in memory are left
+// there instead, and only the others get their result file.
+class ResultHold;
+void RunSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue,
+                   ResultHold* hold = nullptr);
 // The same results by the plain line-by-line walk: the reference of the fast pass.
-void RunPlainSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue);
+void RunPlainSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue,
+                        ResultHold* hold = nullptr);
 // What a list holds, handed over in the order the search reads it.
 class ListItems {
  public:

@@ -43,10 +43,6 @@ void AppendListDate(std::string& out, std::string_view date) {
   out += piece(4);
 }
 
-// The hold of the request being answered. The server answers one request at
-// a time on one thread, so one pointer is enough; holds nest.
-ResultHold* activeHold = nullptr;
-
 }  // namespace
 
 std::string NoMatchResult(std::string_view heading) {
@@ -55,18 +51,8 @@ std::string NoMatchResult(std::string_view heading) {
   return text;
 }
 
-ResultHold::ResultHold(const Run& run) : run_(run), outer_(activeHold) { activeHold = this; }
-
-ResultHold::~ResultHold() { activeHold = outer_; }
-
-ResultHold* ResultHold::For(const Run& run) {
-  for (ResultHold* h = activeHold; h; h = h->outer_)
-    if (&h->run_ == &run) return h;
-  return nullptr;
-}
-
-SearchResults::SearchResults(Run& run, const std::vector<SearchEntry>& entries)
-    : run_(run), hold_(ResultHold::For(run)) {
+SearchResults::SearchResults(Run& run, const std::vector<SearchEntry>& entries, ResultHold* hold)
+    : run_(run), hold_(hold) {
   const std::size_t n = entries.size();
   entryLimit_ = std::max(kEntryBufferFloor, kTotalBufferLimit / std::max<std::size_t>(n, 1));
   std::map<std::string, std::size_t> groupOf;

@@ -32,10 +32,10 @@ struct TermGroup {
 // A result without hits: the heading line, an empty line, "No matches found.".
 std::string NoMatchResult(std::string_view heading);
 
-// The results of one request's search commands, held for its reply. While a
-// ResultHold lives, a search pass of its run leaves every result that its
-// buffers could keep whole in memory, here, and writes no result file for
-// it; a result that outgrew them is in its result file, as without a hold.
+// The results of one request's search commands, held for its reply. A search
+// pass given a hold leaves every result that its buffers could keep whole in
+// memory, here, and writes no result file for it; a result that outgrew them
+// is in its result file, as without a hold.
 class ResultHold {
  public:
   // One command's result: in Held, or (Spilled) all of it in its result file.
@@ -45,27 +45,22 @@ class ResultHold {
     bool Spilled = false;
   };
 
-  explicit ResultHold(const Run& run);
-  ~ResultHold();
+  ResultHold() = default;
   ResultHold(const ResultHold&) = delete;
   ResultHold& operator=(const ResultHold&) = delete;
 
   // The result of element i of the SearchList, as the last pass left it.
   Result& At(std::size_t i) { return results_.at(i); }
-  // The hold that the search passes of this run leave their results in;
-  // nullptr when none lives.
-  static ResultHold* For(const Run& run);
 
  private:
   friend class SearchResults;
-  const Run& run_;
-  ResultHold* outer_;  // the hold this one hides while it lives
   std::vector<Result> results_;
 };
 
 class SearchResults {
  public:
-  SearchResults(Run& run, const std::vector<SearchEntry>& entries);
+  // With a hold, the results that fit in memory are left in it (see ResultHold).
+  SearchResults(Run& run, const std::vector<SearchEntry>& entries, ResultHold* hold = nullptr);
   const std::vector<TermGroup>& Groups() const { return groups_; }
 
   // A new list with its node heading; returns the section of its magic filenames.
@@ -80,7 +75,7 @@ class SearchResults {
 
   // Entries without a hit get their "No matches found." file; the buffers of
   // the others are written out. Afterwards every result file is closed on
-  // disk. Under a ResultHold, the results that were never written out, and
+  // disk. With a hold, the results that were never written out, and
   // the "No matches found." that fit beside them, go to the hold instead.
   void Finish();
 
