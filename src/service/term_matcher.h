@@ -23,7 +23,8 @@ class TermMatcher {
   void Scan(const char* data, std::size_t size, Sink& sink) const {
     const unsigned char* text = reinterpret_cast<const unsigned char*>(data);
     if (terms_.empty() || size == 0) return;
-    if (hashed_) ScanHashed(text, size, sink);
+    if (classed_) ScanClassed(text, size, sink);
+    else if (hashed_) ScanHashed(text, size, sink);
     else ScanFew(text, size, sink);
   }
 
@@ -46,10 +47,19 @@ class TermMatcher {
     if (at + t.Folded.size() <= size && OccursAt(term, text + at)) sink.Found(t.Id, at);
   }
 
-  // Up to a few terms: the first and last byte of each compared sixteen
-  // positions at a time.
+  // Up to a few terms: the two bytes of each that are rarest in list text
+  // compared sixteen positions at a time, or 32 where the CPU has AVX2.
   static constexpr std::size_t kFewTerms = 4;
-  static constexpr std::size_t kBlock = 16;
+  struct Probe {
+    std::size_t First, Second;            // offsets in the term
+    unsigned char FirstByte, SecondByte;  // bit 5 set, as the text is compared
+  };
+  Probe probes_[kFewTerms] = {};
+  static Probe ProbeFor(const std::string& folded);
+  // NextBlock 32 positions a step (AVX2); stops where fewer remain.
+  static std::size_t NextBlockWide(const unsigned char* text, std::size_t size, std::size_t at, std::size_t longest,
+                                   const Probe* probe, std::size_t count, uint32_t* masks);
+  std::size_t kBlock = 16;
 
   template <typename Sink>
   void ScanFew(const unsigned char* text, std::size_t size, Sink& sink) const {
@@ -105,6 +115,48 @@ class TermMatcher {
   uint32_t BlockAt(const unsigned char* end) const {
     return blockBytes_ == 2 ? (uint32_t{kFold[end[-1]]} << 8) | kFold[end[0]] : kFold[end[0]];
   }
+
+  // Many terms whose first bytes are rare in list text, where the CPU has
+  // AVX2: every position is tested, 32 at a time, for whether each of the
+  // next eight bytes (as many as the shortest term has) is one that some
+  // term has in that place; a byte's places are looked up in a table of 128
+  // (AVX-512) or of 64, letters folded. A position that passes is checked against the
+  // terms that open with its first two bytes. The skipping window can do no
+  // better than the shortest term a step; this reads 32 bytes a step.
+  template <typename Sink>
+  void ScanClassed(const unsigned char* text, std::size_t size, Sink& sink) const {
+    for (std::size_t from = 0; from + window_ <= size; from += kChunk) {
+      const std::size_t to = std::min(from + kChunk, size - window_ + 1);
+      candidates_.clear();
+      ClassCandidates(text, from, to, size);
+      for (uint32_t at : candidates_) {
+        const auto starting = starts_.find(StartAt(text + at));
+        if (starting == starts_.end()) continue;
+        for (uint32_t term : starting->second) Report(term, at, text, size, sink);
+      }
+    }
+  }
+  // Fills candidates_ with the positions in [from, to) that pass; to is at
+  // most size - window_ + 1.
+  void ClassCandidates(const unsigned char* text, std::size_t from, std::size_t to, std::size_t size) const;
+  // The share of list text that would pass the test; picks the test over
+  // the window.
+  double ClassPassRate() const;
+  static uint32_t StartAt(const unsigned char* text) { return uint32_t{kFold[text[0]]} << 8 | kFold[text[1]]; }
+
+  static constexpr std::size_t kChunk = 4096;
+  static constexpr std::size_t kPlaces = 8;
+  // Worth it where about one position in a thousand passes; where more do,
+  // the window, which skips, does better.
+  static constexpr double kMostPassing = 0.001;
+  bool classed_ = false;
+  // By a byte without bit 5 (the case of a letter), see PlaceIndex: bit j
+  // says some term has such a byte in place j.
+  alignas(64) unsigned char places_[128] = {};
+  static unsigned PlaceIndex(unsigned char c) { return (c & 0x1fu) | ((c >> 1) & 0x60u); }
+  std::unordered_map<uint32_t, std::vector<uint32_t>> starts_;
+  mutable std::vector<unsigned char> placeMasks_;
+  mutable std::vector<uint32_t> candidates_;
 
   static constexpr std::size_t kStretch = 1 << 16;
   static constexpr std::array<unsigned char, 256> kFold = [] {
