@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -47,6 +48,9 @@ bool HaveWidestVectors() {
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
          __builtin_cpu_supports("avx512vbmi");
 }
+// The vector test for that many places (defined below).
+template <int... Places>
+TermMatcher::Passing PickPassing(std::size_t places, std::integer_sequence<int, Places...>);
 #else
 bool HaveWideVectors() { return false; }
 #endif
@@ -83,8 +87,11 @@ TermMatcher::TermMatcher(const std::vector<std::string>& terms) {
       }
       for (const Term& t : terms_) places_[PlaceIndex(static_cast<unsigned char>(t.Folded[j]))] |= bit;
     }
-    classed_ = ClassPassRate() < kMostPassing;
+    classed_ = PickPlaces() < kMostPassing;
     if (classed_) {
+#if defined(__x86_64__)
+      passing_ = PickPassing(placesUsed_, std::make_integer_sequence<int, kPlaces>());
+#endif
       for (std::size_t i = 0; i < terms_.size(); ++i)
         starts_[StartAt(reinterpret_cast<const unsigned char*>(terms_[i].Folded.data()))].push_back(
             static_cast<uint32_t>(i));
@@ -293,14 +300,21 @@ std::size_t TermMatcher::NextBlock(const unsigned char* text, std::size_t size, 
 
 namespace zlx {
 
-double TermMatcher::ClassPassRate() const {
+double TermMatcher::PickPlaces() {
   double rate = 1;
+  placesUsed_ = std::min(window_, kPlaces);
   for (std::size_t j = 0; j < std::min(window_, kPlaces); ++j) {
     double share = 0;
     for (int c = 0; c < 256; ++c)
       if (places_[PlaceIndex(static_cast<unsigned char>(c))] & (1u << j))
         share += ListTextShare(static_cast<unsigned char>(c));
     rate *= std::min(share, 1.0);
+    // Each place costs as much as the one before; the ones after it are
+    // not looked at once few positions pass.
+    if (rate < kFewPassing) {
+      placesUsed_ = j + 1;
+      break;
+    }
   }
   return rate;
 }
@@ -318,6 +332,7 @@ __attribute__((target("avx2"))) inline __m256i Lookup32(__m256i low, __m256i hig
 // The places of bytes 0 to 127 by the two halves of the table that hold
 // them (0 to 63 for 0 to 31 and 32 to 63, 32 to 63 for 64 to 127, bit 5
 // left out); bytes from 128 up pass everywhere.
+template <int Places>
 __attribute__((target("avx2"))) void PassingPositions(const unsigned char* text, std::size_t from, std::size_t to,
                                                       std::size_t size, const unsigned char* places,
                                                       unsigned char* masks, std::vector<uint32_t>& out) {
@@ -332,7 +347,7 @@ __attribute__((target("avx2"))) void PassingPositions(const unsigned char* text,
   const __m256i rangeBits = _mm256_set1_epi8(static_cast<char>(0xc0)), letterRange = _mm256_set1_epi8(0x40);
   const __m256i all = _mm256_set1_epi8(static_cast<char>(0xff));
   // The places of every byte a position of [from, to) looks at.
-  const std::size_t need = std::min(size, to + 7) - from;
+  const std::size_t need = std::min(size, to + Places - 1) - from;
   std::size_t k = 0;
   for (; k + 32 <= need; k += 32) {
     const __m256i key = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + from + k)), fold);
@@ -348,11 +363,14 @@ __attribute__((target("avx2"))) void PassingPositions(const unsigned char* text,
   std::memset(masks + need, 0xff, 64);
   // A position passes where the byte j places on holds bit j, for all j.
   const std::size_t positions = to - from;
+  __m256i bit[8];
+  for (int j = 0; j < 8; ++j) bit[j] = _mm256_set1_epi8(static_cast<char>(1 << j));
+  const __m256i unchecked = _mm256_set1_epi8(static_cast<char>(0xff << Places));
   for (k = 0; k < positions; k += 32) {
     __m256i passed = _mm256_setzero_si256();
-    for (int j = 0; j < 8; ++j)
-      passed = _mm256_or_si256(passed, _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + k + j)),
-                                                        _mm256_set1_epi8(static_cast<char>(1 << j))));
+    for (int j = 0; j < Places; ++j)
+      passed = _mm256_or_si256(passed, _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + k + j)), bit[j]));
+    passed = _mm256_or_si256(passed, unchecked);
     uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(passed, all)));
     if (positions - k < 32) bits &= (1u << (positions - k)) - 1;
     for (; bits; bits &= bits - 1) out.push_back(static_cast<uint32_t>(from + k + static_cast<std::size_t>(__builtin_ctz(bits))));
@@ -360,12 +378,13 @@ __attribute__((target("avx2"))) void PassingPositions(const unsigned char* text,
 }
 
 // The same 64 bytes a step, every byte looked up in the table of 128.
+template <int Places>
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void PassingPositionsWidest(
     const unsigned char* text, std::size_t from, std::size_t to, std::size_t size, const unsigned char* places,
     unsigned char* masks, std::vector<uint32_t>& out) {
   const __m512i low = _mm512_loadu_si512(places), high = _mm512_loadu_si512(places + 64);
   const __m512i low5 = _mm512_set1_epi8(0x1f), top2 = _mm512_set1_epi8(0x60);
-  const std::size_t need = std::min(size, to + 7) - from;
+  const std::size_t need = std::min(size, to + Places - 1) - from;
   std::size_t k = 0;
   for (; k + 64 <= need; k += 64) {
     const __m512i bytes = _mm512_loadu_si512(text + from + k);
@@ -376,25 +395,30 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void PassingPositionsWide
   for (; k < need; ++k) masks[k] = places[(text[from + k] & 0x1fu) | ((text[from + k] >> 1) & 0x60u)];
   std::memset(masks + need, 0xff, 128);
   const std::size_t positions = to - from;
+  __m512i bit[8];
+  for (int j = 0; j < 8; ++j) bit[j] = _mm512_set1_epi8(static_cast<char>(1 << j));
   for (k = 0; k < positions; k += 64) {
     __mmask64 passed = ~__mmask64{0};
-    for (int j = 0; j < 8; ++j)
-      passed &= _mm512_test_epi8_mask(_mm512_loadu_si512(masks + k + j), _mm512_set1_epi8(static_cast<char>(1 << j)));
+    for (int j = 0; j < Places; ++j) passed &= _mm512_test_epi8_mask(_mm512_loadu_si512(masks + k + j), bit[j]);
     if (positions - k < 64) passed &= (__mmask64{1} << (positions - k)) - 1;
     for (uint64_t bits = passed; bits; bits &= bits - 1)
       out.push_back(static_cast<uint32_t>(from + k + static_cast<std::size_t>(__builtin_ctzll(bits))));
   }
 }
 
-const bool kWidest = HaveWidestVectors();
+template <int... Places>
+TermMatcher::Passing PickPassing(std::size_t places, std::integer_sequence<int, Places...>) {
+  static constexpr TermMatcher::Passing kWide[] = {PassingPositions<Places + 1>...};
+  static constexpr TermMatcher::Passing kWidest[] = {PassingPositionsWidest<Places + 1>...};
+  return (HaveWidestVectors() ? kWidest : kWide)[places - 1];
+}
 
 }  // namespace
 #endif
 
 void TermMatcher::ClassCandidates(const unsigned char* text, std::size_t from, std::size_t to, std::size_t size) const {
 #if defined(__x86_64__)
-  if (kWidest) PassingPositionsWidest(text, from, to, size, places_, placeMasks_.data(), candidates_);
-  else PassingPositions(text, from, to, size, places_, placeMasks_.data(), candidates_);
+  passing_(text, from, to, size, places_, placeMasks_.data(), candidates_);
 #else
   (void)text, (void)size;
   for (std::size_t at = from; at < to; ++at) candidates_.push_back(static_cast<uint32_t>(at));

@@ -139,9 +139,9 @@ class TermMatcher {
   // Fills candidates_ with the positions in [from, to) that pass; to is at
   // most size - window_ + 1.
   void ClassCandidates(const unsigned char* text, std::size_t from, std::size_t to, std::size_t size) const;
-  // The share of list text that would pass the test; picks the test over
-  // the window.
-  double ClassPassRate() const;
+  // The share of list text that would pass the test (which picks it over
+  // the window), and how many places are tested: no more than make it rare.
+  double PickPlaces();
   static uint32_t StartAt(const unsigned char* text) { return uint32_t{kFold[text[0]]} << 8 | kFold[text[1]]; }
 
   static constexpr std::size_t kChunk = 4096;
@@ -149,6 +149,15 @@ class TermMatcher {
   // Worth it where about one position in a thousand passes; where more do,
   // the window, which skips, does better.
   static constexpr double kMostPassing = 0.001;
+  static constexpr double kFewPassing = 0.0001;
+  std::size_t placesUsed_ = 0;
+
+ public:
+  using Passing = void (*)(const unsigned char* text, std::size_t from, std::size_t to, std::size_t size,
+                           const unsigned char* places, unsigned char* masks, std::vector<uint32_t>& out);
+
+ private:
+  Passing passing_ = nullptr;
   bool classed_ = false;
   // By a byte without bit 5 (the case of a letter), see PlaceIndex: bit j
   // says some term has such a byte in place j.
