@@ -32,6 +32,11 @@ class TermMatcher {
   // none: lets a caller pass over bytes that cannot hold a hit.
   std::size_t FirstAt(const char* data, std::size_t size) const;
 
+  // How candidates are found: the rarest bytes of a few terms compared, the
+  // skipping window, or the places of the terms' bytes tested (AVX2).
+  enum class Filter { Probes, Window, Places };
+  Filter Kind() const { return classed_ ? Filter::Places : hashed_ ? Filter::Window : Filter::Probes; }
+
  private:
   struct Term {
     unsigned Id;
