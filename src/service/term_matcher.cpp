@@ -1,7 +1,9 @@
-// The term matcher. A few terms: each term's first and last byte, letters
-// folded, compared sixteen positions at a time; every position where both
-// agree is checked in full. More terms: a window that skips over the text
-// by a table of its last two bytes. Both pass over the bytes once.
+// The term matcher. A few terms: the two bytes of each term rarest in list
+// text, letters folded, compared 16 or 32 positions at a time; every position
+// where both agree is checked in full. More terms: a vector test of the
+// places of the terms' bytes where the terms are rare and the CPU has AVX2,
+// else a window that skips over the text by a table of its last two bytes.
+// All pass over the bytes once.
 #include "service/term_matcher.h"
 
 #include <algorithm>
@@ -72,7 +74,7 @@ TermMatcher::TermMatcher(const std::vector<std::string>& terms) {
   // compared byte for byte.
   hashed_ = terms_.size() > kFewTerms || (terms_.size() > 2 && shortest >= 4);
   if (!hashed_) {
-    if (HaveWideVectors()) kBlock = 32;
+    if (HaveWideVectors()) block_ = 32;
     for (std::size_t i = 0; i < terms_.size(); ++i) probes_[i] = ProbeFor(terms_[i].Folded);
     return;
   }
@@ -170,7 +172,7 @@ std::size_t TermMatcher::FirstAt(const char* data, std::size_t size) const {
   if (terms_.empty() || size == 0) return size;
   if (!hashed_) {
     uint32_t masks[kFewTerms];
-    for (std::size_t at = 0; (at = NextBlock(text, size, at, masks)) < size; at += kBlock) {
+    for (std::size_t at = 0; (at = NextBlock(text, size, at, masks)) < size; at += block_) {
       uint32_t any = 0;
       for (std::size_t i = 0; i < terms_.size(); ++i) any |= masks[i];
       for (; any; any &= any - 1) {
@@ -266,9 +268,9 @@ __attribute__((target("avx2"))) std::size_t TermMatcher::NextBlockWide(const uns
 std::size_t TermMatcher::NextBlock(const unsigned char* text, std::size_t size, std::size_t at,
                                    uint32_t* masks) const {
 #if defined(__x86_64__)
-  if (kBlock == 32) {
+  if (block_ == 32) {
     at = NextBlockWide(text, size, at, longest_, probes_, terms_.size(), masks);
-    if (at + longest_ + kBlock <= size) return at;
+    if (at + longest_ + block_ <= size) return at;
   }
 #endif
 #if defined(__SSE2__)
@@ -278,7 +280,7 @@ std::size_t TermMatcher::NextBlock(const unsigned char* text, std::size_t size, 
     first[i] = _mm_set1_epi8(static_cast<char>(probes_[i].FirstByte));
     second[i] = _mm_set1_epi8(static_cast<char>(probes_[i].SecondByte));
   }
-  for (; kBlock == 16 && at + longest_ + kBlock <= size; at += kBlock) {
+  for (; block_ == 16 && at + longest_ + block_ <= size; at += block_) {
     uint32_t any = 0;
     for (std::size_t i = 0; i < terms_.size(); ++i) {
       const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + probes_[i].First)), caseBit);
@@ -290,7 +292,7 @@ std::size_t TermMatcher::NextBlock(const unsigned char* text, std::size_t size, 
   }
 #endif
   if (at >= size) return size;
-  const std::size_t positions = std::min(kBlock, size - at);
+  const std::size_t positions = std::min(block_, size - at);
   const uint32_t all = positions == 32 ? ~0u : (1u << positions) - 1;
   for (std::size_t i = 0; i < terms_.size(); ++i) masks[i] = all;
   return at;

@@ -64,12 +64,12 @@ class TermMatcher {
   // NextBlock 32 positions a step (AVX2); stops where fewer remain.
   static std::size_t NextBlockWide(const unsigned char* text, std::size_t size, std::size_t at, std::size_t longest,
                                    const Probe* probe, std::size_t count, uint32_t* masks);
-  std::size_t kBlock = 16;
+  std::size_t block_ = 16;  // positions compared a step
 
   template <typename Sink>
   void ScanFew(const unsigned char* text, std::size_t size, Sink& sink) const {
     uint32_t masks[kFewTerms];
-    for (std::size_t at = 0; (at = NextBlock(text, size, at, masks)) < size; at += kBlock) {
+    for (std::size_t at = 0; (at = NextBlock(text, size, at, masks)) < size; at += block_) {
       // The candidates of this block in order of position.
       while (true) {
         uint32_t any = 0;
@@ -122,12 +122,12 @@ class TermMatcher {
   }
 
   // Many terms whose first bytes are rare in list text, where the CPU has
-  // AVX2: every position is tested, 32 at a time, for whether each of the
-  // next eight bytes (as many as the shortest term has) is one that some
-  // term has in that place; a byte's places are looked up in a table of 128
-  // (AVX-512) or of 64, letters folded. A position that passes is checked against the
-  // terms that open with its first two bytes. The skipping window can do no
-  // better than the shortest term a step; this reads 32 bytes a step.
+  // AVX2: every position is tested, 32 or 64 at a time, for whether each of
+  // its next few bytes (at most eight, at most the shortest term) is one
+  // that some term has in that place; a byte's places are looked up in a
+  // table, letters folded. A position that passes is checked against the
+  // terms that open with its first two bytes. The skipping window can move
+  // no further than the shortest term a step; this takes 32 bytes a step.
   template <typename Sink>
   void ScanClassed(const unsigned char* text, std::size_t size, Sink& sink) const {
     for (std::size_t from = 0; from + window_ <= size; from += kChunk) {
