@@ -542,7 +542,7 @@ class BlockWalk {
     // Indexes the CRs of [from, to) of data, whose block ends at end; false
     // when the stretch is not regular.
     bool Map(const char* data, std::size_t from, std::size_t to, std::size_t end) {
-      if (crs_.size() < to - from + 40) crs_.resize(to - from + 40);
+      if (crs_.size() < to - from + 72) crs_.resize(to - from + 72);
       uint32_t* out = crs_.data();
       std::size_t at = from;
       bool regular = kWide ? MapWide(data, at, to, end, out) : MapNarrow(data, at, to, end, out);
@@ -597,29 +597,37 @@ class BlockWalk {
 #endif
     }
 #if defined(__x86_64__)
-    __attribute__((target("avx2,popcnt,bmi"))) static bool MapWide(const char* data, std::size_t& at, std::size_t to,
-                                                                     std::size_t end, uint32_t*& out) {
+    __attribute__((target("avx2,popcnt,bmi"))) static bool MapWide(const char* data, std::size_t& from,
+                                                                          std::size_t to, std::size_t end,
+                                                                          uint32_t*& into) {
+      // Kept in registers: the stores through out cannot change them.
+      std::size_t at = from;
+      uint32_t* out = into;
       const __m256i crs = _mm256_set1_epi8('\r'), lfs = _mm256_set1_epi8('\n');
       __m256i wrong = _mm256_setzero_si256();
-      for (; at + 32 <= to && at + 34 <= end; at += 32) {
-        const __m256i* bytes = reinterpret_cast<const __m256i*>(data + at);
-        const __m256i cr = _mm256_cmpeq_epi8(_mm256_loadu_si256(bytes), crs);
-        const __m256i lf1 = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + 1)), lfs);
-        const __m256i cr2 = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + 2)), crs);
+      auto half = [&](std::size_t i) __attribute__((target("avx2,popcnt,bmi"))) {
+        const __m256i cr = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i)), crs);
+        const __m256i lf1 = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 1)), lfs);
+        const __m256i cr2 = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 2)), crs);
         wrong = _mm256_or_si256(wrong, _mm256_and_si256(cr, _mm256_or_si256(_mm256_andnot_si256(lf1, cr), cr2)));
-        const uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(cr));
-        const int n = _mm_popcnt_u32(mask);
-        uint32_t m = mask;
-        for (int i = 0; i < 3; ++i) {
-          out[i] = static_cast<uint32_t>(at + _tzcnt_u32(m));
-          m = _blsr_u32(m);
+        return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(cr))};
+      };
+      for (; at + 64 <= to && at + 66 <= end; at += 64) {
+        uint64_t mask = half(at) | half(at + 32) << 32;
+        const int n = static_cast<int>(_mm_popcnt_u64(mask));
+        // Four written whatever the count, which is mostly one to three.
+        for (int i = 0; i < 4; ++i) {
+          out[i] = static_cast<uint32_t>(at + _tzcnt_u64(mask));
+          mask = _blsr_u64(mask);
         }
-        for (int i = 3; i < n; ++i) {
-          out[i] = static_cast<uint32_t>(at + _tzcnt_u32(m));
-          m = _blsr_u32(m);
+        for (int i = 4; i < n; ++i) {
+          out[i] = static_cast<uint32_t>(at + _tzcnt_u64(mask));
+          mask = _blsr_u64(mask);
         }
         out += n;
       }
+      from = at;
+      into = out;
       return _mm256_testz_si256(wrong, wrong);
     }
     static inline const bool kWide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
