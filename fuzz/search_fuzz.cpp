@@ -1,7 +1,7 @@
 // Fuzz target: the block search pass against the plain walk on any list and
 // any terms; a difference in a result file or the console aborts.
-// Input: a byte n (terms: n % 7), then per term a length byte (% 12) and its
-// bytes, then the list.
+// Input: a byte n (terms: n % 7, and 250 more from 240 up), then per term a
+// length byte (% 12) and its bytes, then the list.
 #include <cstdint>
 #include <cstdlib>
 
@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes = zlx::fuzz::Bytes(data, size);
   std::size_t at = 0;
   std::vector<zlx::SearchEntry> entries;
-  const int terms = at < bytes.size() ? static_cast<unsigned char>(bytes[at++]) % 7 : 0;
+  const unsigned first = at < bytes.size() ? static_cast<unsigned char>(bytes[at++]) : 0;
+  const int terms = static_cast<int>(first % 7);
   for (int i = 0; i < terms && at < bytes.size(); ++i) {
     std::size_t length = static_cast<unsigned char>(bytes[at++]) % 12;
     std::string term = bytes.substr(at, length);
@@ -46,6 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);  // terms come upper-cased
     entries.push_back({static_cast<zlx::SearchKind>(1 + i % 4), term});
   }
+  // From 240 up, 250 terms of rare letters besides, as a request of many
+  // terms brings them (the vector filter takes those).
+  if (first >= 240)
+    for (int i = 0; i < 250; ++i)
+      entries.push_back({static_cast<zlx::SearchKind>(1 + i % 4),
+                         std::string("QX") + "JQXZ"[i % 4] + "JQXZ"[i / 4 % 4] + "JQXZ"[i / 16 % 4] + "JQXZ"[i / 64 % 4]});
   const std::string list = bytes.substr(std::min(at, bytes.size()));
   Outcome plain = Serve(false, list, entries), blocks = Serve(true, list, entries);
   if (plain.Console != blocks.Console || plain.Results != blocks.Results) std::abort();

@@ -6,10 +6,14 @@
 #include "service/block_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "core/address.h"
@@ -440,10 +444,20 @@ class BlockWalk {
   void PassOver(std::size_t limit) {
     const char* data = block_.Data();
     const std::size_t end = block_.End();
-    crMap_.Map(data, pos_, std::min(end, limit + 1));
+    const std::size_t to = std::min(end, limit + 1);
     std::size_t p = pos_;
     Span lastSection;
     bool sectionSeen = false;
+    if (lines_.Map(data, pos_, to, end)) {
+      bool stray = false;
+      p = PassOverLines(limit, lastSection, sectionSeen, stray);
+      if (!stray) {
+        pos_ = p;
+        if (sectionSeen) StartSection(lastSection);
+        return;
+      }
+    }
+    crMap_.Map(data, p, to);
     // The line from at: the position after its CR and an LF after it, or
     // end when the CR is not mapped or the block ends at it.
     auto lineEnd = [&](std::size_t at) {
@@ -481,6 +495,152 @@ class BlockWalk {
     pos_ = p;
     if (sectionSeen) StartSection(lastSection);
   }
+
+  // PassOver over a regular stretch (see LineIndex): line j starts two bytes
+  // after the CR of line j-1, so a unit's end is read from the index by its
+  // code byte alone, and the walk from unit to unit does not wait for the
+  // line ends it loads. Stops where PassOver stops; at a stray byte it says
+  // so, and the general walk goes on from there.
+  std::size_t PassOverLines(std::size_t limit, Span& lastSection, bool& sectionSeen, bool& stray) {
+    const char* data = block_.Data();
+    const std::size_t end = block_.End();
+    const uint32_t* cr = lines_.Crs();
+    const std::size_t count = lines_.Count();
+    std::size_t j = 0, start = pos_;
+    while (start < limit) {
+      const unsigned char c = static_cast<unsigned char>(data[start]);
+      if (c == LineFileName) {
+        if (j + 3 >= count) break;
+        const std::size_t next = std::size_t{cr[j + 3]} + 2;
+        if (next >= end || next > limit) break;
+        j += 4;
+        start = next;
+      } else if (c == LineSection) {
+        if (j >= count) break;
+        const std::size_t next = std::size_t{cr[j]} + 2;
+        if (next >= end) break;
+        lastSection = Span{static_cast<uint32_t>(start + 1),
+                           static_cast<uint32_t>(std::min(next - 2 - start - 1, kValueLimit))};
+        sectionSeen = true;
+        j += 1;
+        start = next;
+      } else {
+        stray = true;
+        break;
+      }
+    }
+    return start;
+  }
+
+  // The CRs of a stretch of the block in order, where the stretch is
+  // regular: every CR is followed by an LF (but one in the block's last byte)
+  // and none stands within two bytes of the one before, as in a cataloguer's
+  // lines, so that every line after the first starts two bytes after a CR
+  // with a code byte that is no CR.
+  class LineIndex {
+   public:
+    // Indexes the CRs of [from, to) of data, whose block ends at end; false
+    // when the stretch is not regular.
+    bool Map(const char* data, std::size_t from, std::size_t to, std::size_t end) {
+      if (crs_.size() < to - from + 72) crs_.resize(to - from + 72);
+      uint32_t* out = crs_.data();
+      std::size_t at = from;
+      bool regular = kWide ? MapWide(data, at, to, end, out) : MapNarrow(data, at, to, end, out);
+      for (; at < to; ++at) {
+        if (data[at] != '\r') continue;
+        *out++ = static_cast<uint32_t>(at);
+        if (at + 1 < end && data[at + 1] != '\n') regular = false;
+        if (at + 2 < end && data[at + 2] == '\r') regular = false;
+      }
+      count_ = static_cast<std::size_t>(out - crs_.data());
+      return regular;
+    }
+
+    const uint32_t* Crs() const { return crs_.data(); }
+    std::size_t Count() const { return count_; }
+
+   private:
+    // The CRs of the bits of mask, positions from base, written to out:
+    // three are written whatever the count, which is mostly none to two.
+    template <typename Mask>
+    static uint32_t* Extract(Mask mask, std::size_t base, uint32_t* out) {
+      const int n = std::popcount(mask);
+      for (int i = 0; i < 3; ++i) {
+        out[i] = static_cast<uint32_t>(base + static_cast<std::size_t>(std::countr_zero(mask)));
+        mask &= mask - 1;
+      }
+      for (int i = 3; i < n; ++i) {
+        out[i] = static_cast<uint32_t>(base + static_cast<std::size_t>(std::countr_zero(mask)));
+        mask &= mask - 1;
+      }
+      return out + n;
+    }
+
+    // Sixteen or 32 bytes a step while the bytes two past the step are in
+    // the block: the CRs of the step, each checked against the byte after
+    // it (an LF) and the one after that (no CR). Leaves at where it stopped.
+    static bool MapNarrow(const char* data, std::size_t& at, std::size_t to, std::size_t end, uint32_t*& out) {
+#if defined(__SSE2__)
+      const __m128i crs = _mm_set1_epi8('\r'), lfs = _mm_set1_epi8('\n');
+      __m128i wrong = _mm_setzero_si128();
+      for (; at + 16 <= to && at + 18 <= end; at += 16) {
+        auto load = [&](std::size_t i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)); };
+        const __m128i cr = _mm_cmpeq_epi8(load(at), crs);
+        const __m128i lf1 = _mm_cmpeq_epi8(load(at + 1), lfs), cr2 = _mm_cmpeq_epi8(load(at + 2), crs);
+        wrong = _mm_or_si128(wrong, _mm_and_si128(cr, _mm_or_si128(_mm_andnot_si128(lf1, cr), cr2)));
+        out = Extract(static_cast<uint32_t>(_mm_movemask_epi8(cr)), at, out);
+      }
+      return _mm_movemask_epi8(wrong) == 0;
+#else
+      (void)data, (void)at, (void)to, (void)end, (void)out;
+      return true;
+#endif
+    }
+#if defined(__x86_64__)
+    __attribute__((target("avx2,popcnt,bmi"))) static bool MapWide(const char* data, std::size_t& from,
+                                                                          std::size_t to, std::size_t end,
+                                                                          uint32_t*& into) {
+      // Kept in registers: the stores through out cannot change them.
+      std::size_t at = from;
+      uint32_t* out = into;
+      const __m256i crs = _mm256_set1_epi8('\r'), lfs = _mm256_set1_epi8('\n');
+      __m256i wrong = _mm256_setzero_si256();
+      auto half = [&](std::size_t i) __attribute__((target("avx2,popcnt,bmi"))) {
+        const __m256i cr = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i)), crs);
+        const __m256i lf1 = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 1)), lfs);
+        const __m256i cr2 = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 2)), crs);
+        wrong = _mm256_or_si256(wrong, _mm256_and_si256(cr, _mm256_or_si256(_mm256_andnot_si256(lf1, cr), cr2)));
+        return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(cr))};
+      };
+      for (; at + 64 <= to && at + 66 <= end; at += 64) {
+        uint64_t mask = half(at) | half(at + 32) << 32;
+        const int n = static_cast<int>(_mm_popcnt_u64(mask));
+        // Four written whatever the count, which is mostly one to three.
+        for (int i = 0; i < 4; ++i) {
+          out[i] = static_cast<uint32_t>(at + _tzcnt_u64(mask));
+          mask = _blsr_u64(mask);
+        }
+        for (int i = 4; i < n; ++i) {
+          out[i] = static_cast<uint32_t>(at + _tzcnt_u64(mask));
+          mask = _blsr_u64(mask);
+        }
+        out += n;
+      }
+      from = at;
+      into = out;
+      return _mm256_testz_si256(wrong, wrong);
+    }
+    static inline const bool kWide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+                                     __builtin_cpu_supports("bmi");
+#else
+    static bool MapWide(const char*, std::size_t&, std::size_t, std::size_t, uint32_t*&) { return true; }
+    static constexpr bool kWide = false;
+#endif
+
+    std::vector<uint32_t> crs_;
+    std::size_t count_ = 0;
+  };
+  LineIndex lines_;
 
   // The CRs of a stretch of the block as bits, 64 bytes a word, made
   // sixteen bytes at a time.

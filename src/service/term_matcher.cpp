@@ -1,13 +1,20 @@
-// The term matcher. A few terms: each term's first and last byte, letters
-// folded, compared sixteen positions at a time; every position where both
-// agree is checked in full. More terms: a window that skips over the text
-// by a table of its last two bytes. Both pass over the bytes once.
+// The term matcher. A few terms: the two bytes of each term rarest in list
+// text, letters folded, compared 16 or 32 positions at a time; every position
+// where both agree is checked in full. More terms: a vector test of the
+// places of the terms' bytes where the terms are rare and the CPU has AVX2,
+// else a window that skips over the text by a table of its last two bytes.
+// All pass over the bytes once.
 #include "service/term_matcher.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace zlx {
@@ -15,6 +22,40 @@ namespace zlx {
 namespace {
 
 unsigned char UpperByte(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
+
+// About how often each byte stands in the text of file lists: lower-case
+// English letters in descriptions, some capitals and digits in names, blanks,
+// punctuation, line ends. Only used to judge how much a filter lets pass.
+double ListTextShare(unsigned char c) {
+  static constexpr double kLetters[26] = {8.2, 1.5, 2.8, 4.3, 12.7, 2.2, 2.0, 6.1, 7.0, 0.15, 0.77, 4.0, 2.4,
+                                          6.7, 7.5, 1.9, 0.1, 6.0, 6.3, 9.1, 2.8, 1.0, 2.4, 0.15, 2.0, 0.07};
+  if (c >= 'a' && c <= 'z') return 0.62 * kLetters[c - 'a'] / 100;
+  if (c >= 'A' && c <= 'Z') return 0.10 * kLetters[c - 'A'] / 100;
+  if (c >= '0' && c <= '9') return 0.06 / 10;
+  if (c == ' ') return 0.13;
+  if (c == '\r' || c == '\n') return 0.04;
+  if (c == '.' || c == ',' || c == '-' || c == '_' || c == '(' || c == ')' || c == '[' || c == ']') return 0.04 / 8;
+  return c < 128 ? 0.005 / 128 : 0.005 / 128;
+}
+
+// The two places of a term whose bytes are rarest in list text (the same
+// place twice for a term of one byte).
+double Share(unsigned char c) {
+  return c >= 'A' && c <= 'Z' ? ListTextShare(c) + ListTextShare(static_cast<unsigned char>(c + 32)) : ListTextShare(c);
+}
+
+#if defined(__x86_64__)
+bool HaveWideVectors() { return __builtin_cpu_supports("avx2"); }
+bool HaveWidestVectors() {
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vbmi");
+}
+// The vector test for that many places (defined below).
+template <int... Places>
+TermMatcher::Passing PickPassing(std::size_t places, std::integer_sequence<int, Places...>);
+#else
+bool HaveWideVectors() { return false; }
+#endif
 
 }  // namespace
 
@@ -32,9 +73,34 @@ TermMatcher::TermMatcher(const std::vector<std::string>& terms) {
   // The window skips little over short terms: there a few terms are better
   // compared byte for byte.
   hashed_ = terms_.size() > kFewTerms || (terms_.size() > 2 && shortest >= 4);
-  if (!hashed_) return;
+  if (!hashed_) {
+    if (HaveWideVectors()) block_ = 32;
+    for (std::size_t i = 0; i < terms_.size(); ++i) probes_[i] = ProbeFor(terms_[i].Folded);
+    return;
+  }
   window_ = terms_.front().Folded.size();
   for (const Term& t : terms_) window_ = std::min(window_, t.Folded.size());
+  if (window_ >= 3 && HaveWideVectors()) {
+    for (std::size_t j = 0; j < kPlaces; ++j) {
+      const unsigned char bit = static_cast<unsigned char>(1u << j);
+      if (j >= window_) {
+        for (unsigned char& places : places_) places |= bit;
+        continue;
+      }
+      for (const Term& t : terms_) places_[PlaceIndex(static_cast<unsigned char>(t.Folded[j]))] |= bit;
+    }
+    classed_ = PickPlaces() < kMostPassing;
+    if (classed_) {
+#if defined(__x86_64__)
+      passing_ = PickPassing(placesUsed_, std::make_integer_sequence<int, kPlaces>());
+#endif
+      for (std::size_t i = 0; i < terms_.size(); ++i)
+        starts_[StartAt(reinterpret_cast<const unsigned char*>(terms_[i].Folded.data()))].push_back(
+            static_cast<uint32_t>(i));
+      placeMasks_.resize(kChunk + 256);
+      return;
+    }
+  }
   blockBytes_ = window_ >= 2 ? 2 : 1;
   const std::size_t farthest = window_ - blockBytes_ + 1;
   shift_.assign(std::size_t{1} << (8 * blockBytes_), static_cast<unsigned char>(std::min<std::size_t>(farthest, 255)));
@@ -106,7 +172,7 @@ std::size_t TermMatcher::FirstAt(const char* data, std::size_t size) const {
   if (terms_.empty() || size == 0) return size;
   if (!hashed_) {
     uint32_t masks[kFewTerms];
-    for (std::size_t at = 0; (at = NextBlock(text, size, at, masks)) < size; at += kBlock) {
+    for (std::size_t at = 0; (at = NextBlock(text, size, at, masks)) < size; at += block_) {
       uint32_t any = 0;
       for (std::size_t i = 0; i < terms_.size(); ++i) any |= masks[i];
       for (; any; any &= any - 1) {
@@ -115,6 +181,20 @@ std::size_t TermMatcher::FirstAt(const char* data, std::size_t size) const {
         for (std::size_t i = 0; i < terms_.size(); ++i)
           if ((masks[i] & bit) && position + terms_[i].Folded.size() <= size && OccursAt(i, text + position))
             return position;
+      }
+    }
+    return size;
+  }
+  if (classed_) {
+    for (std::size_t from = 0; from + window_ <= size; from += kChunk) {
+      const std::size_t to = std::min(from + kChunk, size - window_ + 1);
+      candidates_.clear();
+      ClassCandidates(text, from, to, size);
+      for (uint32_t at : candidates_) {
+        const auto starting = starts_.find(StartAt(text + at));
+        if (starting == starts_.end()) continue;
+        for (uint32_t term : starting->second)
+          if (at + terms_[term].Folded.size() <= size && OccursAt(term, text + at)) return at;
       }
     }
     return size;
@@ -140,33 +220,211 @@ bool TermMatcher::OccursAt(std::size_t term, const unsigned char* text) const {
   return true;
 }
 
+TermMatcher::Probe TermMatcher::ProbeFor(const std::string& folded) {
+  std::size_t first = 0, second = folded.size() - 1;
+  if (folded.size() > 2) {
+    std::vector<std::size_t> places(folded.size());
+    for (std::size_t i = 0; i < places.size(); ++i) places[i] = i;
+    std::stable_sort(places.begin(), places.end(), [&](std::size_t x, std::size_t y) {
+      return Share(static_cast<unsigned char>(folded[x])) < Share(static_cast<unsigned char>(folded[y]));
+    });
+    first = std::min(places[0], places[1]);
+    second = std::max(places[0], places[1]);
+  }
+  return Probe{first, second, static_cast<unsigned char>(folded[first] | 0x20),
+               static_cast<unsigned char>(folded[second] | 0x20)};
+}
+
+#if defined(__x86_64__)
+// NextBlock 32 positions a step.
+__attribute__((target("avx2"))) std::size_t TermMatcher::NextBlockWide(const unsigned char* text, std::size_t size,
+                                                                        std::size_t at, std::size_t longest,
+                                                                        const Probe* probe, std::size_t count,
+                                                                        uint32_t* masks) {
+  const __m256i caseBit = _mm256_set1_epi8(0x20);
+  __m256i first[4], second[4];
+  for (std::size_t i = 0; i < count; ++i) {
+    first[i] = _mm256_set1_epi8(static_cast<char>(probe[i].FirstByte));
+    second[i] = _mm256_set1_epi8(static_cast<char>(probe[i].SecondByte));
+  }
+  for (; at + longest + 32 <= size; at += 32) {
+    uint32_t any = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const __m256i a = _mm256_or_si256(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + probe[i].First)), caseBit);
+      const __m256i b = _mm256_or_si256(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + probe[i].Second)), caseBit);
+      masks[i] = static_cast<uint32_t>(
+          _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first[i]), _mm256_cmpeq_epi8(b, second[i]))));
+      any |= masks[i];
+    }
+    if (any) return at;
+  }
+  return at;
+}
+
+#endif
+
 std::size_t TermMatcher::NextBlock(const unsigned char* text, std::size_t size, std::size_t at,
                                    uint32_t* masks) const {
+#if defined(__x86_64__)
+  if (block_ == 32) {
+    at = NextBlockWide(text, size, at, longest_, probes_, terms_.size(), masks);
+    if (at + longest_ + block_ <= size) return at;
+  }
+#endif
 #if defined(__SSE2__)
   const __m128i caseBit = _mm_set1_epi8(0x20);
-  __m128i first[kFewTerms], last[kFewTerms];
+  __m128i first[kFewTerms], second[kFewTerms];
   for (std::size_t i = 0; i < terms_.size(); ++i) {
-    first[i] = _mm_set1_epi8(static_cast<char>(terms_[i].Folded.front() | 0x20));
-    last[i] = _mm_set1_epi8(static_cast<char>(terms_[i].Folded.back() | 0x20));
+    first[i] = _mm_set1_epi8(static_cast<char>(probes_[i].FirstByte));
+    second[i] = _mm_set1_epi8(static_cast<char>(probes_[i].SecondByte));
   }
-  for (; at + longest_ + kBlock <= size; at += kBlock) {
-    const __m128i head = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), caseBit);
+  for (; block_ == 16 && at + longest_ + block_ <= size; at += block_) {
     uint32_t any = 0;
     for (std::size_t i = 0; i < terms_.size(); ++i) {
-      const std::size_t tail = terms_[i].Folded.size() - 1;
-      const __m128i end = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + tail)), caseBit);
-      const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(head, first[i]), _mm_cmpeq_epi8(end, last[i]));
-      masks[i] = static_cast<uint32_t>(_mm_movemask_epi8(both));
+      const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + probes_[i].First)), caseBit);
+      const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + probes_[i].Second)), caseBit);
+      masks[i] = static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first[i]), _mm_cmpeq_epi8(b, second[i]))));
       any |= masks[i];
     }
     if (any) return at;
   }
 #endif
   if (at >= size) return size;
-  const std::size_t positions = std::min(kBlock, size - at);
+  const std::size_t positions = std::min(block_, size - at);
   const uint32_t all = positions == 32 ? ~0u : (1u << positions) - 1;
   for (std::size_t i = 0; i < terms_.size(); ++i) masks[i] = all;
   return at;
+}
+
+}  // namespace zlx
+
+namespace zlx {
+
+double TermMatcher::PickPlaces() {
+  double rate = 1;
+  placesUsed_ = std::min(window_, kPlaces);
+  for (std::size_t j = 0; j < std::min(window_, kPlaces); ++j) {
+    double share = 0;
+    for (int c = 0; c < 256; ++c)
+      if (places_[PlaceIndex(static_cast<unsigned char>(c))] & (1u << j))
+        share += ListTextShare(static_cast<unsigned char>(c));
+    rate *= std::min(share, 1.0);
+    // Each place costs as much as the one before; the ones after it are
+    // not looked at once few positions pass.
+    if (rate < kFewPassing) {
+      placesUsed_ = j + 1;
+      break;
+    }
+  }
+  return rate;
+}
+
+#if defined(__x86_64__)
+namespace {
+
+// Entry idx (0 to 31) of a table of 32 held as two halves in each lane.
+__attribute__((target("avx2"))) inline __m256i Lookup32(__m256i low, __m256i high, __m256i idx) {
+  const __m256i a = _mm256_shuffle_epi8(low, idx), b = _mm256_shuffle_epi8(high, idx);
+  // Bit 4 of each byte moved to bit 7 picks the half.
+  return _mm256_blendv_epi8(a, b, _mm256_slli_epi16(idx, 3));
+}
+
+// The places of bytes 0 to 127 by the two halves of the table that hold
+// them (0 to 63 for 0 to 31 and 32 to 63, 32 to 63 for 64 to 127, bit 5
+// left out); bytes from 128 up pass everywhere.
+template <int Places>
+__attribute__((target("avx2"))) void PassingPositions(const unsigned char* text, std::size_t from, std::size_t to,
+                                                      std::size_t size, const unsigned char* places,
+                                                      unsigned char* masks, std::vector<uint32_t>& out) {
+  const unsigned char* others = places;
+  const unsigned char* letters = places + 32;
+  const __m256i lettersLow = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(letters)));
+  const __m256i lettersHigh =
+      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(letters + 16)));
+  const __m256i othersLow = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(others)));
+  const __m256i othersHigh = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(others + 16)));
+  const __m256i fold = _mm256_set1_epi8(static_cast<char>(0xdf)), low5 = _mm256_set1_epi8(0x1f);
+  const __m256i rangeBits = _mm256_set1_epi8(static_cast<char>(0xc0)), letterRange = _mm256_set1_epi8(0x40);
+  const __m256i all = _mm256_set1_epi8(static_cast<char>(0xff));
+  // The places of every byte a position of [from, to) looks at.
+  const std::size_t need = std::min(size, to + Places - 1) - from;
+  std::size_t k = 0;
+  for (; k + 32 <= need; k += 32) {
+    const __m256i key = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + from + k)), fold);
+    const __m256i idx = _mm256_and_si256(key, low5), range = _mm256_and_si256(key, rangeBits);
+    const __m256i isLetter = _mm256_cmpeq_epi8(range, letterRange);
+    const __m256i isOther = _mm256_cmpeq_epi8(range, _mm256_setzero_si256());
+    __m256i places = _mm256_and_si256(Lookup32(lettersLow, lettersHigh, idx), isLetter);
+    places = _mm256_or_si256(places, _mm256_and_si256(Lookup32(othersLow, othersHigh, idx), isOther));
+    places = _mm256_or_si256(places, _mm256_andnot_si256(_mm256_or_si256(isLetter, isOther), all));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(masks + k), places);
+  }
+  for (; k < need; ++k) masks[k] = places[(text[from + k] & 0x1fu) | ((text[from + k] >> 1) & 0x60u)];
+  std::memset(masks + need, 0xff, 64);
+  // A position passes where the byte j places on holds bit j, for all j.
+  const std::size_t positions = to - from;
+  __m256i bit[8];
+  for (int j = 0; j < 8; ++j) bit[j] = _mm256_set1_epi8(static_cast<char>(1 << j));
+  const __m256i unchecked = _mm256_set1_epi8(static_cast<char>(0xff << Places));
+  for (k = 0; k < positions; k += 32) {
+    __m256i passed = _mm256_setzero_si256();
+    for (int j = 0; j < Places; ++j)
+      passed = _mm256_or_si256(passed, _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + k + j)), bit[j]));
+    passed = _mm256_or_si256(passed, unchecked);
+    uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(passed, all)));
+    if (positions - k < 32) bits &= (1u << (positions - k)) - 1;
+    for (; bits; bits &= bits - 1) out.push_back(static_cast<uint32_t>(from + k + static_cast<std::size_t>(__builtin_ctz(bits))));
+  }
+}
+
+// The same 64 bytes a step, every byte looked up in the table of 128.
+template <int Places>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void PassingPositionsWidest(
+    const unsigned char* text, std::size_t from, std::size_t to, std::size_t size, const unsigned char* places,
+    unsigned char* masks, std::vector<uint32_t>& out) {
+  const __m512i low = _mm512_loadu_si512(places), high = _mm512_loadu_si512(places + 64);
+  const __m512i low5 = _mm512_set1_epi8(0x1f), top2 = _mm512_set1_epi8(0x60);
+  const std::size_t need = std::min(size, to + Places - 1) - from;
+  std::size_t k = 0;
+  for (; k + 64 <= need; k += 64) {
+    const __m512i bytes = _mm512_loadu_si512(text + from + k);
+    const __m512i idx = _mm512_or_si512(_mm512_and_si512(bytes, low5),
+                                        _mm512_and_si512(_mm512_srli_epi16(bytes, 1), top2));
+    _mm512_storeu_si512(masks + k, _mm512_permutex2var_epi8(low, idx, high));
+  }
+  for (; k < need; ++k) masks[k] = places[(text[from + k] & 0x1fu) | ((text[from + k] >> 1) & 0x60u)];
+  std::memset(masks + need, 0xff, 128);
+  const std::size_t positions = to - from;
+  __m512i bit[8];
+  for (int j = 0; j < 8; ++j) bit[j] = _mm512_set1_epi8(static_cast<char>(1 << j));
+  for (k = 0; k < positions; k += 64) {
+    __mmask64 passed = ~__mmask64{0};
+    for (int j = 0; j < Places; ++j) passed &= _mm512_test_epi8_mask(_mm512_loadu_si512(masks + k + j), bit[j]);
+    if (positions - k < 64) passed &= (__mmask64{1} << (positions - k)) - 1;
+    for (uint64_t bits = passed; bits; bits &= bits - 1)
+      out.push_back(static_cast<uint32_t>(from + k + static_cast<std::size_t>(__builtin_ctzll(bits))));
+  }
+}
+
+template <int... Places>
+TermMatcher::Passing PickPassing(std::size_t places, std::integer_sequence<int, Places...>) {
+  static constexpr TermMatcher::Passing kWide[] = {PassingPositions<Places + 1>...};
+  static constexpr TermMatcher::Passing kWidest[] = {PassingPositionsWidest<Places + 1>...};
+  return (HaveWidestVectors() ? kWidest : kWide)[places - 1];
+}
+
+}  // namespace
+#endif
+
+void TermMatcher::ClassCandidates(const unsigned char* text, std::size_t from, std::size_t to, std::size_t size) const {
+#if defined(__x86_64__)
+  passing_(text, from, to, size, places_, placeMasks_.data(), candidates_);
+#else
+  (void)text, (void)size;
+  for (std::size_t at = from; at < to; ++at) candidates_.push_back(static_cast<uint32_t>(at));
+#endif
 }
 
 }  // namespace zlx

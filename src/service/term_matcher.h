@@ -23,13 +23,19 @@ class TermMatcher {
   void Scan(const char* data, std::size_t size, Sink& sink) const {
     const unsigned char* text = reinterpret_cast<const unsigned char*>(data);
     if (terms_.empty() || size == 0) return;
-    if (hashed_) ScanHashed(text, size, sink);
+    if (classed_) ScanClassed(text, size, sink);
+    else if (hashed_) ScanHashed(text, size, sink);
     else ScanFew(text, size, sink);
   }
 
   // The start of the first occurrence of any term, or size when there is
   // none: lets a caller pass over bytes that cannot hold a hit.
   std::size_t FirstAt(const char* data, std::size_t size) const;
+
+  // How candidates are found: the rarest bytes of a few terms compared, the
+  // skipping window, or the places of the terms' bytes tested (AVX2).
+  enum class Filter { Probes, Window, Places };
+  Filter Kind() const { return classed_ ? Filter::Places : hashed_ ? Filter::Window : Filter::Probes; }
 
  private:
   struct Term {
@@ -46,15 +52,24 @@ class TermMatcher {
     if (at + t.Folded.size() <= size && OccursAt(term, text + at)) sink.Found(t.Id, at);
   }
 
-  // Up to a few terms: the first and last byte of each compared sixteen
-  // positions at a time.
+  // Up to a few terms: the two bytes of each that are rarest in list text
+  // compared sixteen positions at a time, or 32 where the CPU has AVX2.
   static constexpr std::size_t kFewTerms = 4;
-  static constexpr std::size_t kBlock = 16;
+  struct Probe {
+    std::size_t First, Second;            // offsets in the term
+    unsigned char FirstByte, SecondByte;  // bit 5 set, as the text is compared
+  };
+  Probe probes_[kFewTerms] = {};
+  static Probe ProbeFor(const std::string& folded);
+  // NextBlock 32 positions a step (AVX2); stops where fewer remain.
+  static std::size_t NextBlockWide(const unsigned char* text, std::size_t size, std::size_t at, std::size_t longest,
+                                   const Probe* probe, std::size_t count, uint32_t* masks);
+  std::size_t block_ = 16;  // positions compared a step
 
   template <typename Sink>
   void ScanFew(const unsigned char* text, std::size_t size, Sink& sink) const {
     uint32_t masks[kFewTerms];
-    for (std::size_t at = 0; (at = NextBlock(text, size, at, masks)) < size; at += kBlock) {
+    for (std::size_t at = 0; (at = NextBlock(text, size, at, masks)) < size; at += block_) {
       // The candidates of this block in order of position.
       while (true) {
         uint32_t any = 0;
@@ -105,6 +120,57 @@ class TermMatcher {
   uint32_t BlockAt(const unsigned char* end) const {
     return blockBytes_ == 2 ? (uint32_t{kFold[end[-1]]} << 8) | kFold[end[0]] : kFold[end[0]];
   }
+
+  // Many terms whose first bytes are rare in list text, where the CPU has
+  // AVX2: every position is tested, 32 or 64 at a time, for whether each of
+  // its next few bytes (at most eight, at most the shortest term) is one
+  // that some term has in that place; a byte's places are looked up in a
+  // table, letters folded. A position that passes is checked against the
+  // terms that open with its first two bytes. The skipping window can move
+  // no further than the shortest term a step; this takes 32 bytes a step.
+  template <typename Sink>
+  void ScanClassed(const unsigned char* text, std::size_t size, Sink& sink) const {
+    for (std::size_t from = 0; from + window_ <= size; from += kChunk) {
+      const std::size_t to = std::min(from + kChunk, size - window_ + 1);
+      candidates_.clear();
+      ClassCandidates(text, from, to, size);
+      for (uint32_t at : candidates_) {
+        const auto starting = starts_.find(StartAt(text + at));
+        if (starting == starts_.end()) continue;
+        for (uint32_t term : starting->second) Report(term, at, text, size, sink);
+      }
+    }
+  }
+  // Fills candidates_ with the positions in [from, to) that pass; to is at
+  // most size - window_ + 1.
+  void ClassCandidates(const unsigned char* text, std::size_t from, std::size_t to, std::size_t size) const;
+  // The share of list text that would pass the test (which picks it over
+  // the window), and how many places are tested: no more than make it rare.
+  double PickPlaces();
+  static uint32_t StartAt(const unsigned char* text) { return uint32_t{kFold[text[0]]} << 8 | kFold[text[1]]; }
+
+  static constexpr std::size_t kChunk = 4096;
+  static constexpr std::size_t kPlaces = 8;
+  // Worth it where about one position in a thousand passes; where more do,
+  // the window, which skips, does better.
+  static constexpr double kMostPassing = 0.001;
+  static constexpr double kFewPassing = 0.0001;
+  std::size_t placesUsed_ = 0;
+
+ public:
+  using Passing = void (*)(const unsigned char* text, std::size_t from, std::size_t to, std::size_t size,
+                           const unsigned char* places, unsigned char* masks, std::vector<uint32_t>& out);
+
+ private:
+  Passing passing_ = nullptr;
+  bool classed_ = false;
+  // By a byte without bit 5 (the case of a letter), see PlaceIndex: bit j
+  // says some term has such a byte in place j.
+  alignas(64) unsigned char places_[128] = {};
+  static unsigned PlaceIndex(unsigned char c) { return (c & 0x1fu) | ((c >> 1) & 0x60u); }
+  std::unordered_map<uint32_t, std::vector<uint32_t>> starts_;
+  mutable std::vector<unsigned char> placeMasks_;
+  mutable std::vector<uint32_t> candidates_;
 
   static constexpr std::size_t kStretch = 1 << 16;
   static constexpr std::array<unsigned char, 256> kFold = [] {

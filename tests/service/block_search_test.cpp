@@ -76,6 +76,26 @@ const std::vector<SearchEntry> EveryKind(const std::string& term) {
   return {{SearchKind::Prog, term}, {SearchKind::What, term}, {SearchKind::Key, term}, {SearchKind::Keyword, term}};
 }
 
+// 256 terms of rare letters sharing their first bytes, of every kind, with
+// the terms given.
+std::vector<SearchEntry> ManyTerms(const std::vector<std::string>& also) {
+  std::vector<SearchEntry> entries;
+  for (int i = 0; i < 256; ++i) {
+    const std::string term = std::string("QXZ") + "JQXZ"[i % 4] + "JQXZ"[i / 4 % 4] + "JQXZ"[i / 16 % 4] + "JQXZ"[i / 64];
+    entries.push_back({static_cast<SearchKind>(1 + i % 4), term});
+  }
+  for (const std::string& term : also)
+    for (const SearchEntry& entry : EveryKind(term)) entries.push_back(entry);
+  return entries;
+}
+
+// Quiet file entries: nothing in them that a term of the table holds.
+std::string Quiet(int count) {
+  std::string s;
+  for (int i = 0; i < count; ++i) s += File("QUIET" + std::to_string(i) + ".ARC", "nothing to see here at all");
+  return s;
+}
+
 TEST(BlockSearch, TrickyListsGiveThePlainResults) {
   const std::string longValue(300, 'x');
   const std::string hugeValue(5000, 'y');
@@ -132,6 +152,20 @@ TEST(BlockSearch, TrickyListsGiveThePlainResults) {
       {"terms sharing a prefix and several commands of one term",
        Head() + L(6, "S") + File("ARJ.EXE", "arj archiver") + File("ARJFIX", "fix for arjs"),
        {{SearchKind::Prog, "ARJ"}, {SearchKind::Prog, "ARJFIX"}, {SearchKind::Keyword, "ARJ"}, {SearchKind::What, "ARJS"}, {SearchKind::Prog, "ARJ"}, {SearchKind::Key, "ARCHIVER"}}},
+      {"256 terms sharing prefixes, at block ends and in both cases",
+       Head() + L(6, "S") + Quiet(30) + File("QXZJJJJ", "qxzjjjj") + Quiet(3) + File("A", "the QxzQXZJ one") +
+           File("qxzzzzz.zip", "QXZZ") + Quiet(40) + File("B", "end qxzjqxz"),
+       ManyTerms({"QXZ"})},
+      {"caseless letters only: @ [ ` { differ from their neighbours by bit 5",
+       Head() + L(6, "S") + Quiet(10) + File("`X{", "@x[ `X{ ^~") + File("@X[", "~^") + Quiet(10),
+       ManyTerms({"@X[", "~^", "`X{"})},
+      {"a term of one byte and one shorter than a vector",
+       Head() + L(6, "S") + Quiet(20) + File("Q", "q") + File("QXZJQ", "z") + Quiet(20),
+       {{SearchKind::Prog, "Q"}, {SearchKind::What, "Z"}, {SearchKind::Keyword, "QXZJQ"}, {SearchKind::Key, "X"}}},
+      {"quiet stretches broken by a stray byte, a CR without LF and an empty code line",
+       Head() + L(6, "S") + Quiet(20) + "\x03" + Quiet(20) + L(6, "T") + Quiet(5) + "\x07NOLF\r" + Quiet(20) +
+           L(7, "E") + "\r\n" + L(9, "1") + L(10, "d") + Quiet(20) + L(6, "U") + File("HIT", "the hit") + Quiet(5),
+       EveryKind("HIT")},
       {"terms that no value can hold",
        Head() + L(6, "S") + File("A", "x"), {{SearchKind::Prog, "A\rB"}, {SearchKind::What, "X\x1a"}, {SearchKind::Key, std::string(256, 'X')}}},
   };
@@ -187,6 +221,15 @@ class RandomLists {
       SearchKind kind = static_cast<SearchKind>(1 + Below(4));
       entries.push_back({kind, Term(lists[static_cast<std::size_t>(Below(static_cast<int>(lists.size())))])});
     }
+    // Now and then a request of many terms, most of them of rare letters
+    // (as a vector filter takes them) and some from the lists.
+    if (Chance(10))
+      for (int n = 200 + Below(100); n > 0; --n) {
+        std::string term;
+        for (int len = 3 + Below(5); len > 0; --len) term += "JQXZ"[Below(4)];
+        if (Chance(5)) term = Term(lists[static_cast<std::size_t>(Below(static_cast<int>(lists.size())))]);
+        entries.push_back({static_cast<SearchKind>(1 + Below(4)), term});
+      }
     return entries;
   }
 

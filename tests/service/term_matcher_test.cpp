@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <utility>
 
@@ -78,6 +79,60 @@ TEST(TermMatcher, RandomTermsAndTextsAsASubstringSearch) {
     // The first occurrence alone, as used to pass over quiet stretches.
     ASSERT_EQ(TermMatcher(terms).FirstAt(text.data(), text.size()), all.empty() ? text.size() : all.front().first)
         << "round " << round;
+  }
+}
+
+// Sets of 1 to 300 terms over texts of list-like bytes with the terms planted
+// in them, in both cases: rare letters (the places filter where the CPU has
+// AVX2), common ones (the skipping window), a few terms (the rarest bytes
+// compared), terms of one byte, terms sharing their first bytes, terms that
+// differ from the text only where folding bit 5 would make @ of ` or [ of {.
+TEST(TermMatcher, SetsOfUpTo300TermsAsASubstringSearch) {
+  std::mt19937 random(13);
+  auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  const std::string rare = "qxzjQXZJ@[`{^~", common = "etaoinsETAOINS .-", high = "\xe4\xc4\x80\xff";
+  std::map<TermMatcher::Filter, int> kinds;
+  for (int round = 0; round < 240; ++round) {
+    const std::string& letters = round % 3 == 1 ? common : rare;
+    auto pick = [&](const std::string& from) { return from[below(from.size())]; };
+    std::vector<std::string> terms;
+    const std::size_t count = round % 4 == 0 ? 1 + below(4) : round % 4 == 1 ? 1 + below(300) : 5 + below(60);
+    const std::string prefix = round % 5 == 0 ? std::string(1, pick(letters)) + pick(letters) : "";
+    const std::size_t shortest = round % 7 == 0 ? 1 : 3 + below(6);
+    for (std::size_t n = 0; n < count; ++n) {
+      std::string t = prefix;
+      for (std::size_t len = shortest + below(6); t.size() < len;) t += below(10) == 0 ? pick(high) : pick(letters);
+      terms.push_back(t);
+    }
+    // A text of common bytes and line ends with the terms planted in it,
+    // their letters in either case, sometimes cut by the end of the text.
+    std::string text;
+    const std::size_t size = 1 + below(2500);
+    while (text.size() < size) {
+      if (below(40) == 0) {
+        std::string t = terms[below(terms.size())];
+        for (char& c : t)
+          if (below(2) && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) c = static_cast<char>(c ^ 0x20);
+        // or the byte bit 5 away, which must not match unless a letter
+        if (below(4) == 0 && !t.empty()) t[below(t.size())] ^= 0x20;
+        text += t;
+      } else {
+        text += below(30) == 0 ? '\r' : below(8) == 0 ? pick(letters) : pick(common);
+      }
+    }
+    text.resize(size);
+    const TermMatcher matcher(terms);
+    ++kinds[matcher.Kind()];
+    const Occurrences all = Naive(terms, text);
+    ASSERT_EQ(Matched(terms, text), all) << "round " << round;
+    ASSERT_EQ(matcher.FirstAt(text.data(), text.size()), all.empty() ? text.size() : all.front().first)
+        << "round " << round;
+  }
+  // Every way of finding candidates was taken (the places filter needs AVX2).
+  EXPECT_GT(kinds[TermMatcher::Filter::Probes], 0);
+  EXPECT_GT(kinds[TermMatcher::Filter::Window], 0);
+  if (__builtin_cpu_supports("avx2")) {
+    EXPECT_GT(kinds[TermMatcher::Filter::Places], 0);
   }
 }
 
