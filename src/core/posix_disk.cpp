@@ -5,9 +5,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -435,7 +437,7 @@ auto Opener(int flags, int& fd) {
 
 }  // namespace
 
-std::unique_ptr<ReadHandle> RealDisk::OpenRead(const std::string& path) {
+int RealDisk::OpenReadDescriptor(const std::string& path) {
   std::string host;
   int fd = -1;
   if (int err = Attempt(path, NameMatch::AsWritten, host, Opener(O_RDONLY | O_CLOEXEC, fd)))
@@ -445,7 +447,84 @@ std::unique_ptr<ReadHandle> RealDisk::OpenRead(const std::string& path) {
     ::close(fd);
     throw DosError(Code(DosCode::AccessDenied), path);
   }
-  return std::make_unique<PosixReadHandle>(fd, path);
+  return fd;
+}
+
+std::unique_ptr<ReadHandle> RealDisk::OpenRead(const std::string& path) {
+  return std::make_unique<PosixReadHandle>(OpenReadDescriptor(path), path);
+}
+
+namespace {
+
+// A file mapped read-only. The mapping holds the file's pages after its
+// descriptor is closed and while the file is renamed or removed.
+class MappedView : public FileView {
+ public:
+  MappedView(void* at, std::size_t size) : at_(at), size_(size) {}
+  ~MappedView() override { ::munmap(at_, size_); }
+  std::string_view Bytes() const override { return {static_cast<const char*>(at_), size_}; }
+  // Unmaps the pages in one step; the file's bytes come back if touched again.
+  void Release(std::size_t before) override {
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t whole = std::min(before, size_) / page * page;
+    if (whole > 0) ::madvise(at_, whole, MADV_DONTNEED);
+  }
+
+ private:
+  void* at_;
+  std::size_t size_;
+};
+
+class EmptyView : public FileView {
+ public:
+  std::string_view Bytes() const override { return {}; }
+};
+
+// A file read whole into memory, where it cannot be mapped.
+class HeapView : public FileView {
+ public:
+  explicit HeapView(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::string_view Bytes() const override { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+// Reads the rest of the file behind a read handle.
+std::string ReadAll(ReadHandle& in) {
+  std::string bytes;
+  constexpr std::size_t kChunk = 1 << 16;
+  for (;;) {
+    const std::size_t had = bytes.size();
+    bytes.resize(had + kChunk);
+    const std::size_t got = in.Read(bytes.data() + had, kChunk);
+    bytes.resize(had + got);
+    if (got == 0) return bytes;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<FileView> RealDisk::ViewFile(const std::string& path) {
+  const int fd = OpenReadDescriptor(path);
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    if (size == 0) {
+      ::close(fd);
+      return std::make_unique<EmptyView>();
+    }
+    void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    // Read ahead far, and let pages behind go first: a list is read once.
+    if (at != MAP_FAILED) ::madvise(at, size, MADV_SEQUENTIAL);
+    if (at != MAP_FAILED) {
+      ::close(fd);
+      return std::make_unique<MappedView>(at, size);
+    }
+  }
+  // Not a file that maps (a device, a file system without it): read it.
+  PosixReadHandle in(fd, path);
+  return std::make_unique<HeapView>(ReadAll(in));
 }
 
 std::unique_ptr<WriteHandle> RealDisk::OpenWrite(const std::string& path, bool append) {
