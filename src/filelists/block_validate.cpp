@@ -16,6 +16,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "core/text.h"
 #include "filelists/format.h"
@@ -69,6 +72,45 @@ bool AnyByte(const char* p, char c) {
 #else
   return std::memchr(p, c, 64) != nullptr;
 #endif
+}
+
+// Writes the CR bits of the 64-byte words [from, words) of data into map
+// (bit i of word w for byte 64 w + i) and returns the first of them that
+// holds a Ctrl-Z, or words.
+std::size_t MapCrsPortable(const char* data, std::size_t from, std::size_t words, uint64_t* map) {
+  for (std::size_t w = from; w < words; ++w) {
+    const char* p = data + w * 64;
+    map[w] = ByteBits(p, '\r');
+    if (AnyByte(p, static_cast<char>(kEndOfList))) [[unlikely]]
+      return w;
+  }
+  return words;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same 64 bytes a step in two 32-byte compares, where the processor has them.
+__attribute__((target("avx2"))) std::size_t MapCrsWide(const char* data, std::size_t from, std::size_t words,
+                                                      uint64_t* map) {
+  const __m256i cr = _mm256_set1_epi8('\r'), stop = _mm256_set1_epi8(static_cast<char>(kEndOfList));
+  for (std::size_t w = from; w < words; ++w) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + w * 64));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + w * 64 + 32));
+    map[w] = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, cr))) |
+             uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, cr)))} << 32;
+    const __m256i stops = _mm256_or_si256(_mm256_cmpeq_epi8(a, stop), _mm256_cmpeq_epi8(b, stop));
+    if (!_mm256_testz_si256(stops, stops)) [[unlikely]]
+      return w;
+  }
+  return words;
+}
+#endif
+
+std::size_t MapCrs(const char* data, std::size_t from, std::size_t words, uint64_t* map) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) return MapCrsWide(data, from, words, map);
+#endif
+  return MapCrsPortable(data, from, words, map);
 }
 
 }  // namespace
@@ -130,7 +172,7 @@ class BlockListReader {
   void MoveTo(std::size_t pos) { pos_ = pos; }
 
   // The map of the block's CRs: bit i of word w for byte 64 w + i, the bits
-  // past End() clear.
+  // past End() clear but for one at End() itself.
   const uint64_t* CrMap() const { return crs_.data(); }
 
  private:
@@ -169,23 +211,25 @@ class BlockListReader {
   // the way, ends the list and the block there.
   void MapLines() {
     const std::size_t words = (end_ + 63) / 64;
-    for (std::size_t w = 0; w < words; ++w) {
-      const char* p = data_ + w * 64;
-      crs_[w] = ByteBits(p, '\r');
-      if (!AnyByte(p, static_cast<char>(kEndOfList))) [[likely]]
-        continue;
-      uint64_t stops = ByteBits(p, static_cast<char>(kEndOfList));
+    std::size_t w = 0;
+    while ((w = MapCrs(data_, w, words, crs_.data())) < words) {
+      // The word at w holds a Ctrl-Z: it ends the list unless it lies past
+      // the block (only the last word reaches there).
+      uint64_t stops = ByteBits(data_ + w * 64, static_cast<char>(kEndOfList));
       if (w * 64 + 64 > end_) stops &= (uint64_t{1} << (end_ % 64)) - 1;
       if (stops) {
         end_ = w * 64 + static_cast<std::size_t>(__builtin_ctzll(stops));
         ended_ = true;
-        crs_[w] &= (uint64_t{1} << (end_ % 64)) - 1;
-        crs_[w + 1] = 0;
-        return;
+        break;
       }
+      ++w;
     }
-    if (end_ % 64) crs_[words - 1] &= (uint64_t{1} << (end_ % 64)) - 1;
-    crs_[words] = 0;
+    const std::size_t last = end_ / 64;
+    if (end_ % 64) crs_[last] &= (uint64_t{1} << (end_ % 64)) - 1;
+    else crs_[last] = 0;
+    // A CR that is not there, at the end of the block, ends every walk over
+    // the map; no line is taken whole from it.
+    crs_[last] |= uint64_t{1} << (end_ % 64);
   }
 
   // Skips to the next CR or the end, over the CR and one LF after it.
@@ -302,23 +346,19 @@ bool AllDigits(const char* p, std::size_t n) {
 // with no wait on the bytes between.
 class CrCursor {
  public:
-  CrCursor(const uint64_t* map, std::size_t at, std::size_t end)
-      : map_(map), word_(at >> 6), last_(end >> 6), bits_(map[word_] & (~uint64_t{0} << (at & 63))) {}
-  // The next CR of the block, or kNone when the block has no more.
+  CrCursor(const uint64_t* map, std::size_t at)
+      : map_(map), word_(at >> 6), bits_(map[word_] & (~uint64_t{0} << (at & 63))) {}
+  // The next CR of the block, or the block's end (the map marks it).
   std::size_t Next() {
-    while (!bits_) {
-      if (++word_ > last_) return kNone;
-      bits_ = map_[word_];
-    }
+    while (!bits_) bits_ = map_[++word_];
     const std::size_t at = (word_ << 6) + static_cast<std::size_t>(__builtin_ctzll(bits_));
     bits_ &= bits_ - 1;
     return at;
   }
-  static constexpr std::size_t kNone = ~std::size_t{0};
 
  private:
   const uint64_t* map_;
-  std::size_t word_, last_;
+  std::size_t word_;
   uint64_t bits_;
 };
 
@@ -333,6 +373,9 @@ bool NameHasBlank(const char* p, std::size_t n) {
 #endif
   return std::memchr(p, ' ', n) != nullptr;
 }
+
+// The two bytes at p, the first in the low byte.
+unsigned LineBreak(const char* p) { return static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8; }
 
 // Takes, in place, the run of file entries from the reader's position that
 // draw no message, and returns how many: each is four lines ended by CR LF
@@ -349,14 +392,13 @@ long RegularEntries(BlockCheck& c) {
   const char* d = in.Data();
   const std::size_t end = in.End();
   std::size_t p = in.Pos();
-  CrCursor crs(in.CrMap(), p, end);
+  CrCursor crs(in.CrMap(), p);
   long taken = 0;
   int following = LineFileName;  // after the last entry taken
-  // The CR ending the value at v, when the value is not cut and the line
-  // goes on with LF and the code `code` inside the block.
-  auto lineEnd = [&](std::size_t v, std::size_t cr, int code) {
-    return cr != CrCursor::kNone && cr - v <= kValueLimit && cr + 2 < end && d[cr + 1] == '\n' &&
-           d[cr + 2] == static_cast<char>(code);
+  // Whether the CR at cr ends the value at v uncut, and the line goes on
+  // with LF and the code `code` inside the block.
+  auto lineEnd = [&](std::size_t v, std::size_t cr, unsigned code) {
+    return cr - v <= kValueLimit && cr + 2 < end && LineBreak(d + cr + 1) == ('\n' | code << 8u);
   };
   while (following == LineFileName) {
     const std::size_t name = p, nameEnd = crs.Next();
@@ -372,8 +414,7 @@ long RegularEntries(BlockCheck& c) {
     const int day = (d[date + 4] - '0') * 10 + (d[date + 5] - '0');
     if (month < 1 || month > 12 || day < 1 || day > 31) break;
     const std::size_t description = dateEnd + 3, descriptionEnd = crs.Next();
-    if (descriptionEnd == CrCursor::kNone || descriptionEnd - description > kValueLimit ||
-        descriptionEnd + 1 >= end || d[descriptionEnd + 1] != '\n')
+    if (descriptionEnd - description > kValueLimit || descriptionEnd + 1 >= end || d[descriptionEnd + 1] != '\n')
       break;
     std::size_t next = descriptionEnd + 2;
     int code = kEndOfList;
