@@ -385,16 +385,19 @@ unsigned LineBreak(const char* p) { return static_cast<unsigned char>(p[0]) | st
 // value at most kValueLimit bytes; then the code of a file or section line,
 // or the end of the list. The run stops before the first entry that is not
 // so (the general steps decide that one: some of it passes there, as a
-// length with leading zeros may) and after one followed by a section or the
-// end; the line count and the code are those after the last entry taken.
+// length with leading zeros may), and after one followed by the end of the
+// list or by a section line that is not simple (cut, or an empty section). A
+// simple section line between two entries (its value is not examined, a file
+// entry follows) is taken with them. The line count and the code are those
+// after the last line taken.
 long RegularEntries(BlockCheck& c) {
   const BlockListReader& in = c.in;
   const char* d = in.Data();
   const std::size_t end = in.End();
   std::size_t p = in.Pos();
   CrCursor crs(in.CrMap(), p);
-  long taken = 0;
-  int following = LineFileName;  // after the last entry taken
+  long taken = 0, lines = 0;
+  int following = LineFileName;  // after the last line taken
   // Whether the CR at cr ends the value at v uncut, and the line goes on
   // with LF and the code `code` inside the block.
   auto lineEnd = [&](std::size_t v, std::size_t cr, unsigned code) {
@@ -427,12 +430,21 @@ long RegularEntries(BlockCheck& c) {
     }
     p = next;
     following = code;
+    lines += 4;
     ++taken;
+    if (following == LineSection) {
+      // A section line that draws nothing, a file entry after it.
+      const std::size_t section = p, sectionEnd = crs.Next();
+      if (!lineEnd(section, sectionEnd, LineFileName)) break;
+      p = sectionEnd + 3;
+      following = LineFileName;
+      ++lines;
+    }
   }
   if (taken == 0) return 0;
   c.in.MoveTo(p);
   c.code = following;
-  c.line += 4 * taken;
+  c.line += lines;
   return taken;
 }
 
