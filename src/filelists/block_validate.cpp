@@ -199,7 +199,7 @@ class BlockListReader {
     if (left >= end_ + kPadding) {
       data_ = bytes_.data() + start_;
     } else {
-      std::memcpy(tail_.get(), bytes_.data() + start_, end_);
+      if (end_ > 0) std::memcpy(tail_.get(), bytes_.data() + start_, end_);  // an empty view may have no bytes at all
       std::memset(tail_.get() + end_, 0, kPadding);
       data_ = tail_.get();
     }

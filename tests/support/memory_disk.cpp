@@ -119,14 +119,19 @@ std::unique_ptr<ReadHandle> MemoryDisk::OpenRead(const std::string& path) {
 
 namespace {
 
-// A copy of a file's bytes: it outlives a rename or removal of the file.
+// A copy of a file's bytes: it outlives a rename or removal of the file. It
+// takes exactly their room, so that the sanitizer sees any look past the end
+// as a mapped file's last page would fault on it.
 class MemoryView : public FileView {
  public:
-  explicit MemoryView(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::string_view Bytes() const override { return bytes_; }
+  explicit MemoryView(const std::string& bytes) : size_(bytes.size()), bytes_(new char[size_]) {
+    bytes.copy(bytes_.get(), size_);
+  }
+  std::string_view Bytes() const override { return {bytes_.get(), size_}; }
 
  private:
-  std::string bytes_;
+  std::size_t size_;
+  std::unique_ptr<char[]> bytes_;
 };
 
 }  // namespace
