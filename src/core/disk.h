@@ -68,6 +68,11 @@ class FileView {
   // view lets their pages go, so that a long list read from end to end holds
   // only a stretch of itself in memory. They stay readable.
   virtual void Release(std::size_t before) { (void)before; }
+  // Throws DosError (a read fault) when some of the bytes could not be read
+  // while they were looked at (the disk failed under a mapped file, or the
+  // file was cut short meanwhile): what was seen of them is not the file.
+  // Asked once the bytes have been used.
+  virtual void Check() const {}
 };
 
 // An advisory lock on a file, held until this object goes. The system drops

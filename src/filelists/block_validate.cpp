@@ -132,8 +132,10 @@ class BlockListReader {
     start_ = released_ = pos_ = end_ = 0;
     ended_ = false;
   }
-  // Lets the view of the list go.
+  // Lets the view of the list go; throws DosError when the list could not
+  // all be read.
   void Close() {
+    view_->Check();
     view_.reset();
     bytes_ = {};
   }

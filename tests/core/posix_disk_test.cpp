@@ -141,6 +141,26 @@ TEST(RealDisk, ViewFileGivesTheWholeFile) {
   EXPECT_EQ(view->Bytes(), bytes);
 }
 
+// A mapped file cut short by another program while it is viewed: the bytes
+// that are gone read as zeros instead of ending the process, and the view
+// reports a read fault, as a failed read would. A view of a whole file
+// reports nothing.
+TEST(RealDisk, AViewOfAFileCutShortIsAReadFault) {
+  TempDir dir;
+  dir.Write("netfiles/whole.asf", std::string(3 * 4096, 'w'));
+  dir.Write("netfiles/cut.asf", std::string(3 * 4096, 'c'));
+  RealDisk disk(dir.Path());
+  std::unique_ptr<FileView> whole = disk.ViewFile("netfiles\\whole.asf");
+  std::unique_ptr<FileView> cut = disk.ViewFile("netfiles\\cut.asf");
+  ASSERT_EQ(::truncate((dir.Path() + "/netfiles/cut.asf").c_str(), 4096), 0);
+  const std::string_view bytes = cut->Bytes();
+  EXPECT_EQ(bytes[10], 'c');
+  EXPECT_EQ(bytes[2 * 4096 + 10], '\0');
+  EXPECT_EQ(whole->Bytes()[2 * 4096 + 10], 'w');
+  EXPECT_EQ(CodeOf([&] { cut->Check(); }), 100);
+  EXPECT_EQ(CodeOf([&] { whole->Check(); }), 0);
+}
+
 // Where a file cannot be mapped (a device) it is read.
 TEST(RealDisk, ViewFileReadsWhatCannotBeMapped) {
   RealDisk disk;

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <random>
 #include <set>
 #include <sstream>
 
 #include "core/posix_disk.h"
+#include "support/faulty_disk.h"
 #include "support/fixed_clock.h"
 #include "support/memory_disk.h"
 #include "support/temp_dir.h"
@@ -222,6 +225,30 @@ TEST(BlockValidate, MappedListsGiveThePlainResults) {
       EXPECT_EQ(mapped.Unusable, plain.Unusable) << label;
     }
   }
+}
+
+// A real disk on which another program cuts the list short just after the
+// check has mapped it.
+class CuttingDisk : public RealDisk {
+ public:
+  using RealDisk::RealDisk;
+  std::unique_ptr<FileView> ViewFile(const std::string& path) override {
+    std::unique_ptr<FileView> view = RealDisk::ViewFile(path);
+    EXPECT_EQ(::truncate(HostPath(path).c_str(), 100), 0);
+    return view;
+  }
+};
+
+// The check of a list that cannot all be read ends as a failed read does.
+TEST(BlockValidate, AListCutShortWhileMappedIsAReadFault) {
+  TempDir dir;
+  CuttingDisk disk(dir.Path());
+  FixedClock clock(DosDateTime{2026, 12, 22, 12, 0, 0});
+  std::ostringstream console;
+  zlx::Run run(disk, clock, console);
+  run.config.NetfilesPath = "netfiles";
+  dir.Write("netfiles/0118C011.asf", ListOfSize(5 * 4096));
+  EXPECT_EQ(CodeOf([&] { BlockValidator().Validate(run, "0118C011"); }), Code(DosCode::ReadFault));
 }
 
 // Random lists: mostly regular, with the faults a list may carry and values
