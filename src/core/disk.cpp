@@ -53,18 +53,19 @@ class ReadView : public FileView {
 
 }  // namespace
 
-std::unique_ptr<FileView> Disk::ViewFile(const std::string& path) {
-  std::unique_ptr<ReadHandle> in = OpenRead(path);
+std::unique_ptr<FileView> ViewByReading(ReadHandle& in) {
   std::string bytes;
   constexpr std::size_t kChunk = 1 << 16;
   for (;;) {
     const std::size_t had = bytes.size();
     bytes.resize(had + kChunk);
-    const std::size_t got = in->Read(bytes.data() + had, kChunk);
+    const std::size_t got = in.Read(bytes.data() + had, kChunk);
     bytes.resize(had + got);
     if (got == 0) break;
   }
   return std::make_unique<ReadView>(std::move(bytes));
 }
+
+std::unique_ptr<FileView> Disk::ViewFile(const std::string& path) { return ViewByReading(*OpenRead(path)); }
 
 }  // namespace zlx

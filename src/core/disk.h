@@ -156,6 +156,10 @@ class Disk {
   virtual std::unique_ptr<FileView> ViewFile(const std::string& path);
 };
 
+// The rest of an open file read into memory, as a view. Throws DosError as
+// the reads do.
+std::unique_ptr<FileView> ViewByReading(ReadHandle& in);
+
 // Joins a directory setting and a file name with exactly one "\".
 std::string JoinPath(std::string_view dir, std::string_view name);
 

@@ -543,29 +543,6 @@ class EmptyView : public FileView {
   std::string_view Bytes() const override { return {}; }
 };
 
-// A file read whole into memory, where it cannot be mapped.
-class HeapView : public FileView {
- public:
-  explicit HeapView(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::string_view Bytes() const override { return bytes_; }
-
- private:
-  std::string bytes_;
-};
-
-// Reads the rest of the file behind a read handle.
-std::string ReadAll(ReadHandle& in) {
-  std::string bytes;
-  constexpr std::size_t kChunk = 1 << 16;
-  for (;;) {
-    const std::size_t had = bytes.size();
-    bytes.resize(had + kChunk);
-    const std::size_t got = in.Read(bytes.data() + had, kChunk);
-    bytes.resize(had + got);
-    if (got == 0) return bytes;
-  }
-}
-
 }  // namespace
 
 std::unique_ptr<FileView> RealDisk::ViewFile(const std::string& path) {
@@ -590,7 +567,7 @@ std::unique_ptr<FileView> RealDisk::ViewFile(const std::string& path) {
   }
   // Not a file that maps (a device, a file system without it): read it.
   PosixReadHandle in(fd, path);
-  return std::make_unique<HeapView>(ReadAll(in));
+  return ViewByReading(in);
 }
 
 std::unique_ptr<WriteHandle> RealDisk::OpenWrite(const std::string& path, bool append) {

@@ -193,7 +193,8 @@ std::string ListOfSize(std::size_t n) {
   std::string list = Head() + L(6, "S");
   while (list.size() + 2 * File("F", "1", "930201", "").size() < n) list += File("F.ZIP");
   const std::string last = File("LAST.ZIP", "1", "930201", "");
-  if (list.size() + last.size() < n) list += File("LAST.ZIP", "1", "930201", std::string(n - list.size() - last.size(), 'd'));
+  if (list.size() + last.size() < n)
+    list += File("LAST.ZIP", "1", "930201", std::string(n - list.size() - last.size(), 'd'));
   list.resize(n, 'd');
   return list;
 }
