@@ -467,6 +467,7 @@ namespace {
 // that a failed read gives. A fault outside every view goes to the handler
 // that was there before.
 struct GuardedRange {
+  std::atomic<bool> Taken{false};  // claimed by a view (views may be made on several threads)
   std::atomic<const char*> Start{nullptr};
   std::atomic<std::size_t> Size{0};
   std::atomic<bool> Failed{false};
@@ -502,7 +503,7 @@ GuardedRange* Guard(const char* start, std::size_t size) {
   }();
   if (!installed) return nullptr;
   for (GuardedRange& range : gGuarded) {
-    if (range.Start.load() != nullptr) continue;
+    if (range.Taken.exchange(true)) continue;
     range.Failed.store(false);
     range.Size.store(size);
     range.Start.store(start);
@@ -520,6 +521,7 @@ class MappedView : public FileView {
   ~MappedView() override {
     guard_.Start.store(nullptr);
     ::munmap(at_, size_);
+    guard_.Taken.store(false);
   }
   std::string_view Bytes() const override { return {static_cast<const char*>(at_), size_}; }
   // Unmaps the pages in one step; the file's bytes come back if touched again.
