@@ -39,4 +39,33 @@ int Disk::ProbeWrite(const std::string& path) {
 bool Disk::MoveFile(const std::string&, const std::string&) { return false; }
 bool Disk::LinkFile(const std::string&, const std::string&) { return false; }
 
+namespace {
+
+// A file's bytes read into memory.
+class ReadView : public FileView {
+ public:
+  explicit ReadView(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::string_view Bytes() const override { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileView> ViewByReading(ReadHandle& in) {
+  std::string bytes;
+  constexpr std::size_t kChunk = 1 << 16;
+  for (;;) {
+    const std::size_t had = bytes.size();
+    bytes.resize(had + kChunk);
+    const std::size_t got = in.Read(bytes.data() + had, kChunk);
+    bytes.resize(had + got);
+    if (got == 0) break;
+  }
+  return std::make_unique<ReadView>(std::move(bytes));
+}
+
+std::unique_ptr<FileView> Disk::ViewFile(const std::string& path) { return ViewByReading(*OpenRead(path)); }
+
 }  // namespace zlx

@@ -57,6 +57,24 @@ class WriteHandle {
   virtual void Close() = 0;                                  // throws DosError
 };
 
+// The bytes of a whole file, read-only, held until this object goes. They
+// stay as they were when the view was made while the file is renamed or
+// removed (a mapped file's pages outlive its name).
+class FileView {
+ public:
+  virtual ~FileView() = default;
+  virtual std::string_view Bytes() const = 0;
+  // The bytes before offset `before` will not be looked at again: a mapped
+  // view lets their pages go, so that a long list read from end to end holds
+  // only a stretch of itself in memory. They stay readable.
+  virtual void Release(std::size_t before) { (void)before; }
+  // Throws DosError (a read fault) when some of the bytes could not be read
+  // while they were looked at (the disk failed under a mapped file, or the
+  // file was cut short meanwhile): what was seen of them is not the file.
+  // Asked once the bytes have been used.
+  virtual void Check() const {}
+};
+
 // An advisory lock on a file, held until this object goes. The system drops
 // it when the process ends in any way, so it never outlives its run.
 class FileLock {
@@ -132,7 +150,15 @@ class Disk {
   // links on that file system, or another file system) and the caller
   // writes the file itself. Throws DosError when it fails for another reason.
   virtual bool LinkFile(const std::string& from, const std::string& to);
+  // The whole file as one read-only view, mapped where the system can and
+  // read otherwise; this one reads it through OpenRead. Throws DosError as
+  // opening and reading the file do.
+  virtual std::unique_ptr<FileView> ViewFile(const std::string& path);
 };
+
+// The rest of an open file read into memory, as a view. Throws DosError as
+// the reads do.
+std::unique_ptr<FileView> ViewByReading(ReadHandle& in);
 
 // Joins a directory setting and a file name with exactly one "\".
 std::string JoinPath(std::string_view dir, std::string_view name);

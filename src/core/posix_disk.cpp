@@ -4,11 +4,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -435,7 +440,7 @@ auto Opener(int flags, int& fd) {
 
 }  // namespace
 
-std::unique_ptr<ReadHandle> RealDisk::OpenRead(const std::string& path) {
+int RealDisk::OpenReadDescriptor(const std::string& path) {
   std::string host;
   int fd = -1;
   if (int err = Attempt(path, NameMatch::AsWritten, host, Opener(O_RDONLY | O_CLOEXEC, fd)))
@@ -445,7 +450,126 @@ std::unique_ptr<ReadHandle> RealDisk::OpenRead(const std::string& path) {
     ::close(fd);
     throw DosError(Code(DosCode::AccessDenied), path);
   }
-  return std::make_unique<PosixReadHandle>(fd, path);
+  return fd;
+}
+
+std::unique_ptr<ReadHandle> RealDisk::OpenRead(const std::string& path) {
+  return std::make_unique<PosixReadHandle>(OpenReadDescriptor(path), path);
+}
+
+namespace {
+
+// A mapped file whose pages cannot be read (the disk fails, or another
+// program cuts the file short while it is viewed) raises SIGBUS where a read
+// would have failed. The mapped views are listed here; the handler puts a
+// page of zeros over the one that faulted, marks its view failed and lets
+// the program go on, and the view's Check turns that into the read fault
+// that a failed read gives. A fault outside every view goes to the handler
+// that was there before.
+struct GuardedRange {
+  std::atomic<bool> Taken{false};  // claimed by a view (views may be made on several threads)
+  std::atomic<const char*> Start{nullptr};
+  std::atomic<std::size_t> Size{0};
+  std::atomic<bool> Failed{false};
+};
+constexpr int kGuardedRanges = 16;
+GuardedRange gGuarded[kGuardedRanges];
+std::size_t gPageSize = 4096;
+struct sigaction gPreviousBusAction;
+
+void OnBusError(int, siginfo_t* info, void*) {
+  const char* at = static_cast<const char*>(info->si_addr);
+  for (GuardedRange& range : gGuarded) {
+    const char* start = range.Start.load();
+    if (start == nullptr || at < start || at >= start + range.Size.load()) continue;
+    void* page = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(at) & ~(gPageSize - 1));
+    if (::mmap(page, gPageSize, PROT_READ, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) == MAP_FAILED) break;
+    range.Failed.store(true);
+    return;
+  }
+  ::sigaction(SIGBUS, &gPreviousBusAction, nullptr);  // the fault comes again, to the handler before
+}
+
+// The slot of a new mapped view, the handler put in place on first use;
+// nullptr when every slot is taken (the view is then read instead).
+GuardedRange* Guard(const char* start, std::size_t size) {
+  static const bool installed = [] {
+    gPageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    struct sigaction action {};
+    action.sa_sigaction = OnBusError;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    return ::sigaction(SIGBUS, &action, &gPreviousBusAction) == 0;
+  }();
+  if (!installed) return nullptr;
+  for (GuardedRange& range : gGuarded) {
+    if (range.Taken.exchange(true)) continue;
+    range.Failed.store(false);
+    range.Size.store(size);
+    range.Start.store(start);
+    return &range;
+  }
+  return nullptr;
+}
+
+// A file mapped read-only. The mapping holds the file's pages after its
+// descriptor is closed and while the file is renamed or removed.
+class MappedView : public FileView {
+ public:
+  MappedView(void* at, std::size_t size, GuardedRange& guard, std::string path)
+      : at_(at), size_(size), guard_(guard), path_(std::move(path)) {}
+  ~MappedView() override {
+    guard_.Start.store(nullptr);
+    ::munmap(at_, size_);
+    guard_.Taken.store(false);
+  }
+  std::string_view Bytes() const override { return {static_cast<const char*>(at_), size_}; }
+  // Unmaps the pages in one step; the file's bytes come back if touched again.
+  void Release(std::size_t before) override {
+    const std::size_t whole = std::min(before, size_) / gPageSize * gPageSize;
+    if (whole > 0) ::madvise(at_, whole, MADV_DONTNEED);
+  }
+  void Check() const override {
+    if (guard_.Failed.load()) throw DosError(Code(DosCode::ReadFault), path_);
+  }
+
+ private:
+  void* at_;
+  std::size_t size_;
+  GuardedRange& guard_;
+  std::string path_;
+};
+
+class EmptyView : public FileView {
+ public:
+  std::string_view Bytes() const override { return {}; }
+};
+
+}  // namespace
+
+std::unique_ptr<FileView> RealDisk::ViewFile(const std::string& path) {
+  const int fd = OpenReadDescriptor(path);
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    if (size == 0) {
+      ::close(fd);
+      return std::make_unique<EmptyView>();
+    }
+    void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (at != MAP_FAILED) {
+      if (GuardedRange* guard = Guard(static_cast<const char*>(at), size)) {
+        ::close(fd);
+        // Read ahead far, and let pages behind go first: a list is read once.
+        ::madvise(at, size, MADV_SEQUENTIAL);
+        return std::make_unique<MappedView>(at, size, *guard, path);
+      }
+      ::munmap(at, size);
+    }
+  }
+  // Not a file that maps (a device, a file system without it): read it.
+  PosixReadHandle in(fd, path);
+  return ViewByReading(in);
 }
 
 std::unique_ptr<WriteHandle> RealDisk::OpenWrite(const std::string& path, bool append) {

@@ -37,6 +37,7 @@ class RealDisk : public Disk {
   int ProbeWrite(const std::string& path) override;
   bool MoveFile(const std::string& from, const std::string& to) override;
   bool LinkFile(const std::string& from, const std::string& to) override;
+  std::unique_ptr<FileView> ViewFile(const std::string& path) override;
 
   // The host path a DOS path resolves to (for messages and tests).
   std::string HostPath(const std::string& path) const;
@@ -66,6 +67,7 @@ class RealDisk : public Disk {
   template <class Op>
   int AttemptRename(const std::string& from, const std::string& to, std::string& src, std::string& dst,
                     Op op) const;
+  int OpenReadDescriptor(const std::string& path);
   std::string FindCaseBlind(const std::string& dir, const std::string& name) const;
   void NoteCreated(const std::string& hostPath) const;
   void NoteRemoved(const std::string& hostPath) const;

@@ -25,6 +25,7 @@ class ReadOnlyDisk : public Disk {
   }
   std::optional<DosDateTime> GetStamp(const std::string& path) override { return inner_.GetStamp(path); }
   int ProbeWrite(const std::string& path) override { return inner_.ProbeWrite(path); }
+  std::unique_ptr<FileView> ViewFile(const std::string& path) override { return inner_.ViewFile(path); }
 
   // Nothing reaches the inner disk: a write goes nowhere, the rest is only noted.
   std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) override;

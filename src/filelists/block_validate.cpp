@@ -16,6 +16,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "core/text.h"
 #include "filelists/format.h"
@@ -29,6 +32,8 @@ constexpr std::size_t kValueLimit = 255;
 constexpr std::size_t kLineRoom = kValueLimit + 3;
 // The vector search below may look this far past the bytes of the block.
 constexpr std::size_t kPadding = 64;
+// How much of the list is read between telling the view to let it go.
+constexpr std::size_t kReleaseStep = std::size_t{1} << 21;
 
 [[maybe_unused]] bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -69,19 +74,70 @@ bool AnyByte(const char* p, char c) {
 #endif
 }
 
+// Writes the CR bits of the 64-byte words [from, words) of data into map
+// (bit i of word w for byte 64 w + i) and returns the first of them that
+// holds a Ctrl-Z, or words.
+std::size_t MapCrsPortable(const char* data, std::size_t from, std::size_t words, uint64_t* map) {
+  for (std::size_t w = from; w < words; ++w) {
+    const char* p = data + w * 64;
+    map[w] = ByteBits(p, '\r');
+    if (AnyByte(p, static_cast<char>(kEndOfList))) [[unlikely]]
+      return w;
+  }
+  return words;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same 64 bytes a step in two 32-byte compares, where the processor has them.
+__attribute__((target("avx2"))) std::size_t MapCrsWide(const char* data, std::size_t from, std::size_t words,
+                                                      uint64_t* map) {
+  const __m256i cr = _mm256_set1_epi8('\r'), stop = _mm256_set1_epi8(static_cast<char>(kEndOfList));
+  for (std::size_t w = from; w < words; ++w) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + w * 64));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + w * 64 + 32));
+    map[w] = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, cr))) |
+             uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, cr)))} << 32;
+    const __m256i stops = _mm256_or_si256(_mm256_cmpeq_epi8(a, stop), _mm256_cmpeq_epi8(b, stop));
+    if (!_mm256_testz_si256(stops, stops)) [[unlikely]]
+      return w;
+  }
+  return words;
+}
+#endif
+
+std::size_t MapCrs(const char* data, std::size_t from, std::size_t words, uint64_t* map) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) return MapCrsWide(data, from, words, map);
+#endif
+  return MapCrsPortable(data, from, words, map);
+}
+
 }  // namespace
 
 // The bytes of one list, a block at a time, with the format's primitives. A
 // Ctrl-Z ends the list where it stands, as for every reader of the format.
+// The list is viewed whole (mapped by the disk) and the block is a window on
+// it; only the last stretch, which the vector steps may read past, is copied
+// into a padded buffer of the reader's own.
 class BlockListReader {
  public:
   explicit BlockListReader(std::size_t size)
-      : size_(std::max(size, 2 * kLineRoom)), data_(new char[size_ + kPadding]()), crs_(size_ / 64 + 2, 0) {}
+      : size_(std::max(size, 2 * kLineRoom)), tail_(new char[size_ + kPadding]()), crs_(size_ / 64 + 2, 0) {}
 
   void Open(Disk& disk, const std::string& path) {
-    in_ = disk.OpenRead(path);
-    pos_ = end_ = 0;
+    view_ = disk.ViewFile(path);
+    bytes_ = view_->Bytes();
+    data_ = tail_.get();
+    start_ = released_ = pos_ = end_ = 0;
     ended_ = false;
+  }
+  // Lets the view of the list go; throws DosError when the list could not
+  // all be read.
+  void Close() {
+    view_->Check();
+    view_.reset();
+    bytes_ = {};
   }
 
   // The next byte, or kEndOfList at the end of the list.
@@ -93,7 +149,7 @@ class BlockListReader {
   // view holds until the next call.
   std::string_view ReadRest() {
     Have(kLineRoom);
-    const char* p = data_.get() + pos_;
+    const char* p = data_ + pos_;
     const std::size_t avail = end_ - pos_;
     if (const void* cr = std::memchr(p, '\r', std::min(avail, kValueLimit + 1))) {
       const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
@@ -110,24 +166,16 @@ class BlockListReader {
     return std::string_view(cut_, kept);
   }
 
-  // Direct access for the one-step entry.
-  const char* Data() const { return data_.get(); }
+  // Direct access for the run of regular entries.
+  const char* Data() const { return data_; }
   std::size_t Pos() const { return pos_; }
   std::size_t End() const { return end_; }
   bool Ended() const { return ended_; }
   void MoveTo(std::size_t pos) { pos_ = pos; }
 
-  // The first CR in [at, limit), limit at most End(), or limit when there
-  // is none: looked up in the map of the block's CRs.
-  std::size_t NextCr(std::size_t at, std::size_t limit) const {
-    std::size_t word = at >> 6;
-    uint64_t bits = crs_[word] & (~uint64_t{0} << (at & 63));
-    while (!bits) {
-      if (++word << 6 >= limit) return limit;
-      bits = crs_[word];
-    }
-    return std::min((word << 6) + static_cast<std::size_t>(__builtin_ctzll(bits)), limit);
-  }
+  // The map of the block's CRs: bit i of word w for byte 64 w + i, the bits
+  // past End() clear but for one at End() itself.
+  const uint64_t* CrMap() const { return crs_.data(); }
 
  private:
   // True when at least n bytes are ahead in the block, reading on as needed.
@@ -137,15 +185,25 @@ class BlockListReader {
     return end_ - pos_ >= n;
   }
 
-  // Keeps the bytes not yet taken at the front and fills up from the file.
+  // Moves the block on to start at the first byte not yet taken, as long as
+  // it may be; the block that reaches the end of the list is copied into the
+  // padded buffer.
   void Fill() {
-    std::memmove(data_.get(), data_.get() + pos_, end_ - pos_);
-    end_ -= pos_;
+    start_ += pos_;
     pos_ = 0;
-    while (!ended_ && end_ < size_) {
-      const std::size_t n = in_->Read(data_.get() + end_, size_ - end_);
-      if (n == 0) ended_ = true;  // the end of the file
-      end_ += n;
+    if (start_ - released_ >= kReleaseStep) {
+      view_->Release(start_);
+      released_ = start_;
+    }
+    const std::size_t left = bytes_.size() - start_;
+    end_ = std::min(size_, left);
+    ended_ = end_ == left;
+    if (left >= end_ + kPadding) {
+      data_ = bytes_.data() + start_;
+    } else {
+      if (end_ > 0) std::memcpy(tail_.get(), bytes_.data() + start_, end_);  // an empty view may have no bytes at all
+      std::memset(tail_.get() + end_, 0, kPadding);
+      data_ = tail_.get();
     }
     MapLines();
   }
@@ -155,29 +213,31 @@ class BlockListReader {
   // the way, ends the list and the block there.
   void MapLines() {
     const std::size_t words = (end_ + 63) / 64;
-    for (std::size_t w = 0; w < words; ++w) {
-      const char* p = data_.get() + w * 64;
-      crs_[w] = ByteBits(p, '\r');
-      if (!AnyByte(p, static_cast<char>(kEndOfList))) [[likely]]
-        continue;
-      uint64_t stops = ByteBits(p, static_cast<char>(kEndOfList));
+    std::size_t w = 0;
+    while ((w = MapCrs(data_, w, words, crs_.data())) < words) {
+      // The word at w holds a Ctrl-Z: it ends the list unless it lies past
+      // the block (only the last word reaches there).
+      uint64_t stops = ByteBits(data_ + w * 64, static_cast<char>(kEndOfList));
       if (w * 64 + 64 > end_) stops &= (uint64_t{1} << (end_ % 64)) - 1;
       if (stops) {
         end_ = w * 64 + static_cast<std::size_t>(__builtin_ctzll(stops));
         ended_ = true;
-        crs_[w] &= (uint64_t{1} << (end_ % 64)) - 1;
-        crs_[w + 1] = 0;
-        return;
+        break;
       }
+      ++w;
     }
-    if (end_ % 64) crs_[words - 1] &= (uint64_t{1} << (end_ % 64)) - 1;
-    crs_[words] = 0;
+    const std::size_t last = end_ / 64;
+    if (end_ % 64) crs_[last] &= (uint64_t{1} << (end_ % 64)) - 1;
+    else crs_[last] = 0;
+    // A CR that is not there, at the end of the block, ends every walk over
+    // the map; no line is taken whole from it.
+    crs_[last] |= uint64_t{1} << (end_ % 64);
   }
 
   // Skips to the next CR or the end, over the CR and one LF after it.
   void SkipLine() {
     while (Have(1)) {
-      const char* p = data_.get() + pos_;
+      const char* p = data_ + pos_;
       if (const void* cr = std::memchr(p, '\r', end_ - pos_)) {
         pos_ += static_cast<std::size_t>(static_cast<const char*>(cr) - p) + 1;
         if (Have(1) && data_[pos_] == '\n') ++pos_;
@@ -187,9 +247,13 @@ class BlockListReader {
     }
   }
 
-  std::unique_ptr<ReadHandle> in_;
+  std::unique_ptr<FileView> view_;
+  std::string_view bytes_;  // the whole list
   std::size_t size_;
-  std::unique_ptr<char[]> data_;
+  std::unique_ptr<char[]> tail_;  // the padded copy of the last block
+  const char* data_ = nullptr;    // the block: in the view or in tail_
+  std::size_t start_ = 0;         // where the block starts in the list
+  std::size_t released_ = 0;      // what the view was told it may let go
   std::vector<uint64_t> crs_;  // the map of MapLines
   char cut_[kValueLimit];
   std::size_t pos_ = 0, end_ = 0;
@@ -270,15 +334,6 @@ void CheckMagicNames(BlockCheck& c) {
   }
 }
 
-// Whether the n bytes at p hold a blank; n at most 16 is looked at in one
-// step (the block has kPadding bytes past its end).
-bool HasBlank(const char* p, std::size_t n) {
-#if defined(__SSE2__)
-  if (n <= 16) return ByteMask(p, ' ') & ((1u << n) - 1);
-#endif
-  return std::memchr(p, ' ', n) != nullptr;
-}
-
 // Whether the n bytes at p, n at most 16, are all decimal digits.
 bool AllDigits(const char* p, std::size_t n) {
 #if defined(__SSE2__)
@@ -288,65 +343,117 @@ bool AllDigits(const char* p, std::size_t n) {
 #endif
 }
 
-// The CR that ends the value at p, when it lies in the block and the value
-// is at most kValueLimit bytes; 0 otherwise.
-std::size_t ValueEnd(const BlockListReader& in, std::size_t p) {
-  const std::size_t limit = std::min(in.End(), p + kValueLimit + 1);
-  const std::size_t cr = in.NextCr(p, limit);
-  return cr < limit ? cr : 0;
+// The CRs of the block in order, from the map: each step clears the lowest
+// bit, so the walk from one line's end to the next is a few instructions
+// with no wait on the bytes between.
+class CrCursor {
+ public:
+  CrCursor(const uint64_t* map, std::size_t at)
+      : map_(map), word_(at >> 6), bits_(map[word_] & (~uint64_t{0} << (at & 63))) {}
+  // The next CR of the block, or the block's end (the map marks it).
+  std::size_t Next() {
+    while (!bits_) bits_ = map_[++word_];
+    const std::size_t at = (word_ << 6) + static_cast<std::size_t>(__builtin_ctzll(bits_));
+    bits_ &= bits_ - 1;
+    return at;
+  }
+
+ private:
+  const uint64_t* map_;
+  std::size_t word_;
+  uint64_t bits_;
+};
+
+// Whether the n bytes at p hold a blank; up to 32 in two vector steps (the
+// block has kPadding bytes past its end).
+bool NameHasBlank(const char* p, std::size_t n) {
+#if defined(__SSE2__)
+  if (n <= 32) {
+    const uint64_t bits = ByteMask(p, ' ') | uint64_t{ByteMask(p + 16, ' ')} << 16;
+    return (bits & ((uint64_t{1} << n) - 1)) != 0;
+  }
+#endif
+  return std::memchr(p, ' ', n) != nullptr;
 }
 
-// A file entry that draws no message, taken whole from the block: four lines
-// each ended by CR LF with the codes of a length, a date and a description;
-// a name without a blank; a length of up to fifteen decimal digits without a
-// leading zero, or "0"; a date of six digits with a month 01 to 12 and a day
-// 01 to 31; then the code of a file or section line, or the end of the list.
-// False, with nothing taken, for anything else: the general steps decide it
-// (some of it passes there, as a length with leading zeros may).
-bool RegularEntry(BlockCheck& c) {
+// The two bytes at p, the first in the low byte.
+unsigned LineBreak(const char* p) { return static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8; }
+
+// Takes, in place, the run of file entries from the reader's position that
+// draw no message, and returns how many: each is four lines ended by CR LF
+// with the codes of a length, a date and a description; a name without a
+// blank; a length of up to fifteen decimal digits without a leading zero, or
+// "0"; a date of six digits with a month 01 to 12 and a day 01 to 31; every
+// value at most kValueLimit bytes; then the code of a file or section line,
+// or the end of the list. The run stops before the first entry that is not
+// so (the general steps decide that one: some of it passes there, as a
+// length with leading zeros may), and after one followed by the end of the
+// list or by a section line that is not simple (cut, or an empty section). A
+// simple section line between two entries (its value is not examined, a file
+// entry follows) is taken with them. The line count and the code are those
+// after the last line taken.
+long RegularEntries(BlockCheck& c) {
   const BlockListReader& in = c.in;
   const char* d = in.Data();
   const std::size_t end = in.End();
   std::size_t p = in.Pos();
-  auto lineEnd = [&](std::size_t cr, int code) {
-    if (cr == 0 || cr + 2 >= end || d[cr + 1] != '\n' || d[cr + 2] != static_cast<char>(code)) return false;
-    p = cr + 3;
-    return true;
+  CrCursor crs(in.CrMap(), p);
+  long taken = 0, lines = 0;
+  int following = LineFileName;  // after the last line taken
+  // Whether the CR at cr ends the value at v uncut, and the line goes on
+  // with LF and the code `code` inside the block.
+  auto lineEnd = [&](std::size_t v, std::size_t cr, unsigned code) {
+    return cr - v <= kValueLimit && cr + 2 < end && LineBreak(d + cr + 1) == ('\n' | code << 8u);
   };
-  const std::size_t name = ValueEnd(in, p);
-  if (name == 0 || HasBlank(d + p, name - p) || !lineEnd(name, LineFileLength)) return false;
-  const std::size_t length = ValueEnd(in, p);
-  const std::size_t digits = length - p;
-  if (length == 0 || digits == 0 || digits > 15 || !AllDigits(d + p, digits) || (d[p] == '0' && digits > 1) ||
-      !lineEnd(length, LineFileDate))
-    return false;
-  if (p + 6 >= end || d[p + 6] != '\r' || !AllDigits(d + p, 6)) return false;
-  const int month = (d[p + 2] - '0') * 10 + (d[p + 3] - '0');
-  const int day = (d[p + 4] - '0') * 10 + (d[p + 5] - '0');
-  if (month < 1 || month > 12 || day < 1 || day > 31 || !lineEnd(p + 6, LineDescription)) return false;
-  const std::size_t description = ValueEnd(in, p);
-  if (description == 0 || description + 1 >= end || d[description + 1] != '\n') return false;
-  p = description + 2;
-  int following;
-  if (p < end) {
-    following = static_cast<unsigned char>(d[p]);
-    if (following != LineFileName && following != LineSection) return false;
-    ++p;
-  } else if (in.Ended()) {
-    following = kEndOfList;
-  } else {
-    return false;
+  while (following == LineFileName) {
+    const std::size_t name = p, nameEnd = crs.Next();
+    if (!lineEnd(name, nameEnd, LineFileLength) || NameHasBlank(d + name, nameEnd - name)) break;
+    const std::size_t length = nameEnd + 3, lengthEnd = crs.Next();
+    const std::size_t digits = lengthEnd - length;
+    if (!lineEnd(length, lengthEnd, LineFileDate) || digits == 0 || digits > 15 || !AllDigits(d + length, digits) ||
+        (d[length] == '0' && digits > 1))
+      break;
+    const std::size_t date = lengthEnd + 3, dateEnd = crs.Next();
+    if (dateEnd != date + 6 || !lineEnd(date, dateEnd, LineDescription) || !AllDigits(d + date, 6)) break;
+    const int month = (d[date + 2] - '0') * 10 + (d[date + 3] - '0');
+    const int day = (d[date + 4] - '0') * 10 + (d[date + 5] - '0');
+    if (month < 1 || month > 12 || day < 1 || day > 31) break;
+    const std::size_t description = dateEnd + 3, descriptionEnd = crs.Next();
+    if (descriptionEnd - description > kValueLimit || descriptionEnd + 1 >= end || d[descriptionEnd + 1] != '\n')
+      break;
+    std::size_t next = descriptionEnd + 2;
+    int code = kEndOfList;
+    if (next < end) {
+      code = static_cast<unsigned char>(d[next]);
+      if (code != LineFileName && code != LineSection) break;
+      ++next;
+    } else if (!in.Ended()) {
+      break;
+    }
+    p = next;
+    following = code;
+    lines += 4;
+    ++taken;
+    if (following == LineSection) {
+      // A section line that draws nothing, a file entry after it.
+      const std::size_t section = p, sectionEnd = crs.Next();
+      if (!lineEnd(section, sectionEnd, LineFileName)) break;
+      p = sectionEnd + 3;
+      following = LineFileName;
+      ++lines;
+    }
   }
+  if (taken == 0) return 0;
   c.in.MoveTo(p);
   c.code = following;
-  c.line += 4;
-  return true;
+  c.line += lines;
+  return taken;
 }
 
 // One file entry, starting at the line taken as its file name; ends with the
 // code of the line after the entry read (or the end noticed).
 void CheckFileEntry(BlockCheck& c) {
-  if (RegularEntry(c)) return;
+  if (RegularEntries(c) > 0) return;
   const std::string name = c.Rest();
   if (name.find(' ') != std::string::npos) c.Add("Bad filename \"" + name + "\"" + c.At());
 
@@ -401,6 +508,7 @@ ValidationResult BlockValidator::Validate(Run& run, const std::string& listName)
   CheckHeader(check, run.config, akas);
   CheckMagicNames(check);
   CheckSections(check);
+  reader_->Close();
   result.Akas.assign(akas.rbegin(), akas.rend());
   return result;
 }

@@ -116,6 +116,57 @@ TEST(RealDisk, FailedOpensCarryTheirDosNumber) {
   }
 }
 
+// A whole file viewed at once: found as OpenRead finds it and failing with
+// its numbers; empty for an empty file (which cannot be mapped); the bytes
+// stay whole when the file is renamed or removed while the view is held, and
+// after the view has let its first pages go.
+TEST(RealDisk, ViewFileGivesTheWholeFile) {
+  TempDir dir;
+  std::string bytes;
+  for (int i = 0; bytes.size() < 3 * 4096 + 100; ++i) bytes += "\x07LINE" + std::to_string(i) + "\r\n";
+  dir.Write("netfiles/0118C011.asf", bytes);
+  dir.Write("netfiles/empty.asf", "");
+  RealDisk disk(dir.Path());
+  EXPECT_TRUE(disk.ViewFile("netfiles\\EMPTY.ASF")->Bytes().empty());
+  for (const char* path : {"netfiles\\0118C012.asf", "nodir\\0118C011.asf", "netfiles", "netfiles\\0118C011.asf\\x"})
+    EXPECT_EQ(CodeOf([&] { disk.ViewFile(path); }), CodeOf([&] { disk.OpenRead(path); })) << path;
+  EXPECT_EQ(CodeOf([&] { disk.ViewFile("netfiles\\0118C012.asf"); }), 2);
+
+  std::unique_ptr<FileView> view = disk.ViewFile("NETFILES\\0118c011.asf");
+  ASSERT_EQ(view->Bytes(), bytes);
+  disk.Rename("netfiles\\0118C011.asf", "netfiles\\0118C011.bad");
+  EXPECT_EQ(view->Bytes(), bytes);
+  disk.Remove("netfiles\\0118C011.bad");
+  view->Release(2 * 4096 + 10);
+  EXPECT_EQ(view->Bytes(), bytes);
+}
+
+// A mapped file cut short by another program while it is viewed: the bytes
+// that are gone read as zeros instead of ending the process, and the view
+// reports a read fault, as a failed read would. A view of a whole file
+// reports nothing.
+TEST(RealDisk, AViewOfAFileCutShortIsAReadFault) {
+  TempDir dir;
+  dir.Write("netfiles/whole.asf", std::string(3 * 4096, 'w'));
+  dir.Write("netfiles/cut.asf", std::string(3 * 4096, 'c'));
+  RealDisk disk(dir.Path());
+  std::unique_ptr<FileView> whole = disk.ViewFile("netfiles\\whole.asf");
+  std::unique_ptr<FileView> cut = disk.ViewFile("netfiles\\cut.asf");
+  ASSERT_EQ(::truncate((dir.Path() + "/netfiles/cut.asf").c_str(), 4096), 0);
+  const std::string_view bytes = cut->Bytes();
+  EXPECT_EQ(bytes[10], 'c');
+  EXPECT_EQ(bytes[2 * 4096 + 10], '\0');
+  EXPECT_EQ(whole->Bytes()[2 * 4096 + 10], 'w');
+  EXPECT_EQ(CodeOf([&] { cut->Check(); }), 100);
+  EXPECT_EQ(CodeOf([&] { whole->Check(); }), 0);
+}
+
+// Where a file cannot be mapped (a device) it is read.
+TEST(RealDisk, ViewFileReadsWhatCannotBeMapped) {
+  RealDisk disk;
+  EXPECT_TRUE(disk.ViewFile("/dev/null")->Bytes().empty());
+}
+
 // A move within one file system is one rename: the target replaced under its
 // own spelling, the date kept, the source gone.
 TEST(RealDisk, MoveFileRenamesWithinOneFileSystem) {

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <random>
 #include <set>
 #include <sstream>
 
+#include "core/posix_disk.h"
+#include "support/faulty_disk.h"
 #include "support/fixed_clock.h"
 #include "support/memory_disk.h"
+#include "support/temp_dir.h"
 
 namespace zlx::test {
 namespace {
@@ -140,6 +145,13 @@ TEST(BlockValidate, TrickyListsGiveThePlainResults) {
       {"bytes from 128 up", Head() + L(6, high) + File(high.substr(0, 40), "1", "930201", high) +
                                 File("A" + high.substr(100, 10) + " B")},
       {"stray bytes", Head() + section + File("A") + "\x03\x05" + File("B") + "\x00" + File("C")},
+      {"sections between regular entries", Head() + section + File("A") + L(6, "B") + File("B") + L(6, "") +
+                                                File("C") + L(6, v255) + File("D") + L(6, v256) + File("E") +
+                                                L(6, "F") + L(6, "G") + File("G") + L(6, "H") + L(9, "x") +
+                                                File("H") + L(6, "I") + L(7, "I J") + L(8, "1") + L(9, "930201") +
+                                                L(10, "d") + L(6, "J")},
+      {"a section line ending the list", Head() + section + File("A") + L(6, "B").substr(0, 3)},
+      {"a section line without LF", Head() + section + File("A") + "\x06S\r\x07" + File("B")},
       {"1000-message cap", manyWarnings},
       {"a warning after many regular entries", longRegular + File("LAST", "1", "x")},
       {"cap with a late error", manyWarnings + L(5, "late")},
@@ -161,6 +173,83 @@ TEST(BlockValidate, TrickyListsGiveThePlainResults) {
                                           "Bad system address", "Bad telephone number"}));
   EXPECT_TRUE(sawUnusable);
   EXPECT_TRUE(sawUsableWarned);
+}
+
+// A list whose tricky bytes (a CR without LF, a section, a cut value, an
+// entry that draws a warning) are moved across the block's edge one byte at
+// a time: wherever the block cuts an entry or a line, the check agrees.
+TEST(BlockValidate, EveryPlaceOfTheBlockEdgeGivesThePlainResults) {
+  const std::string tricky = File("A") + "\x07" "B\r\x08" "1\r\x09" "930201\r\x0a" "d\r" + L(6, "S") + File("C") +
+                             File("D", "1", "9302") + File(std::string(300, 'n')) + File("E");
+  for (std::size_t shift = 0; shift < 2 * kSmallBlock; ++shift) {
+    const std::string list = L(1, "A") + L(2, std::string(shift, 'h')) + Head().substr(4) + L(6, "S") + tricky;
+    ExpectSame(list, kSmallBlock, "shift " + std::to_string(shift));
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+// A regular list whose last entry is grown so that the file is n bytes.
+std::string ListOfSize(std::size_t n) {
+  std::string list = Head() + L(6, "S");
+  while (list.size() + 2 * File("F", "1", "930201", "").size() < n) list += File("F.ZIP");
+  const std::string last = File("LAST.ZIP", "1", "930201", "");
+  if (list.size() + last.size() < n)
+    list += File("LAST.ZIP", "1", "930201", std::string(n - list.size() - last.size(), 'd'));
+  list.resize(n, 'd');
+  return list;
+}
+
+// Lists of about one block: the last block lies in the view or is copied
+// beside it, and the vector steps never look past the list's end.
+TEST(BlockValidate, ListsOfAboutOneBlockGiveThePlainResults) {
+  for (std::size_t block : {kSmallBlock, std::size_t{4096}})
+    for (std::size_t n : {block - 1, block, block + 1, block + 63, block + 64, block + 65, 2 * block})
+      ExpectSame(ListOfSize(n), block, "block " + std::to_string(block) + " size " + std::to_string(n));
+}
+
+// On the real disk the list is mapped: lists of a whole number of pages (no
+// byte to spare past the end) and an empty one.
+TEST(BlockValidate, MappedListsGiveThePlainResults) {
+  TempDir dir;
+  RealDisk disk(dir.Path());
+  FixedClock clock(DosDateTime{2026, 12, 22, 12, 0, 0});
+  std::ostringstream console;
+  zlx::Run run(disk, clock, console);
+  run.config.NetfilesPath = "netfiles";
+  for (std::size_t n : {std::size_t{0}, std::size_t{4096}, std::size_t{3 * 4096}, std::size_t{3 * 4096 + 1}}) {
+    dir.Write("netfiles/0118C011.asf", ListOfSize(n));
+    const std::string label = "size " + std::to_string(n);
+    ValidationResult plain = PlainValidateFileList(run, "0118C011");
+    for (std::size_t block : {kSmallBlock, std::size_t{1} << 18}) {
+      ValidationResult mapped = BlockValidator(ValidateSizes{block}).Validate(run, "0118C011");
+      EXPECT_EQ(mapped.Messages, plain.Messages) << label;
+      EXPECT_EQ(mapped.Unusable, plain.Unusable) << label;
+    }
+  }
+}
+
+// A real disk on which another program cuts the list short just after the
+// check has mapped it.
+class CuttingDisk : public RealDisk {
+ public:
+  using RealDisk::RealDisk;
+  std::unique_ptr<FileView> ViewFile(const std::string& path) override {
+    std::unique_ptr<FileView> view = RealDisk::ViewFile(path);
+    EXPECT_EQ(::truncate(HostPath(path).c_str(), 100), 0);
+    return view;
+  }
+};
+
+// The check of a list that cannot all be read ends as a failed read does.
+TEST(BlockValidate, AListCutShortWhileMappedIsAReadFault) {
+  TempDir dir;
+  CuttingDisk disk(dir.Path());
+  FixedClock clock(DosDateTime{2026, 12, 22, 12, 0, 0});
+  std::ostringstream console;
+  zlx::Run run(disk, clock, console);
+  run.config.NetfilesPath = "netfiles";
+  dir.Write("netfiles/0118C011.asf", ListOfSize(5 * 4096));
+  EXPECT_EQ(CodeOf([&] { BlockValidator().Validate(run, "0118C011"); }), Code(DosCode::ReadFault));
 }
 
 // Random lists: mostly regular, with the faults a list may carry and values

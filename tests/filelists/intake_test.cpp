@@ -366,6 +366,7 @@ TEST(TakeInFileLists, FailureLeavesTheOldOrTheNewListWhole) {
   } cases[] = {
       {FaultyDisk::kOpenRead, "netfiles", 0},   {FaultyDisk::kOpenRead, "netfiles", 1},
       {FaultyDisk::kRead, "netfiles", 0},       {FaultyDisk::kRead, "netfiles", 2},
+      {FaultyDisk::kView, "netfiles", 0},
       {FaultyDisk::kOpenWrite, "filelists", 0}, {FaultyDisk::kWrite, "filelists", 0},
       {FaultyDisk::kClose, "filelists", 0},     {FaultyDisk::kRename, "filelists", 0},
       {FaultyDisk::kRemove, "netfiles", 0},     {FaultyDisk::kOpenWrite, "netmail", 0},

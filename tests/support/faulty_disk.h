@@ -21,7 +21,7 @@ int CodeOf(const std::function<void()>& fn);
 class FaultyDisk : public Disk {
  public:
   // kOpenWrite covers OpenNew and kRename covers RenameNew.
-  enum Op { kProbe, kOpenRead, kRead, kOpenWrite, kWrite, kClose, kRemove, kRename, kMkdir, kScan, kLock, kLink };
+  enum Op { kProbe, kOpenRead, kRead, kOpenWrite, kWrite, kClose, kRemove, kRename, kMkdir, kScan, kLock, kLink, kView };
   explicit FaultyDisk(Disk& inner) : inner_(inner) {}
   // Fails op (on a path containing pathPart; any path when empty) with code,
   // skipping the first `skip` matches.
@@ -66,6 +66,13 @@ class FaultyDisk : public Disk {
   bool LinkFile(const std::string& from, const std::string& to) override {
     if (Hits(kLink, from) || Hits(kLink, to)) throw DosError(code_, from);
     return inner_.LinkFile(from, to);
+  }
+
+  // ViewFile fails as kView; otherwise it reads the file through this disk,
+  // so that a failed open or read reaches it as before.
+  std::unique_ptr<FileView> ViewFile(const std::string& path) override {
+    if (Hits(kView, path)) throw DosError(code_, path);
+    return Disk::ViewFile(path);
   }
 
   bool Hits(Op op, const std::string& path);

@@ -103,14 +103,41 @@ int MemoryDisk::Probe(const std::string& path) {
 
 bool MemoryDisk::IsDirectory(const std::string& path) { return !path.empty() && dirs_.count(Key(path)) > 0; }
 
-std::unique_ptr<ReadHandle> MemoryDisk::OpenRead(const std::string& path) {
+const std::string& MemoryDisk::BytesToRead(const std::string& path) const {
   std::string key = Key(path);
   auto it = files_.find(key);
   if (it == files_.end()) {
     if (dirs_.count(key)) throw DosError(Code(DosCode::AccessDenied), path);
     throw DosError(dirs_.count(ParentKey(key)) ? Code(DosCode::FileNotFound) : Code(DosCode::PathNotFound), path);
   }
-  return std::make_unique<MemoryRead>(it->second.Bytes);
+  return it->second.Bytes;
+}
+
+std::unique_ptr<ReadHandle> MemoryDisk::OpenRead(const std::string& path) {
+  return std::make_unique<MemoryRead>(BytesToRead(path));
+}
+
+namespace {
+
+// A copy of a file's bytes: it outlives a rename or removal of the file. It
+// takes exactly their room, so that the sanitizer sees any look past the end
+// as a mapped file's last page would fault on it.
+class MemoryView : public FileView {
+ public:
+  explicit MemoryView(const std::string& bytes) : size_(bytes.size()), bytes_(new char[size_]) {
+    bytes.copy(bytes_.get(), size_);
+  }
+  std::string_view Bytes() const override { return {bytes_.get(), size_}; }
+
+ private:
+  std::size_t size_;
+  std::unique_ptr<char[]> bytes_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileView> MemoryDisk::ViewFile(const std::string& path) {
+  return std::make_unique<MemoryView>(BytesToRead(path));
 }
 
 std::unique_ptr<WriteHandle> MemoryDisk::OpenWrite(const std::string& path, bool append) {

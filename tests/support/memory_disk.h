@@ -26,6 +26,8 @@ class MemoryDisk : public Disk {
   int Probe(const std::string& path) override;
   bool IsDirectory(const std::string& path) override;
   std::unique_ptr<ReadHandle> OpenRead(const std::string& path) override;
+  // The file's bytes as they are now, with the errors of OpenRead.
+  std::unique_ptr<FileView> ViewFile(const std::string& path) override;
   std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) override;
   std::unique_ptr<WriteHandle> OpenNew(const std::string& path) override;
   void Remove(const std::string& path) override;
@@ -51,6 +53,7 @@ class MemoryDisk : public Disk {
   static std::string Key(const std::string& path);
   static std::string ParentKey(const std::string& key);
   void RequireParent(const std::string& key, const std::string& path) const;
+  const std::string& BytesToRead(const std::string& path) const;
   std::map<std::string, File> files_;
   std::set<std::string> dirs_;
   std::shared_ptr<std::set<std::string>> locks_ = std::make_shared<std::set<std::string>>();

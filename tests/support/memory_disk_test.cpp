@@ -42,6 +42,29 @@ TEST(MemoryDisk, CaseBlindNamesAndDosCodes) {
   }
 }
 
+// A view holds the bytes as they were, whatever happens to the file later.
+TEST(MemoryDisk, ViewFileKeepsTheBytesItWasGiven) {
+  MemoryDisk disk;
+  disk.MakeDirectory("netfiles");
+  disk.Put("netfiles/0118C011.asf", "list");
+  std::unique_ptr<FileView> view = disk.ViewFile("NETFILES\\0118c011.ASF");
+  disk.Put("netfiles/0118C011.asf", "changed");
+  disk.Remove("netfiles\\0118C011.asf");
+  EXPECT_EQ(view->Bytes(), "list");
+  for (const char* path : {"netfiles\\0118C011.asf", "nodir\\x.asf", "netfiles"}) {
+    try {
+      disk.ViewFile(path);
+      ADD_FAILURE() << path;
+    } catch (const DosError& e) {
+      try {
+        disk.OpenRead(path);
+      } catch (const DosError& read) {
+        EXPECT_EQ(e.Code, read.Code) << path;
+      }
+    }
+  }
+}
+
 TEST(MemoryDisk, RenameReplacesAndStampsTravel) {
   MemoryDisk disk;
   disk.Put("a.tmp", "fresh");
