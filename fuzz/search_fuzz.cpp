@@ -1,10 +1,13 @@
 // Fuzz target: the block search pass against the plain walk on any list and
 // any terms; a difference in a result file or the console aborts.
 // Input: a byte n (terms: n % 7, and 250 more from 240 up), then per term a
-// length byte (% 12) and its bytes, then the list.
+// length byte (% 12) and its bytes, then the list. The vector loops used are
+// the narrowest for n % 3 == 0, the next for 1 and the widest for 2 (at most
+// what the processor has).
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/vectors.h"
 #include "fuzz_station.h"
 #include "service/block_search.h"
 #include "service/search.h"
@@ -39,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<zlx::SearchEntry> entries;
   const unsigned first = at < bytes.size() ? static_cast<unsigned char>(bytes[at++]) : 0;
   const int terms = static_cast<int>(first % 7);
+  zlx::LimitVectors(static_cast<zlx::VectorLevel>(first % 3));
   for (int i = 0; i < terms && at < bytes.size(); ++i) {
     std::size_t length = static_cast<unsigned char>(bytes[at++]) % 12;
     std::string term = bytes.substr(at, length);

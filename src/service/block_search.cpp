@@ -18,6 +18,7 @@
 
 #include "core/address.h"
 #include "core/text.h"
+#include "core/vectors.h"
 #include "filelists/format.h"
 #include "netmail/reply.h"
 #include "service/search.h"
@@ -545,7 +546,7 @@ class BlockWalk {
       if (crs_.size() < to - from + 72) crs_.resize(to - from + 72);
       uint32_t* out = crs_.data();
       std::size_t at = from;
-      bool regular = kWide ? MapWide(data, at, to, end, out) : MapNarrow(data, at, to, end, out);
+      bool regular = wide_ ? MapWide(data, at, to, end, out) : MapNarrow(data, at, to, end, out);
       for (; at < to; ++at) {
         if (data[at] != '\r') continue;
         *out++ = static_cast<uint32_t>(at);
@@ -630,12 +631,11 @@ class BlockWalk {
       into = out;
       return _mm256_testz_si256(wrong, wrong);
     }
-    static inline const bool kWide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-                                     __builtin_cpu_supports("bmi");
 #else
     static bool MapWide(const char*, std::size_t&, std::size_t, std::size_t, uint32_t*&) { return true; }
-    static constexpr bool kWide = false;
 #endif
+
+    const bool wide_ = WidestVectors() >= VectorLevel::Avx2;
 
     std::vector<uint32_t> crs_;
     std::size_t count_ = 0;

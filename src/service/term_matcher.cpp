@@ -10,6 +10,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/vectors.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -45,11 +47,8 @@ double Share(unsigned char c) {
 }
 
 #if defined(__x86_64__)
-bool HaveWideVectors() { return __builtin_cpu_supports("avx2"); }
-bool HaveWidestVectors() {
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vbmi");
-}
+bool HaveWideVectors() { return WidestVectors() >= VectorLevel::Avx2; }
+bool HaveWidestVectors() { return WidestVectors() >= VectorLevel::Avx512; }
 // The vector test for that many places (defined below).
 template <int... Places>
 TermMatcher::Passing PickPassing(std::size_t places, std::integer_sequence<int, Places...>);

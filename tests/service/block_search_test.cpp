@@ -12,8 +12,12 @@
 #include "support/memory_disk.h"
 #include "service/search.h"
 
+#include "support/vector_levels.h"
+
 namespace zlx::test {
 namespace {
+
+class BlockSearchAt : public AtEachVectorLevel {};
 
 std::string L(int code, const std::string& value) { return std::string(1, static_cast<char>(code)) + value + "\r\n"; }
 
@@ -96,7 +100,7 @@ std::string Quiet(int count) {
   return s;
 }
 
-TEST(BlockSearch, TrickyListsGiveThePlainResults) {
+TEST_P(BlockSearchAt, TrickyListsGiveThePlainResults) {
   const std::string longValue(300, 'x');
   const std::string hugeValue(5000, 'y');
   const struct {
@@ -179,7 +183,7 @@ TEST(BlockSearch, TrickyListsGiveThePlainResults) {
 // Entries without a candidate are passed over up to a look-ahead; the entry
 // holding a term that runs past its end must still be walked, wherever the
 // edge falls in it.
-TEST(BlockSearch, TermAcrossTheLookAheadIsFound) {
+TEST_P(BlockSearchAt, TermAcrossTheLookAheadIsFound) {
   const std::string term = "FAR-AWAY-ARCHIVER";
   int withHits = 0;
   for (std::size_t pad = 0; pad < 90; ++pad) {
@@ -281,7 +285,7 @@ class RandomLists {
   std::mt19937 random_;
 };
 
-TEST(BlockSearch, RandomListsGiveThePlainResults) {
+TEST_P(BlockSearchAt, RandomListsGiveThePlainResults) {
   int withHits = 0;
   for (unsigned seed = 1; seed <= 500; ++seed) {
     RandomLists random(seed);
@@ -296,6 +300,8 @@ TEST(BlockSearch, RandomListsGiveThePlainResults) {
   // The random terms are drawn from the lists: most must hit something.
   EXPECT_GT(withHits, 500);
 }
+
+ZLX_AT_EACH_VECTOR_LEVEL(BlockSearchAt);
 
 }  // namespace
 }  // namespace zlx::test

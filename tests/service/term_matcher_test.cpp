@@ -8,8 +8,12 @@
 #include <random>
 #include <utility>
 
+#include "support/vector_levels.h"
+
 namespace zlx::test {
 namespace {
+
+class TermMatcherAt : public AtEachVectorLevel {};
 
 using Occurrences = std::vector<std::pair<std::size_t, unsigned>>;  // start, term
 
@@ -41,7 +45,7 @@ Occurrences Matched(const std::vector<std::string>& terms, const std::string& te
   return c.Seen;
 }
 
-TEST(TermMatcher, CaseOfLettersOnly) {
+TEST_P(TermMatcherAt, CaseOfLettersOnly) {
   const struct {
     std::vector<std::string> Terms;
     std::string Text;
@@ -57,7 +61,7 @@ TEST(TermMatcher, CaseOfLettersOnly) {
   for (const auto& c : cases) EXPECT_EQ(Matched(c.Terms, c.Text), c.Expected) << c.Text;
 }
 
-TEST(TermMatcher, RandomTermsAndTextsAsASubstringSearch) {
+TEST_P(TermMatcherAt, RandomTermsAndTextsAsASubstringSearch) {
   std::mt19937 random(5);
   auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   const std::string alphabet("jqJQ.\xe4\xc4 \0", 9);
@@ -87,7 +91,7 @@ TEST(TermMatcher, RandomTermsAndTextsAsASubstringSearch) {
 // AVX2), common ones (the skipping window), a few terms (the rarest bytes
 // compared), terms of one byte, terms sharing their first bytes, terms that
 // differ from the text only where folding bit 5 would make @ of ` or [ of {.
-TEST(TermMatcher, SetsOfUpTo300TermsAsASubstringSearch) {
+TEST_P(TermMatcherAt, SetsOfUpTo300TermsAsASubstringSearch) {
   std::mt19937 random(13);
   auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
   const std::string rare = "qxzjQXZJ@[`{^~", common = "etaoinsETAOINS .-", high = "\xe4\xc4\x80\xff";
@@ -131,10 +135,12 @@ TEST(TermMatcher, SetsOfUpTo300TermsAsASubstringSearch) {
   // Every way of finding candidates was taken (the places filter needs AVX2).
   EXPECT_GT(kinds[TermMatcher::Filter::Probes], 0);
   EXPECT_GT(kinds[TermMatcher::Filter::Window], 0);
-  if (__builtin_cpu_supports("avx2")) {
+  if (WidestVectors() >= VectorLevel::Avx2) {
     EXPECT_GT(kinds[TermMatcher::Filter::Places], 0);
   }
 }
+
+ZLX_AT_EACH_VECTOR_LEVEL(TermMatcherAt);
 
 }  // namespace
 }  // namespace zlx::test

@@ -1,0 +1,29 @@
+// What the processor offers the vector loops, asked once.
+#include "core/vectors.h"
+
+namespace zlx {
+
+namespace {
+
+VectorLevel ProcessorLevel() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+  if (!avx2) return VectorLevel::Sse2;
+  const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                      __builtin_cpu_supports("avx512vbmi");
+  return avx512 ? VectorLevel::Avx512 : VectorLevel::Avx2;
+#else
+  return VectorLevel::Sse2;
+#endif
+}
+
+const VectorLevel kProcessorLevel = ProcessorLevel();
+VectorLevel gLimit = VectorLevel::Avx512;
+
+}  // namespace
+
+VectorLevel WidestVectors() { return kProcessorLevel < gLimit ? kProcessorLevel : gLimit; }
+
+void LimitVectors(VectorLevel level) { gLimit = level; }
+
+}  // namespace zlx
