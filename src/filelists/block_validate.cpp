@@ -21,6 +21,7 @@
 #endif
 
 #include "core/text.h"
+#include "core/vectors.h"
 #include "filelists/format.h"
 
 namespace zlx {
@@ -42,11 +43,6 @@ constexpr std::size_t kReleaseStep = std::size_t{1} << 21;
 unsigned ByteMask(const char* p, char c) {
   return static_cast<unsigned>(
       _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(c))));
-}
-unsigned NonDigitMask(const char* p) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  return static_cast<unsigned>(_mm_movemask_epi8(
-      _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8('0')), _mm_cmpgt_epi8(v, _mm_set1_epi8('9')))));
 }
 #endif
 
@@ -107,8 +103,7 @@ __attribute__((target("avx2"))) std::size_t MapCrsWide(const char* data, std::si
 
 std::size_t MapCrs(const char* data, std::size_t from, std::size_t words, uint64_t* map) {
 #if defined(__x86_64__) && defined(__GNUC__)
-  static const bool wide = __builtin_cpu_supports("avx2");
-  if (wide) return MapCrsWide(data, from, words, map);
+  if (WidestVectors() >= VectorLevel::Avx2) return MapCrsWide(data, from, words, map);
 #endif
   return MapCrsPortable(data, from, words, map);
 }
@@ -334,15 +329,6 @@ void CheckMagicNames(BlockCheck& c) {
   }
 }
 
-// Whether the n bytes at p, n at most 16, are all decimal digits.
-bool AllDigits(const char* p, std::size_t n) {
-#if defined(__SSE2__)
-  return (NonDigitMask(p) & ((1u << n) - 1)) == 0;
-#else
-  return std::all_of(p, p + n, IsDigit);
-#endif
-}
-
 // The CRs of the block in order, from the map: each step clears the lowest
 // bit, so the walk from one line's end to the next is a few instructions
 // with no wait on the bytes between.
@@ -379,6 +365,80 @@ bool NameHasBlank(const char* p, std::size_t n) {
 // The two bytes at p, the first in the low byte.
 unsigned LineBreak(const char* p) { return static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8; }
 
+// The fixed bytes of a regular entry from the CR that ends its name to the
+// code of its description, for a length of n digits (1 to 15): CR LF, the
+// length code, n digits, CR LF, the date code, six digits, CR LF, the
+// description code; 15 + n bytes, at most 30.
+struct EntryShape {
+  alignas(16) char bytes[32];
+  uint32_t digits;  // bit i set where byte i is a digit
+  uint32_t bound;   // bit i set for the bytes of the shape
+};
+
+constexpr EntryShape MakeEntryShape(std::size_t n) {
+  EntryShape shape{};
+  std::size_t at = 0;
+  auto fixed = [&](int byte) { shape.bytes[at++] = static_cast<char>(byte); };
+  auto digits = [&](std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      shape.digits |= uint32_t{1} << at;
+      shape.bytes[at++] = '0';
+    }
+  };
+  fixed('\r'), fixed('\n'), fixed(LineFileLength), digits(n);
+  fixed('\r'), fixed('\n'), fixed(LineFileDate), digits(6);
+  fixed('\r'), fixed('\n'), fixed(LineDescription);
+  shape.bound = static_cast<uint32_t>((uint64_t{1} << at) - 1);
+  return shape;
+}
+
+constexpr std::size_t kShapeDigits = 15;
+
+struct EntryShapes {
+  EntryShape of[kShapeDigits + 1];
+  constexpr EntryShapes() : of{} {
+    for (std::size_t n = 1; n <= kShapeDigits; ++n) of[n] = MakeEntryShape(n);
+  }
+};
+constexpr EntryShapes kEntryShapes;
+
+// Whether the 32 bytes at p hold the shape of an entry whose length has n
+// digits: every fixed byte in place, a digit wherever the shape has one.
+bool HasEntryShape(const char* p, std::size_t n) {
+  const EntryShape& shape = kEntryShapes.of[n];
+#if defined(__SSE2__)
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  const __m128i wantA = _mm_load_si128(reinterpret_cast<const __m128i*>(shape.bytes));
+  const __m128i wantB = _mm_load_si128(reinterpret_cast<const __m128i*>(shape.bytes + 16));
+  auto digit = [](__m128i v) {
+    return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+  };
+  auto bits = [](__m128i low, __m128i high) {
+    return static_cast<uint32_t>(_mm_movemask_epi8(low)) | static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16;
+  };
+  const uint32_t same = bits(_mm_cmpeq_epi8(a, wantA), _mm_cmpeq_epi8(b, wantB));
+  const uint32_t digits = bits(digit(a), digit(b));
+#else
+  uint32_t same = 0, digits = 0;
+  for (unsigned i = 0; i < 32; ++i) {
+    if (p[i] == shape.bytes[i]) same |= uint32_t{1} << i;
+    if (IsDigit(p[i])) digits |= uint32_t{1} << i;
+  }
+#endif
+  const uint32_t held = (same & ~shape.digits) | (digits & shape.digits);
+  return (held & shape.bound) == shape.bound;
+}
+
+// Whether the six digits of a date at p have a month 01 to 12 and a day 01
+// to 31. Two digits read as a big-endian pair order as their number does.
+bool DateInRange(const char* p) {
+  auto pair = [&](int at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(p[at])) << 8 | static_cast<unsigned char>(p[at + 1]);
+  };
+  return pair(2) - 0x3031u <= 0x3132u - 0x3031u && pair(4) - 0x3031u <= 0x3331u - 0x3031u;
+}
+
 // Takes, in place, the run of file entries from the reader's position that
 // draw no message, and returns how many: each is four lines ended by CR LF
 // with the codes of a length, a date and a description; a name without a
@@ -407,17 +467,16 @@ long RegularEntries(BlockCheck& c) {
   };
   while (following == LineFileName) {
     const std::size_t name = p, nameEnd = crs.Next();
-    if (!lineEnd(name, nameEnd, LineFileLength) || NameHasBlank(d + name, nameEnd - name)) break;
+    if (nameEnd - name > kValueLimit || nameEnd + 2 >= end || NameHasBlank(d + name, nameEnd - name)) break;
+    // The length, the date and the line breaks between them in one step.
     const std::size_t length = nameEnd + 3, lengthEnd = crs.Next();
-    const std::size_t digits = lengthEnd - length;
-    if (!lineEnd(length, lengthEnd, LineFileDate) || digits == 0 || digits > 15 || !AllDigits(d + length, digits) ||
-        (d[length] == '0' && digits > 1))
+    const std::size_t digits = lengthEnd - length;  // wraps when the CR comes sooner
+    if (digits - 1 >= kShapeDigits || !HasEntryShape(d + nameEnd, digits) || (d[length] == '0' && digits > 1))
       break;
-    const std::size_t date = lengthEnd + 3, dateEnd = crs.Next();
-    if (dateEnd != date + 6 || !lineEnd(date, dateEnd, LineDescription) || !AllDigits(d + date, 6)) break;
-    const int month = (d[date + 2] - '0') * 10 + (d[date + 3] - '0');
-    const int day = (d[date + 4] - '0') * 10 + (d[date + 5] - '0');
-    if (month < 1 || month > 12 || day < 1 || day > 31) break;
+    // The shape puts the date's CR nine bytes on, and the description's
+    // code after it, inside the block unless the block ends sooner.
+    if (lengthEnd + 11 >= end || !DateInRange(d + lengthEnd + 3)) break;
+    const std::size_t dateEnd = crs.Next();
     const std::size_t description = dateEnd + 3, descriptionEnd = crs.Next();
     if (descriptionEnd - description > kValueLimit || descriptionEnd + 1 >= end || d[descriptionEnd + 1] != '\n')
       break;
