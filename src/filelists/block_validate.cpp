@@ -343,6 +343,11 @@ class CrCursor {
     bits_ &= bits_ - 1;
     return at;
   }
+  // Passes over the next CR, whose place is known.
+  void Skip() {
+    while (!bits_) bits_ = map_[++word_];
+    bits_ &= bits_ - 1;
+  }
 
  private:
   const uint64_t* map_;
@@ -354,7 +359,7 @@ class CrCursor {
 // block has kPadding bytes past its end).
 bool NameHasBlank(const char* p, std::size_t n) {
 #if defined(__SSE2__)
-  if (n <= 32) {
+  if (n <= 32) [[likely]] {
     const uint64_t bits = ByteMask(p, ' ') | uint64_t{ByteMask(p + 16, ' ')} << 16;
     return (bits & ((uint64_t{1} << n) - 1)) != 0;
   }
@@ -476,10 +481,17 @@ long RegularEntries(BlockCheck& c) {
     // The shape puts the date's CR nine bytes on, and the description's
     // code after it, inside the block unless the block ends sooner.
     if (lengthEnd + 11 >= end || !DateInRange(d + lengthEnd + 3)) break;
-    const std::size_t dateEnd = crs.Next();
-    const std::size_t description = dateEnd + 3, descriptionEnd = crs.Next();
-    if (descriptionEnd - description > kValueLimit || descriptionEnd + 1 >= end || d[descriptionEnd + 1] != '\n')
-      break;
+    crs.Skip();
+    const std::size_t description = lengthEnd + 12, descriptionEnd = crs.Next();
+    if (lineEnd(description, descriptionEnd, LineFileName)) [[likely]] {
+      // The common case: another file entry follows.
+      p = descriptionEnd + 3;
+      lines += 4;
+      ++taken;
+      continue;
+    }
+    if (descriptionEnd - description > kValueLimit) break;
+    if (descriptionEnd + 1 >= end || d[descriptionEnd + 1] != '\n') break;
     std::size_t next = descriptionEnd + 2;
     int code = kEndOfList;
     if (next < end) {
