@@ -416,8 +416,10 @@ bool HasEntryShape(const char* p, std::size_t n) {
   const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
   const __m128i wantA = _mm_load_si128(reinterpret_cast<const __m128i*>(shape.bytes));
   const __m128i wantB = _mm_load_si128(reinterpret_cast<const __m128i*>(shape.bytes + 16));
+  // Moved so that "0" to "9" are the ten smallest signed bytes: one compare.
   auto digit = [](__m128i v) {
-    return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+    return _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - '0'))),
+                          _mm_set1_epi8(static_cast<char>(0x80 + 10)));
   };
   auto bits = [](__m128i low, __m128i high) {
     return static_cast<uint32_t>(_mm_movemask_epi8(low)) | static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16;
