@@ -261,6 +261,7 @@ namespace {
 struct BlockCheck {
   BlockListReader& in;
   ValidationResult& result;
+  bool wide = WidestVectors() >= VectorLevel::Avx2;  // the walk's probes may be 32 bytes wide
   long line = 0;
   int code = 0;
 
@@ -375,7 +376,7 @@ unsigned LineBreak(const char* p) { return static_cast<unsigned char>(p[0]) | st
 // length code, n digits, CR LF, the date code, six digits, CR LF, the
 // description code; 15 + n bytes, at most 30.
 struct EntryShape {
-  alignas(16) char bytes[32];
+  alignas(32) char bytes[32];
   uint32_t digits;  // bit i set where byte i is a digit
   uint32_t bound;   // bit i set for the bytes of the shape
 };
@@ -437,6 +438,36 @@ bool HasEntryShape(const char* p, std::size_t n) {
   return (held & shape.bound) == shape.bound;
 }
 
+// The two probes of the walk over plain vectors, and over 32-byte ones where
+// the processor has them.
+struct NarrowProbes {
+  static bool NameHasBlank(const char* p, std::size_t n) { return zlx::NameHasBlank(p, n); }
+  static bool HasEntryShape(const char* p, std::size_t n) { return zlx::HasEntryShape(p, n); }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+struct WideProbes {
+  __attribute__((target("avx2"))) static bool NameHasBlank(const char* p, std::size_t n) {
+    if (n > 32) [[unlikely]]
+      return std::memchr(p, ' ', n) != nullptr;
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const uint64_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(' '))));
+    return (bits & ((uint64_t{1} << n) - 1)) != 0;
+  }
+  __attribute__((target("avx2"))) static bool HasEntryShape(const char* p, std::size_t n) {
+    const EntryShape& shape = kEntryShapes.of[n];
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i want = _mm256_load_si256(reinterpret_cast<const __m256i*>(shape.bytes));
+    const __m256i moved = _mm256_add_epi8(v, _mm256_set1_epi8(static_cast<char>(0x80 - '0')));
+    const uint32_t same = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, want)));
+    const uint32_t digits = static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0x80 + 10)), moved)));
+    const uint32_t held = (same & ~shape.digits) | (digits & shape.digits);
+    return (held & shape.bound) == shape.bound;
+  }
+};
+#endif
+
 // Whether the six digits of a date at p have a month 01 to 12 and a day 01
 // to 31. Two digits read as a big-endian pair order as their number does.
 bool DateInRange(const char* p) {
@@ -459,7 +490,8 @@ bool DateInRange(const char* p) {
 // simple section line between two entries (its value is not examined, a file
 // entry follows) is taken with them. The line count and the code are those
 // after the last line taken.
-long RegularEntries(BlockCheck& c) {
+template <typename Probes>
+[[gnu::always_inline]] inline long WalkRegularEntries(BlockCheck& c) {
   const BlockListReader& in = c.in;
   const char* d = in.Data();
   const std::size_t end = in.End();
@@ -474,11 +506,11 @@ long RegularEntries(BlockCheck& c) {
   };
   while (following == LineFileName) {
     const std::size_t name = p, nameEnd = crs.Next();
-    if (nameEnd - name > kValueLimit || nameEnd + 2 >= end || NameHasBlank(d + name, nameEnd - name)) break;
+    if (nameEnd - name > kValueLimit || nameEnd + 2 >= end || Probes::NameHasBlank(d + name, nameEnd - name)) break;
     // The length, the date and the line breaks between them in one step.
     const std::size_t length = nameEnd + 3, lengthEnd = crs.Next();
     const std::size_t digits = lengthEnd - length;  // wraps when the CR comes sooner
-    if (digits - 1 >= kShapeDigits || !HasEntryShape(d + nameEnd, digits) || (d[length] == '0' && digits > 1))
+    if (digits - 1 >= kShapeDigits || !Probes::HasEntryShape(d + nameEnd, digits) || (d[length] == '0' && digits > 1))
       break;
     // The shape puts the date's CR nine bytes on, and the description's
     // code after it, inside the block unless the block ends sooner.
@@ -521,6 +553,19 @@ long RegularEntries(BlockCheck& c) {
   c.code = following;
   c.line += lines;
   return taken;
+}
+
+long RegularEntriesNarrow(BlockCheck& c) { return WalkRegularEntries<NarrowProbes>(c); }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) long RegularEntriesWide(BlockCheck& c) { return WalkRegularEntries<WideProbes>(c); }
+#endif
+
+long RegularEntries(BlockCheck& c) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (c.wide) return RegularEntriesWide(c);
+#endif
+  return RegularEntriesNarrow(c);
 }
 
 // One file entry, starting at the line taken as its file name; ends with the
