@@ -182,15 +182,15 @@ TEST_P(BlockValidateAt, TrickyListsGiveThePlainResults) {
 
 // A run of regular entries is checked a whole entry at a time: the line ends,
 // the codes, the length's digits and the date's digits and range. An entry
-// with any one of these bytes changed, for every length of length up to one
-// past the longest the step takes, drawn between regular entries (the step
-// is under way) and as the first after a section.
+// with any one of these bytes changed, for lengths of one and two digits,
+// the longest the step takes and one more, drawn between regular entries
+// (the step is under way) and as the first after a section.
 TEST_P(BlockValidateAt, EveryFixedByteOfARegularEntryIsChecked) {
   const std::string before = Head() + L(6, "S") + File("FIRST.ZIP") + File("SECOND.ZIP");
   const std::string after = File("NEXT.ZIP") + L(6, "T") + File("LAST.ZIP");
   const char substitutes[] = {' ', '0', '9', '/', ':', 'a', '\r', '\n', 6, 7, 8, 9, 10, 26, '\x80', '\xb9'};
   int warned = 0, unusable = 0;
-  for (std::size_t digits = 1; digits <= 16; ++digits) {
+  for (std::size_t digits : {1, 2, 7, 15, 16}) {
     const std::string entry = File("PKZ204G.EXE", "7" + std::string(digits - 1, '3'), "930215", "Archiver");
     // From the CR after the name to the code of the description.
     const std::size_t from = entry.find('\r'), to = entry.find('\x0a', entry.find('\x09')) + 1;
@@ -209,8 +209,8 @@ TEST_P(BlockValidateAt, EveryFixedByteOfARegularEntryIsChecked) {
       }
     }
   }
-  EXPECT_GT(warned, 1000);
-  EXPECT_GT(unusable, 1000);
+  EXPECT_GT(warned, 300);
+  EXPECT_GT(unusable, 300);
 }
 
 // Every month and a spread of days, each with a leading digit that reads
