@@ -1,9 +1,12 @@
 // Fuzz target: the block check of a file list against the line-by-line check
 // on any bytes; a difference in a message, the verdict or the AKAs aborts.
-// Input: a byte b (the block is 516 + b * 8 bytes), then the list.
+// Input: a byte b (the block is 516 + b * 8 bytes; the vector loops used are
+// the narrowest for b / 2 % 3 == 0, the next for 1 and the widest for 2, at
+// most what the processor has), then the list.
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/vectors.h"
 #include "filelists/block_validate.h"
 #include "fuzz_station.h"
 
@@ -21,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   zlx::fuzz::Station s;
   s.run.config.ForcePhone = data[0] % 2 == 0;
+  zlx::LimitVectors(static_cast<zlx::VectorLevel>(data[0] / 2 % 3));
   s.disk.Put("netfiles/0118C001.asf", zlx::fuzz::Bytes(data + 1, size - 1));
   const zlx::ValidationResult plain = zlx::PlainValidateFileList(s.run, "0118C001");
   zlx::BlockValidator validator(zlx::ValidateSizes{516 + std::size_t{data[0]} * 8});

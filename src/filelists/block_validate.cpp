@@ -21,6 +21,7 @@
 #endif
 
 #include "core/text.h"
+#include "core/vectors.h"
 #include "filelists/format.h"
 
 namespace zlx {
@@ -42,11 +43,6 @@ constexpr std::size_t kReleaseStep = std::size_t{1} << 21;
 unsigned ByteMask(const char* p, char c) {
   return static_cast<unsigned>(
       _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(c))));
-}
-unsigned NonDigitMask(const char* p) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  return static_cast<unsigned>(_mm_movemask_epi8(
-      _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8('0')), _mm_cmpgt_epi8(v, _mm_set1_epi8('9')))));
 }
 #endif
 
@@ -107,8 +103,7 @@ __attribute__((target("avx2"))) std::size_t MapCrsWide(const char* data, std::si
 
 std::size_t MapCrs(const char* data, std::size_t from, std::size_t words, uint64_t* map) {
 #if defined(__x86_64__) && defined(__GNUC__)
-  static const bool wide = __builtin_cpu_supports("avx2");
-  if (wide) return MapCrsWide(data, from, words, map);
+  if (WidestVectors() >= VectorLevel::Avx2) return MapCrsWide(data, from, words, map);
 #endif
   return MapCrsPortable(data, from, words, map);
 }
@@ -266,6 +261,7 @@ namespace {
 struct BlockCheck {
   BlockListReader& in;
   ValidationResult& result;
+  bool wide = WidestVectors() >= VectorLevel::Avx2;  // the walk's probes may be 32 bytes wide
   long line = 0;
   int code = 0;
 
@@ -334,15 +330,6 @@ void CheckMagicNames(BlockCheck& c) {
   }
 }
 
-// Whether the n bytes at p, n at most 16, are all decimal digits.
-bool AllDigits(const char* p, std::size_t n) {
-#if defined(__SSE2__)
-  return (NonDigitMask(p) & ((1u << n) - 1)) == 0;
-#else
-  return std::all_of(p, p + n, IsDigit);
-#endif
-}
-
 // The CRs of the block in order, from the map: each step clears the lowest
 // bit, so the walk from one line's end to the next is a few instructions
 // with no wait on the bytes between.
@@ -357,6 +344,11 @@ class CrCursor {
     bits_ &= bits_ - 1;
     return at;
   }
+  // Passes over the next CR, whose place is known.
+  void Skip() {
+    while (!bits_) bits_ = map_[++word_];
+    bits_ &= bits_ - 1;
+  }
 
  private:
   const uint64_t* map_;
@@ -368,7 +360,7 @@ class CrCursor {
 // block has kPadding bytes past its end).
 bool NameHasBlank(const char* p, std::size_t n) {
 #if defined(__SSE2__)
-  if (n <= 32) {
+  if (n <= 32) [[likely]] {
     const uint64_t bits = ByteMask(p, ' ') | uint64_t{ByteMask(p + 16, ' ')} << 16;
     return (bits & ((uint64_t{1} << n) - 1)) != 0;
   }
@@ -378,6 +370,112 @@ bool NameHasBlank(const char* p, std::size_t n) {
 
 // The two bytes at p, the first in the low byte.
 unsigned LineBreak(const char* p) { return static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8; }
+
+// The fixed bytes of a regular entry from the CR that ends its name to the
+// code of its description, for a length of n digits (1 to 15): CR LF, the
+// length code, n digits, CR LF, the date code, six digits, CR LF, the
+// description code; 15 + n bytes, at most 30.
+struct EntryShape {
+  alignas(32) char bytes[32];
+  uint32_t digits;  // bit i set where byte i is a digit
+  uint32_t bound;   // bit i set for the bytes of the shape
+};
+
+constexpr EntryShape MakeEntryShape(std::size_t n) {
+  EntryShape shape{};
+  std::size_t at = 0;
+  auto fixed = [&](int byte) { shape.bytes[at++] = static_cast<char>(byte); };
+  auto digits = [&](std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      shape.digits |= uint32_t{1} << at;
+      shape.bytes[at++] = '0';
+    }
+  };
+  fixed('\r'), fixed('\n'), fixed(LineFileLength), digits(n);
+  fixed('\r'), fixed('\n'), fixed(LineFileDate), digits(6);
+  fixed('\r'), fixed('\n'), fixed(LineDescription);
+  shape.bound = static_cast<uint32_t>((uint64_t{1} << at) - 1);
+  return shape;
+}
+
+constexpr std::size_t kShapeDigits = 15;
+
+struct EntryShapes {
+  EntryShape of[kShapeDigits + 1];
+  constexpr EntryShapes() : of{} {
+    for (std::size_t n = 1; n <= kShapeDigits; ++n) of[n] = MakeEntryShape(n);
+  }
+};
+constexpr EntryShapes kEntryShapes;
+
+// Whether the 32 bytes at p hold the shape of an entry whose length has n
+// digits: every fixed byte in place, a digit wherever the shape has one.
+bool HasEntryShape(const char* p, std::size_t n) {
+  const EntryShape& shape = kEntryShapes.of[n];
+#if defined(__SSE2__)
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  const __m128i wantA = _mm_load_si128(reinterpret_cast<const __m128i*>(shape.bytes));
+  const __m128i wantB = _mm_load_si128(reinterpret_cast<const __m128i*>(shape.bytes + 16));
+  // Moved so that "0" to "9" are the ten smallest signed bytes: one compare.
+  auto digit = [](__m128i v) {
+    return _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - '0'))),
+                          _mm_set1_epi8(static_cast<char>(0x80 + 10)));
+  };
+  auto bits = [](__m128i low, __m128i high) {
+    return static_cast<uint32_t>(_mm_movemask_epi8(low)) | static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16;
+  };
+  const uint32_t same = bits(_mm_cmpeq_epi8(a, wantA), _mm_cmpeq_epi8(b, wantB));
+  const uint32_t digits = bits(digit(a), digit(b));
+#else
+  uint32_t same = 0, digits = 0;
+  for (unsigned i = 0; i < 32; ++i) {
+    if (p[i] == shape.bytes[i]) same |= uint32_t{1} << i;
+    if (IsDigit(p[i])) digits |= uint32_t{1} << i;
+  }
+#endif
+  const uint32_t held = (same & ~shape.digits) | (digits & shape.digits);
+  return (held & shape.bound) == shape.bound;
+}
+
+// The two probes of the walk over plain vectors, and over 32-byte ones where
+// the processor has them.
+struct NarrowProbes {
+  static bool NameHasBlank(const char* p, std::size_t n) { return zlx::NameHasBlank(p, n); }
+  static bool HasEntryShape(const char* p, std::size_t n) { return zlx::HasEntryShape(p, n); }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+struct WideProbes {
+  __attribute__((target("avx2"))) static bool NameHasBlank(const char* p, std::size_t n) {
+    if (n > 32) [[unlikely]]
+      return std::memchr(p, ' ', n) != nullptr;
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const uint64_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(' '))));
+    return (bits & ((uint64_t{1} << n) - 1)) != 0;
+  }
+  __attribute__((target("avx2"))) static bool HasEntryShape(const char* p, std::size_t n) {
+    const EntryShape& shape = kEntryShapes.of[n];
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i want = _mm256_load_si256(reinterpret_cast<const __m256i*>(shape.bytes));
+    const __m256i moved = _mm256_add_epi8(v, _mm256_set1_epi8(static_cast<char>(0x80 - '0')));
+    const uint32_t same = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, want)));
+    const uint32_t digits = static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0x80 + 10)), moved)));
+    const uint32_t held = (same & ~shape.digits) | (digits & shape.digits);
+    return (held & shape.bound) == shape.bound;
+  }
+};
+#endif
+
+// Whether the six digits of a date at p have a month 01 to 12 and a day 01
+// to 31. Two digits read as a big-endian pair order as their number does.
+bool DateInRange(const char* p) {
+  auto pair = [&](int at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(p[at])) << 8 | static_cast<unsigned char>(p[at + 1]);
+  };
+  return pair(2) - 0x3031u <= 0x3132u - 0x3031u && pair(4) - 0x3031u <= 0x3331u - 0x3031u;
+}
 
 // Takes, in place, the run of file entries from the reader's position that
 // draw no message, and returns how many: each is four lines ended by CR LF
@@ -392,7 +490,8 @@ unsigned LineBreak(const char* p) { return static_cast<unsigned char>(p[0]) | st
 // simple section line between two entries (its value is not examined, a file
 // entry follows) is taken with them. The line count and the code are those
 // after the last line taken.
-long RegularEntries(BlockCheck& c) {
+template <typename Probes>
+[[gnu::always_inline]] inline long WalkRegularEntries(BlockCheck& c) {
   const BlockListReader& in = c.in;
   const char* d = in.Data();
   const std::size_t end = in.End();
@@ -407,20 +506,26 @@ long RegularEntries(BlockCheck& c) {
   };
   while (following == LineFileName) {
     const std::size_t name = p, nameEnd = crs.Next();
-    if (!lineEnd(name, nameEnd, LineFileLength) || NameHasBlank(d + name, nameEnd - name)) break;
+    if (nameEnd - name > kValueLimit || nameEnd + 2 >= end || Probes::NameHasBlank(d + name, nameEnd - name)) break;
+    // The length, the date and the line breaks between them in one step.
     const std::size_t length = nameEnd + 3, lengthEnd = crs.Next();
-    const std::size_t digits = lengthEnd - length;
-    if (!lineEnd(length, lengthEnd, LineFileDate) || digits == 0 || digits > 15 || !AllDigits(d + length, digits) ||
-        (d[length] == '0' && digits > 1))
+    const std::size_t digits = lengthEnd - length;  // wraps when the CR comes sooner
+    if (digits - 1 >= kShapeDigits || !Probes::HasEntryShape(d + nameEnd, digits) || (d[length] == '0' && digits > 1))
       break;
-    const std::size_t date = lengthEnd + 3, dateEnd = crs.Next();
-    if (dateEnd != date + 6 || !lineEnd(date, dateEnd, LineDescription) || !AllDigits(d + date, 6)) break;
-    const int month = (d[date + 2] - '0') * 10 + (d[date + 3] - '0');
-    const int day = (d[date + 4] - '0') * 10 + (d[date + 5] - '0');
-    if (month < 1 || month > 12 || day < 1 || day > 31) break;
-    const std::size_t description = dateEnd + 3, descriptionEnd = crs.Next();
-    if (descriptionEnd - description > kValueLimit || descriptionEnd + 1 >= end || d[descriptionEnd + 1] != '\n')
-      break;
+    // The shape puts the date's CR nine bytes on, and the description's
+    // code after it, inside the block unless the block ends sooner.
+    if (lengthEnd + 11 >= end || !DateInRange(d + lengthEnd + 3)) break;
+    crs.Skip();
+    const std::size_t description = lengthEnd + 12, descriptionEnd = crs.Next();
+    if (lineEnd(description, descriptionEnd, LineFileName)) [[likely]] {
+      // The common case: another file entry follows.
+      p = descriptionEnd + 3;
+      lines += 4;
+      ++taken;
+      continue;
+    }
+    if (descriptionEnd - description > kValueLimit) break;
+    if (descriptionEnd + 1 >= end || d[descriptionEnd + 1] != '\n') break;
     std::size_t next = descriptionEnd + 2;
     int code = kEndOfList;
     if (next < end) {
@@ -448,6 +553,19 @@ long RegularEntries(BlockCheck& c) {
   c.code = following;
   c.line += lines;
   return taken;
+}
+
+long RegularEntriesNarrow(BlockCheck& c) { return WalkRegularEntries<NarrowProbes>(c); }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) long RegularEntriesWide(BlockCheck& c) { return WalkRegularEntries<WideProbes>(c); }
+#endif
+
+long RegularEntries(BlockCheck& c) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (c.wide) return RegularEntriesWide(c);
+#endif
+  return RegularEntriesNarrow(c);
 }
 
 // One file entry, starting at the line taken as its file name; ends with the

@@ -16,9 +16,14 @@
 #include "support/fixed_clock.h"
 #include "support/memory_disk.h"
 #include "support/temp_dir.h"
+#include "support/vector_levels.h"
 
 namespace zlx::test {
 namespace {
+
+// The map of the list's line ends is made with the widest vectors the
+// processor has; every level it has is run.
+class BlockValidateAt : public AtEachVectorLevel {};
 
 std::string L(int code, const std::string& value) { return std::string(1, static_cast<char>(code)) + value + "\r\n"; }
 
@@ -76,7 +81,7 @@ std::string Kind(const std::string& message) {
   return message.substr(0, at);
 }
 
-TEST(BlockValidate, TrickyListsGiveThePlainResults) {
+TEST_P(BlockValidateAt, TrickyListsGiveThePlainResults) {
   const std::string section = L(6, "Utilities");
   const std::string v255(255, 'v'), v256(256, 'v'), v300(300, 'v');
   std::string manyWarnings = Head() + section;
@@ -175,10 +180,64 @@ TEST(BlockValidate, TrickyListsGiveThePlainResults) {
   EXPECT_TRUE(sawUsableWarned);
 }
 
+// A run of regular entries is checked a whole entry at a time: the line ends,
+// the codes, the length's digits and the date's digits and range. An entry
+// with any one of these bytes changed, for lengths of one and two digits,
+// the longest the step takes and one more, drawn between regular entries
+// (the step is under way) and as the first after a section.
+TEST_P(BlockValidateAt, EveryFixedByteOfARegularEntryIsChecked) {
+  const std::string before = Head() + L(6, "S") + File("FIRST.ZIP") + File("SECOND.ZIP");
+  const std::string after = File("NEXT.ZIP") + L(6, "T") + File("LAST.ZIP");
+  const char substitutes[] = {' ', '0', '9', '/', ':', 'a', '\r', '\n', 6, 7, 8, 9, 10, 26, '\x80', '\xb9'};
+  int warned = 0, unusable = 0;
+  for (std::size_t digits : {1, 2, 7, 15, 16}) {
+    const std::string entry = File("PKZ204G.EXE", "7" + std::string(digits - 1, '3'), "930215", "Archiver");
+    // From the CR after the name to the code of the description.
+    const std::size_t from = entry.find('\r'), to = entry.find('\x0a', entry.find('\x09')) + 1;
+    for (std::size_t at = from; at <= to; ++at) {
+      for (char c : substitutes) {
+        if (entry[at] == c) continue;
+        std::string changed = entry;
+        changed[at] = c;
+        const std::string label = std::to_string(digits) + " digits, byte " + std::to_string(at) + " = " +
+                                  std::to_string(static_cast<unsigned char>(c));
+        ValidationResult plain = ExpectSame(before + changed + after, 1 << 18, label + " in a run");
+        ExpectSame(Head() + L(6, "S") + changed + after, 1 << 18, label + " after a section");
+        warned += !plain.Unusable && !plain.Messages.empty();
+        unusable += plain.Unusable;
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+  EXPECT_GT(warned, 300);
+  EXPECT_GT(unusable, 300);
+}
+
+// Every month and a spread of days, each with a leading digit that reads
+// as the pair does; and lengths with a non-digit or a leading zero.
+TEST_P(BlockValidateAt, DatesAndLengthsAtTheirBoundsGiveThePlainResults) {
+  std::string dates = Head() + L(6, "S");
+  for (int month = 0; month <= 19; ++month)
+    for (const char* day : {"00", "01", "09", "10", "19", "20", "29", "30", "31", "32", "39", "40", "99", "0/", "3:"})
+      dates += File("A.ZIP", "1", "93" + std::string(1, static_cast<char>('0' + month / 10)) +
+                                      static_cast<char>('0' + month % 10) + day);
+  for (const char* month : {"/1", ":1", "1/", "1:", "0/", "2/"}) dates += File("B.ZIP", "1", std::string("93") + month + "15");
+  std::string lengths = Head() + L(6, "S");
+  for (const char* length : {"0", "00", "01", "10", "1a4", "12 4", "1234/", ":123", "123456789012345", "1234567890123456",
+                             "000000000000000", "100000000000000", "65536", "9\x80"})
+    lengths += File("C.ZIP", length);
+  for (std::size_t block : {kSmallBlock, std::size_t{1} << 18}) {
+    ValidationResult plain = ExpectSame(dates, block, "dates block " + std::to_string(block));
+    EXPECT_FALSE(plain.Messages.empty());
+    plain = ExpectSame(lengths, block, "lengths block " + std::to_string(block));
+    EXPECT_FALSE(plain.Messages.empty());
+  }
+}
+
 // A list whose tricky bytes (a CR without LF, a section, a cut value, an
 // entry that draws a warning) are moved across the block's edge one byte at
 // a time: wherever the block cuts an entry or a line, the check agrees.
-TEST(BlockValidate, EveryPlaceOfTheBlockEdgeGivesThePlainResults) {
+TEST_P(BlockValidateAt, EveryPlaceOfTheBlockEdgeGivesThePlainResults) {
   const std::string tricky = File("A") + "\x07" "B\r\x08" "1\r\x09" "930201\r\x0a" "d\r" + L(6, "S") + File("C") +
                              File("D", "1", "9302") + File(std::string(300, 'n')) + File("E");
   for (std::size_t shift = 0; shift < 2 * kSmallBlock; ++shift) {
@@ -201,7 +260,7 @@ std::string ListOfSize(std::size_t n) {
 
 // Lists of about one block: the last block lies in the view or is copied
 // beside it, and the vector steps never look past the list's end.
-TEST(BlockValidate, ListsOfAboutOneBlockGiveThePlainResults) {
+TEST_P(BlockValidateAt, ListsOfAboutOneBlockGiveThePlainResults) {
   for (std::size_t block : {kSmallBlock, std::size_t{4096}})
     for (std::size_t n : {block - 1, block, block + 1, block + 63, block + 64, block + 65, 2 * block})
       ExpectSame(ListOfSize(n), block, "block " + std::to_string(block) + " size " + std::to_string(n));
@@ -209,7 +268,7 @@ TEST(BlockValidate, ListsOfAboutOneBlockGiveThePlainResults) {
 
 // On the real disk the list is mapped: lists of a whole number of pages (no
 // byte to spare past the end) and an empty one.
-TEST(BlockValidate, MappedListsGiveThePlainResults) {
+TEST_P(BlockValidateAt, MappedListsGiveThePlainResults) {
   TempDir dir;
   RealDisk disk(dir.Path());
   FixedClock clock(DosDateTime{2026, 12, 22, 12, 0, 0});
@@ -270,7 +329,7 @@ class RandomLists {
     for (int sections = Below(4); sections >= 0; --sections) {
       s += L(6, Value());
       for (int f = Below(20); f > 0; --f) {
-        s += L(7, Chance(90) ? Name() : Value()) + L(8, Chance(90) ? Number(100000) : Value()) +
+        s += L(7, Chance(90) ? Name() : Value()) + L(8, Chance(90) ? Length() : Value()) +
              L(9, Chance(90) ? Date() : Value()) + L(10, Value());
         if (Chance(6)) s += Fault();
       }
@@ -286,6 +345,14 @@ class RandomLists {
   std::string Name() {
     std::string n;
     for (int i = 1 + Below(Chance(90) ? 12 : 40); i > 0; --i) n += static_cast<char>('A' + Below(26));
+    return n;
+  }
+
+  // Mostly short lengths, now and then one of up to 18 digits.
+  std::string Length() {
+    if (!Chance(10)) return Number(100000);
+    std::string n = std::to_string(1 + Below(9));
+    for (int i = Below(18); i > 0; --i) n += static_cast<char>('0' + Below(10));
     return n;
   }
 
@@ -328,7 +395,7 @@ class RandomLists {
   std::mt19937 random_;
 };
 
-TEST(BlockValidate, RandomListsGiveThePlainResults) {
+TEST_P(BlockValidateAt, RandomListsGiveThePlainResults) {
   int unusable = 0, warnedOnly = 0;
   for (unsigned seed = 1; seed <= 400; ++seed) {
     RandomLists random(seed);
@@ -344,6 +411,8 @@ TEST(BlockValidate, RandomListsGiveThePlainResults) {
   EXPECT_GT(unusable, 50);
   EXPECT_GT(warnedOnly, 20);
 }
+
+ZLX_AT_EACH_VECTOR_LEVEL(BlockValidateAt);
 
 }  // namespace
 }  // namespace zlx::test
