@@ -111,7 +111,7 @@ struct NodeBuffers {
 // the site before.
 struct RenderedNode {
   NodeSummary Summary;
-  NodeBuffers Made;  // Page and Json filled; List and Records hold memory to be used again
+  NodeBuffers Made;  // Json filled, the rest given back to the worker that made it
   std::string IndexPiece;
   std::optional<NodeRecord> Kept;  // where the node's JSON and index piece lie in the old files, when kept
 };
@@ -137,10 +137,33 @@ RenderedNode Render(HeldList list, NodeBuffers buffers, Run& run, Disk& disk, co
 // every buffer as large as theirs.
 constexpr std::size_t kKeptBufferBytes = std::size_t{8} << 20;
 
-void Keep(std::vector<NodeBuffers>& spare, NodeBuffers&& buffers) {
+void Trim(NodeBuffers& buffers) {
   for (std::string* s : {&buffers.List, &buffers.Page, &buffers.Json, &buffers.Records})
     if (s->capacity() > kKeptBufferBytes) std::string().swap(*s);
+}
+
+void Keep(std::vector<NodeBuffers>& spare, NodeBuffers&& buffers) {
+  Trim(buffers);
   spare.push_back(std::move(buffers));
+}
+
+// A worker's own buffers: the list as read, the page and the index records
+// go no further than the worker that makes the node, so they serve its next
+// node (only the JSON waits for its turn in catalogue.json). Fewer buffers
+// in all: fewer fresh pages to fault in and clear.
+thread_local NodeBuffers t_workerBuffers;
+
+RenderedNode RenderOnWorker(const std::string& listName, std::size_t bytes, std::string json, Run& run, Disk& disk,
+                            const std::string& staging, const SiteFacts& site) {
+  NodeBuffers buffers = std::move(t_workerBuffers);
+  buffers.Json = std::move(json);
+  HeldList held = LoadList(disk, run.config, listName, std::move(buffers.List), bytes);
+  RenderedNode made = Render(std::move(held), std::move(buffers), run, disk, staging, site);
+  t_workerBuffers.List = std::move(made.Made.List);
+  t_workerBuffers.Page = std::move(made.Made.Page);
+  t_workerBuffers.Records = std::move(made.Made.Records);
+  Trim(t_workerBuffers);
+  return made;
 }
 
 // The processors this process may run on (fewer than the machine's when
@@ -535,9 +558,8 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
       const DirectoryEntry* list = FactsOf(facts, listName);
       const std::size_t bytes = list ? list->Size : 0;
       heldBytes += bytes;
-      auto make = [&listName, bytes, buffers = std::move(buffers), &site, &run, &disk, &staging]() mutable {
-        HeldList held = LoadList(disk, run.config, listName, std::move(buffers.List), bytes);
-        return Render(std::move(held), std::move(buffers), run, disk, staging, site);
+      auto make = [&listName, bytes, json = std::move(buffers.Json), &site, &run, &disk, &staging]() mutable {
+        return RenderOnWorker(listName, bytes, std::move(json), run, disk, staging, site);
       };
       inFlight.push_back({workers.Hand(std::move(make)), bytes});
     }
