@@ -452,15 +452,15 @@ class HeldSite {
           // not held: its removal gives its pages back itself
         }
   }
+  // The last held go first: catalogue.json and the index, the largest files
+  // by far, each on a worker of its own while the others take the pages.
   void LetGo(Workers& workers) {
-    const std::size_t parts = 16, each = (handles_.size() + parts - 1) / parts;
     std::vector<std::future<void>> done;
-    for (std::size_t from = 0; from < handles_.size(); from += each) {
-      auto part = std::make_shared<std::vector<std::unique_ptr<ReadHandle>>>();
-      for (std::size_t i = from; i < std::min(handles_.size(), from + each); ++i) part->push_back(std::move(handles_[i]));
-      done.push_back(workers.Hand([part] { part->clear(); }));
+    while (!handles_.empty()) {
+      std::shared_ptr<ReadHandle> handle = std::move(handles_.back());
+      handles_.pop_back();
+      done.push_back(workers.Hand([handle = std::move(handle)]() mutable { handle.reset(); }));
     }
-    handles_.clear();
     for (std::future<void>& f : done) f.get();
   }
 
