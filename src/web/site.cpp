@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <tuple>
 
@@ -440,17 +441,20 @@ class Workers {
 // removed file's pages are given back to the system when its last name and
 // handle go: with the handles held, removing the old site only takes the
 // names away, one call after the other, and the pages of its 170 MB go back
-// as the handles are let go side by side on the workers.
+// as the handles are let go side by side on the workers. The pages linked
+// into the new site keep their pages anyway and are not held. Holding is
+// only for speed: a file that cannot be held is removed as it would be.
 class HeldSite {
  public:
-  HeldSite(Disk& disk, const std::string& dir) {
-    if (FileMissing(disk, dir) || !IsSite(disk, dir)) return;
-    for (const char* ext : kSiteExtensions)
-      for (const std::string& name : disk.ListFiles(dir, ext)) try {
-          handles_.push_back(disk.OpenRead(JoinPath(dir, name)));
-        } catch (const DosError&) {
-          // not held: its removal gives its pages back itself
-        }
+  HeldSite() = default;
+  HeldSite(Disk& disk, const std::string& dir, const std::set<std::string>& linked) {
+    try {
+      if (FileMissing(disk, dir) || !IsSite(disk, dir)) return;
+      for (const char* ext : kSiteExtensions)
+        for (const std::string& name : disk.ListFiles(dir, ext))
+          if (!linked.count(UpperCase(name))) Hold(disk, JoinPath(dir, name));
+    } catch (const DosError&) {
+    }
   }
   // The last held go first: catalogue.json and the index, the largest files
   // by far, each on a worker of its own while the others take the pages.
@@ -465,6 +469,12 @@ class HeldSite {
   }
 
  private:
+  void Hold(Disk& disk, const std::string& path) {
+    try {
+      handles_.push_back(disk.OpenRead(path));
+    } catch (const DosError&) {
+    }
+  }
   std::vector<std::unique_ptr<ReadHandle>> handles_;
 };
 
@@ -516,6 +526,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   const std::size_t window = 8 * std::max(2u, Processors());
   constexpr std::size_t kHeldBytesLimit = std::size_t{128} << 20;
   std::size_t heldBytes = 0;
+  std::set<std::string> linked;  // the upper-case names of the pages kept by a link
   Workers workers(std::max(1u, Processors()));  // last, so that it is gone before what its tasks use
   auto takeFront = [&] {
     RenderedNode r = inFlight.front().Result.get();
@@ -544,6 +555,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     if (const NodeRecord* kept = previous.Kept(listName);
         kept && LinkPage(disk, target, staging, PageNameOf(listName))) {
       run.Say("Unchanged " + path);
+      linked.insert(UpperCase(PageNameOf(listName)));
       inFlight.push_back({std::async(std::launch::deferred,
                                      [&shared, &listName, kept] { return KeptNode(shared, listName, *kept); }),
                           0});
@@ -565,8 +577,9 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     }
     while (inFlight.size() >= window || (heldBytes > kHeldBytesLimit && inFlight.size() > 1)) takeFront();
   }
-  // Every node is handed out: the site in place is held while the last are made.
-  HeldSite held(disk, target);
+  // Every node is handed out: the site in place is held, on a worker, while
+  // the last are made.
+  std::future<HeldSite> holding = workers.Hand([&disk, &target, &linked] { return HeldSite(disk, target, linked); });
   while (!inFlight.empty()) takeFront();
   json.Write(CatalogueJsonTail());
   state.JsonFileBytes = json.Written();
@@ -584,7 +597,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   disk.Rename(staging, target);
   if (replacing && !RemoveSite(disk, old))
     run.Say("Kept " + old + ": it holds files not written by zanderlox-web.");
-  held.LetGo(workers);
+  holding.get().LetGo(workers);
   return report;
 }
 
