@@ -2,12 +2,14 @@
 #include "web/site.h"
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -443,38 +445,48 @@ class Workers {
 // names away, one call after the other, and the pages of its 170 MB go back
 // as the handles are let go side by side on the workers. The pages linked
 // into the new site keep their pages anyway and are not held. Holding is
-// only for speed: a file that cannot be held is removed as it would be.
+// only for speed: a file that cannot be held is removed as it would be, and
+// no more are held than a quarter of the files the process may have open
+// (at most 256), so that the writing never runs short of handles.
 class HeldSite {
  public:
   HeldSite() = default;
-  HeldSite(Disk& disk, const std::string& dir, const std::set<std::string>& linked) {
+  HeldSite(Disk& disk, const std::string& dir, const std::set<std::string>& linked) : most_(MostHeld()) {
     try {
       if (FileMissing(disk, dir) || !IsSite(disk, dir)) return;
-      for (const char* ext : kSiteExtensions)
-        for (const std::string& name : disk.ListFiles(dir, ext))
+      // catalogue.json and the index first: the largest files by far.
+      for (auto ext = std::rbegin(kSiteExtensions); ext != std::rend(kSiteExtensions); ++ext)
+        for (const std::string& name : disk.ListFiles(dir, *ext))
           if (!linked.count(UpperCase(name))) Hold(disk, JoinPath(dir, name));
     } catch (const DosError&) {
     }
   }
-  // The last held go first: catalogue.json and the index, the largest files
-  // by far, each on a worker of its own while the others take the pages.
+  // The first held go first, each on a worker of its own while the others
+  // take the rest.
   void LetGo(Workers& workers) {
     std::vector<std::future<void>> done;
-    while (!handles_.empty()) {
-      std::shared_ptr<ReadHandle> handle = std::move(handles_.back());
-      handles_.pop_back();
+    for (std::unique_ptr<ReadHandle>& held : handles_) {
+      std::shared_ptr<ReadHandle> handle = std::move(held);
       done.push_back(workers.Hand([handle = std::move(handle)]() mutable { handle.reset(); }));
     }
+    handles_.clear();
     for (std::future<void>& f : done) f.get();
   }
 
  private:
+  static std::size_t MostHeld() {
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 256;
+    return std::min<std::size_t>(256, limit.rlim_cur / 4);
+  }
   void Hold(Disk& disk, const std::string& path) {
+    if (handles_.size() >= most_) return;
     try {
       handles_.push_back(disk.OpenRead(path));
     } catch (const DosError&) {
     }
   }
+  std::size_t most_ = 0;
   std::vector<std::unique_ptr<ReadHandle>> handles_;
 };
 

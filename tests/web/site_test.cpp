@@ -10,7 +10,10 @@
 #include <nlohmann/json.hpp>
 #endif
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <thread>
 
 #include "support/faulty_disk.h"
 #include "support/station.h"
@@ -240,6 +243,29 @@ TEST_P(SiteFaultTest, TheSiteIsEitherTheOldOneOrTheNewOneWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, SiteFaultTest, ::testing::ValuesIn(kFaultCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// More lists than the process may have files open: the site before is
+// replaced all the same (only some of its files are held open for a quick
+// removal, never all).
+TEST(SiteTest, ManyMoreListsThanOpenFilesAreWritten) {
+  const rlim_t open = 48 + 3 * std::max(1u, std::thread::hardware_concurrency());
+  Station s;
+  for (rlim_t i = 1; i <= open + 10; ++i) {
+    const std::string address = "1:300/" + std::to_string(i);
+    PutList(s.dir, address, test::SampleList(address, "Many"));
+  }
+  s.Write();
+  struct rlimit before {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  struct rlimit fewer = before;
+  fewer.rlim_cur = std::min(before.rlim_cur, open);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &fewer), 0);
+  const int code = test::CodeOf([&] { s.Write(CodePage::Cp437, true); });
+  setrlimit(RLIMIT_NOFILE, &before);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(s.dir.Exists("site/node-0112c001.html"));  // 1:300/1
+  EXPECT_FALSE(s.dir.Exists("site.old"));
+}
 
 // The files of a site in the station directory, by their names in it.
 std::map<std::string, std::string> SiteFiles(const TempDir& dir, const std::string& site) {
