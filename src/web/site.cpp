@@ -494,7 +494,8 @@ class HeldSite {
 
 SiteReport WriteSite(Run& run, const SiteOptions& options) {
   // Every file operation of the writing goes through one lock: the workers
-  // write their node pages while this thread reads the lists.
+  // read the lists and write the node pages while this thread writes
+  // catalogue.json and the index.
   LockedDisk disk(run.disk);
   Run shared(disk, run.clock, run.console);
   shared.config = run.config;
