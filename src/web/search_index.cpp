@@ -121,18 +121,28 @@ std::string IndexPiece(const WebNode& node, CodePage page, std::string& records)
   return DeflatedBase64(records);
 }
 
-std::vector<std::string_view> IndexScript(const std::string& settings, const std::vector<std::string>& pieces) {
+std::vector<std::string_view> IndexScriptHead(const std::string& settings) {
   static const std::string kHead = "// The search index of this site, written by zanderlox-web.\nZLX_INDEX = {";
-  static const std::string kSettingsEnd = ", ";
   std::vector<std::string_view> parts = {kHead, settings};
-  if (!settings.empty()) parts.push_back(kSettingsEnd);
+  if (!settings.empty()) parts.push_back(", ");
   parts.push_back("\"data\": [");
+  return parts;
+}
+
+std::string_view IndexScriptBefore(std::size_t i) { return i == 0 ? "\n\"" : ",\n\""; }
+
+std::string_view IndexScriptAfter() { return "\""; }
+
+std::string_view IndexScriptTail() { return "]};\n"; }
+
+std::vector<std::string_view> IndexScript(const std::string& settings, const std::vector<std::string>& pieces) {
+  std::vector<std::string_view> parts = IndexScriptHead(settings);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
-    parts.push_back(i == 0 ? "\n\"" : ",\n\"");
+    parts.push_back(IndexScriptBefore(i));
     parts.push_back(pieces[i]);
-    parts.push_back("\"");
+    parts.push_back(IndexScriptAfter());
   }
-  parts.push_back("]};\n");
+  parts.push_back(IndexScriptTail());
   return parts;
 }
 

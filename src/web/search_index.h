@@ -35,6 +35,14 @@ std::string IndexPiece(const WebNode& node, CodePage page, std::string& records)
 // body of a JSON object.
 std::vector<std::string_view> IndexScript(const std::string& settings, const std::vector<std::string>& pieces);
 
+// The same script written as the pieces come: the head, then for the piece
+// at position i (from 0) what goes before it, the piece and what goes after
+// it, then the tail. The parts of the head view settings.
+std::vector<std::string_view> IndexScriptHead(const std::string& settings);
+std::string_view IndexScriptBefore(std::size_t i);
+std::string_view IndexScriptAfter();
+std::string_view IndexScriptTail();
+
 // Standard base64 with padding.
 std::string Base64(std::string_view bytes);
 

@@ -2,14 +2,21 @@
 #include "web/site.h"
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
+#include <functional>
 #include <future>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
+#include <tuple>
 
 #include "core/text.h"
 #include "core/version.h"
@@ -107,7 +114,7 @@ struct NodeBuffers {
 // the site before.
 struct RenderedNode {
   NodeSummary Summary;
-  NodeBuffers Made;  // Page and Json filled; List and Records hold memory to be used again
+  NodeBuffers Made;  // Json filled, the rest given back to the worker that made it
   std::string IndexPiece;
   std::optional<NodeRecord> Kept;  // where the node's JSON and index piece lie in the old files, when kept
 };
@@ -133,10 +140,33 @@ RenderedNode Render(HeldList list, NodeBuffers buffers, Run& run, Disk& disk, co
 // every buffer as large as theirs.
 constexpr std::size_t kKeptBufferBytes = std::size_t{8} << 20;
 
-void Keep(std::vector<NodeBuffers>& spare, NodeBuffers&& buffers) {
+void Trim(NodeBuffers& buffers) {
   for (std::string* s : {&buffers.List, &buffers.Page, &buffers.Json, &buffers.Records})
     if (s->capacity() > kKeptBufferBytes) std::string().swap(*s);
+}
+
+void Keep(std::vector<NodeBuffers>& spare, NodeBuffers&& buffers) {
+  Trim(buffers);
   spare.push_back(std::move(buffers));
+}
+
+// A worker's own buffers: the list as read, the page and the index records
+// go no further than the worker that makes the node, so they serve its next
+// node (only the JSON waits for its turn in catalogue.json). Fewer buffers
+// in all: fewer fresh pages to fault in and clear.
+thread_local NodeBuffers t_workerBuffers;
+
+RenderedNode RenderOnWorker(const std::string& listName, std::size_t bytes, std::string json, Run& run, Disk& disk,
+                            const std::string& staging, const SiteFacts& site) {
+  NodeBuffers buffers = std::move(t_workerBuffers);
+  buffers.Json = std::move(json);
+  HeldList held = LoadList(disk, run.config, listName, std::move(buffers.List), bytes);
+  RenderedNode made = Render(std::move(held), std::move(buffers), run, disk, staging, site);
+  t_workerBuffers.List = std::move(made.Made.List);
+  t_workerBuffers.Page = std::move(made.Made.Page);
+  t_workerBuffers.Records = std::move(made.Made.Records);
+  Trim(t_workerBuffers);
+  return made;
 }
 
 // The processors this process may run on (fewer than the machine's when
@@ -321,40 +351,151 @@ SiteFacts StationFacts(const ServerConfig& config, CodePage page, const DosDateT
   return site;
 }
 
-// Writes search-index.js: the pieces made in this writing and the kept ones
-// from the old index, noting in state where each node's piece lies, for the
-// next writing to take it from. Gives the bytes written.
-std::size_t WriteIndex(Disk& disk, const std::string& path, const SiteFacts& site,
-                       const std::vector<std::string>& pieces, const std::vector<std::optional<NodeRecord>>& kept,
-                       const std::vector<NodeSummary>& nodes, PreviousSite& previous, SiteState& state) {
-  const std::string settings = "\"station\": " + Json(site.StationAddress) + ", \"zone\": " +
-                               IntText(site.StationZone) + ", \"codepage\": " + Json(CodePageName(site.Page));
-  SiteFile script(disk, path);
-  std::size_t piece = 0;
-  for (std::string_view part : IndexScript(settings, pieces)) {
-    if (piece == pieces.size() || part.data() != pieces[piece].data()) {
-      script.Write(part);
-      continue;
-    }
-    const std::size_t at = script.Written();
-    if (kept[piece]) previous.CopyIndex(*kept[piece], script);
-    else script.Write(part);
-    auto it = state.Nodes.find(nodes[piece].ListName);
-    if (it != state.Nodes.end()) {
-      it->second.IndexAt = at;
-      it->second.IndexBytes = script.Written() - at;
-    }
-    ++piece;
+// Writes search-index.js as the nodes come, in catalogue order: the pieces
+// made in this writing and the kept ones from the old index, noting in
+// state where each node's piece lies, for the next writing to take it from.
+class IndexFile {
+ public:
+  IndexFile(Disk& disk, const std::string& path, const SiteFacts& site) : script_(disk, path) {
+    const std::string settings = "\"station\": " + Json(site.StationAddress) + ", \"zone\": " +
+                                 IntText(site.StationZone) + ", \"codepage\": " + Json(CodePageName(site.Page));
+    for (std::string_view part : IndexScriptHead(settings)) script_.Write(part);
   }
-  script.Close();
-  return script.Written();
-}
+  // Gives where the node's piece lies: its offset and length in the file.
+  std::pair<std::size_t, std::size_t> Add(const std::string& piece, const std::optional<NodeRecord>& kept,
+                                          PreviousSite& previous) {
+    script_.Write(IndexScriptBefore(pieces_++));
+    const std::size_t at = script_.Written();
+    if (kept) previous.CopyIndex(*kept, script_);
+    else script_.Write(piece);
+    const std::size_t bytes = script_.Written() - at;
+    script_.Write(IndexScriptAfter());
+    return {at, bytes};
+  }
+  // Gives the bytes written.
+  std::size_t Close() {
+    script_.Write(IndexScriptTail());
+    script_.Close();
+    return script_.Written();
+  }
+
+ private:
+  SiteFile script_;
+  std::size_t pieces_ = 0;
+};
+
+// A fixed set of threads that run the tasks handed to them in order. Made
+// once for the writing rather than one thread per node: a new thread's
+// stack is mapped while the others fault in their buffers, and the two wait
+// on each other in the kernel, with the handing out on this thread.
+class Workers {
+ public:
+  explicit Workers(unsigned count) {
+    for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Serve(); });
+  }
+  ~Workers() {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      stopping_ = true;
+      queue_.clear();  // a writing given up: what has not begun is not done
+    }
+    ready_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+
+  // A failure of the task goes to the caller through the future.
+  template <class Task>
+  auto Hand(Task task) -> std::future<decltype(task())> {
+    auto job = std::make_shared<std::packaged_task<decltype(task())()>>(std::move(task));
+    auto result = job->get_future();
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      queue_.emplace_back([job] { (*job)(); });
+    }
+    ready_.notify_one();
+    return result;
+  }
+
+ private:
+  void Serve() {
+    for (;;) {
+      std::function<void()> task;
+      {
+        std::unique_lock<std::mutex> hold(mutex_);
+        ready_.wait(hold, [this] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        task = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      task();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> queue_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// The files of the site in place, held open from before it is replaced. A
+// removed file's pages are given back to the system when its last name and
+// handle go: with the handles held, removing the old site only takes the
+// names away, one call after the other, and the pages of its 170 MB go back
+// as the handles are let go side by side on the workers. The pages linked
+// into the new site keep their pages anyway and are not held. Holding is
+// only for speed: a file that cannot be held is removed as it would be, and
+// no more are held than a quarter of the files the process may have open
+// (at most 256), so that the writing never runs short of handles.
+class HeldSite {
+ public:
+  HeldSite() = default;
+  HeldSite(Disk& disk, const std::string& dir, const std::set<std::string>& linked) : most_(MostHeld()) {
+    try {
+      if (FileMissing(disk, dir) || !IsSite(disk, dir)) return;
+      // catalogue.json and the index first: the largest files by far.
+      for (auto ext = std::rbegin(kSiteExtensions); ext != std::rend(kSiteExtensions); ++ext)
+        for (const std::string& name : disk.ListFiles(dir, *ext))
+          if (!linked.count(UpperCase(name))) Hold(disk, JoinPath(dir, name));
+    } catch (const DosError&) {
+    }
+  }
+  // The first held go first, each on a worker of its own while the others
+  // take the rest.
+  void LetGo(Workers& workers) {
+    std::vector<std::future<void>> done;
+    for (std::unique_ptr<ReadHandle>& held : handles_) {
+      std::shared_ptr<ReadHandle> handle = std::move(held);
+      done.push_back(workers.Hand([handle = std::move(handle)]() mutable { handle.reset(); }));
+    }
+    handles_.clear();
+    for (std::future<void>& f : done) f.get();
+  }
+
+ private:
+  static std::size_t MostHeld() {
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 256;
+    return std::min<std::size_t>(256, limit.rlim_cur / 4);
+  }
+  void Hold(Disk& disk, const std::string& path) {
+    if (handles_.size() >= most_) return;
+    try {
+      handles_.push_back(disk.OpenRead(path));
+    } catch (const DosError&) {
+    }
+  }
+  std::size_t most_ = 0;
+  std::vector<std::unique_ptr<ReadHandle>> handles_;
+};
 
 }  // namespace
 
 SiteReport WriteSite(Run& run, const SiteOptions& options) {
   // Every file operation of the writing goes through one lock: the workers
-  // write their node pages while this thread reads the lists.
+  // read the lists and write the node pages while this thread writes
+  // catalogue.json and the index.
   LockedDisk disk(run.disk);
   Run shared(disk, run.clock, run.console);
   shared.config = run.config;
@@ -379,12 +520,12 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   CountZones(run, catalogue);
   SiteFile json(disk, JoinPath(staging, "catalogue.json"));
   json.Write(CatalogueJsonHead(site, run.zones));
-  std::vector<std::string> pieces;  // empty for a kept node
-  std::vector<std::optional<NodeRecord>> keptPieces;
+  IndexFile index(disk, JoinPath(staging, "search-index.js"), site);
   std::vector<NodeSummary> summaries;
   SiteReport report;
-  // Each node is read, made and its page written on a thread of its own;
-  // catalogue.json and the index are written here, in catalogue order.
+  // Each node is read, made and its page written on one of the workers;
+  // catalogue.json and the index are written here, in catalogue order, as
+  // the nodes come.
   // Several nodes per processor are kept going (eight: on a busy machine
   // fewer left the writing waiting for the node in front), up to a bound
   // on the bytes of the lists held, by their sizes in the directory. A node
@@ -398,6 +539,8 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   const std::size_t window = 8 * std::max(2u, Processors());
   constexpr std::size_t kHeldBytesLimit = std::size_t{128} << 20;
   std::size_t heldBytes = 0;
+  std::set<std::string> linked;  // the upper-case names of the pages kept by a link
+  Workers workers(std::max(1u, Processors()));  // last, so that it is gone before what its tasks use
   auto takeFront = [&] {
     RenderedNode r = inFlight.front().Result.get();
     heldBytes -= inFlight.front().Bytes;
@@ -409,14 +552,13 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     else json.Write(r.Made.Json);
     record.JsonBytes = json.Written() - record.JsonAt;
     record.Files = r.Summary.Files;
+    std::tie(record.IndexAt, record.IndexBytes) = index.Add(r.IndexPiece, r.Kept, previous);
     if (const DirectoryEntry* list = FactsOf(facts, r.Summary.ListName)) {
       record.ListBytes = list->Size;
       record.ListStamp = list->Stamp;
       state.Nodes[r.Summary.ListName] = record;
     }
     if (!r.Kept) Keep(spare, std::move(r.Made));
-    pieces.push_back(std::move(r.IndexPiece));
-    keptPieces.push_back(r.Kept);
     report.Files += r.Summary.Files;
     ++report.Nodes;
     summaries.push_back(std::move(r.Summary));
@@ -426,6 +568,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     if (const NodeRecord* kept = previous.Kept(listName);
         kept && LinkPage(disk, target, staging, PageNameOf(listName))) {
       run.Say("Unchanged " + path);
+      linked.insert(UpperCase(PageNameOf(listName)));
       inFlight.push_back({std::async(std::launch::deferred,
                                      [&shared, &listName, kept] { return KeptNode(shared, listName, *kept); }),
                           0});
@@ -440,20 +583,21 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
       const DirectoryEntry* list = FactsOf(facts, listName);
       const std::size_t bytes = list ? list->Size : 0;
       heldBytes += bytes;
-      auto make = [&listName, bytes, buffers = std::move(buffers), &site, &run, &disk, &staging]() mutable {
-        HeldList held = LoadList(disk, run.config, listName, std::move(buffers.List), bytes);
-        return Render(std::move(held), std::move(buffers), run, disk, staging, site);
+      auto make = [&listName, bytes, json = std::move(buffers.Json), &site, &run, &disk, &staging]() mutable {
+        return RenderOnWorker(listName, bytes, std::move(json), run, disk, staging, site);
       };
-      inFlight.push_back({std::async(std::launch::async, std::move(make)), bytes});
+      inFlight.push_back({workers.Hand(std::move(make)), bytes});
     }
     while (inFlight.size() >= window || (heldBytes > kHeldBytesLimit && inFlight.size() > 1)) takeFront();
   }
+  // Every node is handed out: the site in place is held, on a worker, while
+  // the last are made.
+  std::future<HeldSite> holding = workers.Hand([&disk, &target, &linked] { return HeldSite(disk, target, linked); });
   while (!inFlight.empty()) takeFront();
   json.Write(CatalogueJsonTail());
   state.JsonFileBytes = json.Written();
   json.Close();
-  report.IndexBytes = state.IndexFileBytes =
-      WriteIndex(disk, JoinPath(staging, "search-index.js"), site, pieces, keptPieces, summaries, previous, state);
+  report.IndexBytes = state.IndexFileBytes = index.Close();
   WriteFile(disk, JoinPath(staging, "search.js"), kSearchScript);
   WriteFile(disk, JoinPath(staging, "style.css"), kStyleSheet);
   WriteFile(disk, JoinPath(staging, "search.html"), SearchPage(site, run.zones));
@@ -466,6 +610,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   disk.Rename(staging, target);
   if (replacing && !RemoveSite(disk, old))
     run.Say("Kept " + old + ": it holds files not written by zanderlox-web.");
+  holding.get().LetGo(workers);
   return report;
 }
 

@@ -10,7 +10,10 @@
 #include <nlohmann/json.hpp>
 #endif
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <thread>
 
 #include "support/faulty_disk.h"
 #include "support/station.h"
@@ -198,6 +201,70 @@ TEST(SiteTest, AFailedWritingLeavesTheSiteBeforeInPlace) {
   s.Write();
   EXPECT_FALSE(s.dir.Exists("site.new"));
   EXPECT_FALSE(s.dir.Exists("site/node-0106902a.html"));
+}
+
+// A failure anywhere in the writing, on a worker making a page or here
+// midway through the index, is the run's and leaves the site before whole;
+// a file of the site before that cannot be held open costs nothing.
+struct FaultCase {
+  const char* name;
+  test::FaultyDisk::Op op;
+  const char* pathPart;
+  int skip;
+  int code;
+  bool runFails;
+};
+
+const FaultCase kFaultCases[] = {
+    {"a_page_made_on_a_worker", test::FaultyDisk::kWrite, "node-02118064.html", 0, Code(DosCode::DiskFull), true},
+    {"the_index_midway", test::FaultyDisk::kWrite, "search-index.js", 5, Code(DosCode::DiskFull), true},
+    {"holding_an_old_page_open", test::FaultyDisk::kOpenRead, "node-0106902a.html", 0, Code(DosCode::AccessDenied),
+     false},
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class SiteFaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(SiteFaultTest, TheSiteIsEitherTheOldOneOrTheNewOneWhole) {
+  const FaultCase& c = GetParam();
+  Station s;
+  s.Write();
+  const std::string before = s.dir.Read("site/index.html");
+  std::remove((s.dir / "filelists/0106902A.asf").c_str());
+  test::FaultyDisk faulty(s.run.disk);
+  faulty.FailOn(c.op, c.pathPart, c.code, c.skip);
+  EXPECT_EQ(test::CodeOf([&] { s.WriteOn(faulty, CodePage::Cp437, true, "site"); }), c.runFails ? c.code : 0);
+  EXPECT_EQ(s.dir.Exists("site/node-0106902a.html"), c.runFails);
+  if (c.runFails) EXPECT_EQ(s.dir.Read("site/index.html"), before);
+  else EXPECT_FALSE(s.dir.Exists("site.old"));
+  EXPECT_TRUE(s.dir.Exists("site/node-02118064.html"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SiteFaultTest, ::testing::ValuesIn(kFaultCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// More lists than the process may have files open: the site before is
+// replaced all the same (only some of its files are held open for a quick
+// removal, never all).
+TEST(SiteTest, ManyMoreListsThanOpenFilesAreWritten) {
+  const rlim_t open = 48 + 3 * std::max(1u, std::thread::hardware_concurrency());
+  Station s;
+  for (rlim_t i = 1; i <= open + 10; ++i) {
+    const std::string address = "1:300/" + std::to_string(i);
+    PutList(s.dir, address, test::SampleList(address, "Many"));
+  }
+  s.Write();
+  struct rlimit before {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  struct rlimit fewer = before;
+  fewer.rlim_cur = std::min(before.rlim_cur, open);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &fewer), 0);
+  const int code = test::CodeOf([&] { s.Write(CodePage::Cp437, true); });
+  setrlimit(RLIMIT_NOFILE, &before);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(s.dir.Exists("site/node-0112c001.html"));  // 1:300/1
+  EXPECT_FALSE(s.dir.Exists("site.old"));
 }
 
 // The files of a site in the station directory, by their names in it.
