@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -52,6 +53,26 @@ struct Item {
 struct TermInfo {
   std::string Term;
   bool Searched = false;
+};
+
+// Room for the positions of line ends, left as it comes from the system:
+// an index is sized for a CR in every byte of its stretch but holds about
+// one in sixty, and is read only where written, so most of its pages are
+// never touched (clearing them cost more than the walk of a small list).
+class Positions {
+ public:
+  void Reserve(std::size_t n) {
+    if (n <= size_) return;
+    data_ = std::make_unique_for_overwrite<uint32_t[]>(n);
+    size_ = n;
+  }
+  uint32_t* data() { return data_.get(); }
+  const uint32_t* data() const { return data_.get(); }
+  uint32_t operator[](std::size_t i) const { return data_[i]; }
+
+ private:
+  std::unique_ptr<uint32_t[]> data_;
+  std::size_t size_ = 0;
 };
 
 // The bytes of one list, a block at a time. The list ends at its first
@@ -154,7 +175,7 @@ class ListBlock {
 
   // The index starts over at at: it holds the CRs of [from_, to_).
   void ResetIndex(std::size_t at) {
-    if (crs_.size() < end_ + 1) crs_.resize(end_ + 1);
+    crs_.Reserve(end_ + 1);
     from_ = to_ = std::min(at, end_);
     count_ = next_ = 0;
   }
@@ -187,7 +208,7 @@ class ListBlock {
   std::unique_ptr<ReadHandle> in_;
   std::size_t size_;
   std::unique_ptr<char[]> data_;
-  std::vector<uint32_t> crs_;  // the first count_ hold the CRs of [from_, to_) in order
+  Positions crs_;  // the first count_ hold the CRs of [from_, to_) in order
   std::size_t count_ = 0, next_ = 0, from_ = 0, to_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;
@@ -543,7 +564,7 @@ class BlockWalk {
     // Indexes the CRs of [from, to) of data, whose block ends at end; false
     // when the stretch is not regular.
     bool Map(const char* data, std::size_t from, std::size_t to, std::size_t end) {
-      if (crs_.size() < to - from + 72) crs_.resize(to - from + 72);
+      crs_.Reserve(to - from + 72);
       uint32_t* out = crs_.data();
       std::size_t at = from;
       bool regular = wide_ ? MapWide(data, at, to, end, out) : MapNarrow(data, at, to, end, out);
@@ -637,7 +658,7 @@ class BlockWalk {
 
     const bool wide_ = WidestVectors() >= VectorLevel::Avx2;
 
-    std::vector<uint32_t> crs_;
+    Positions crs_;
     std::size_t count_ = 0;
   };
   LineIndex lines_;

@@ -19,7 +19,7 @@ namespace zlx {
 struct BlockSizes {
   std::size_t BlockBytes = 1 << 18;
   std::size_t ItemsPerRound = 1 << 13;
-  std::size_t LookAhead = 1 << 14;
+  std::size_t LookAhead = 1 << 16;
 };
 
 // Writes the result files as the plain walk does.
