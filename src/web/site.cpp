@@ -46,6 +46,13 @@ class SiteFile {
     handle_->Write(bytes.data(), bytes.size());
     written_ += bytes.size();
   }
+  // The next `bytes` of in, copied by the disk (inside the system where it
+  // can); a file that ends first is a read fault.
+  void Append(Disk& disk, ReadHandle& in, std::size_t bytes, const std::string& inPath) {
+    const std::uint64_t copied = disk.AppendFrom(in, bytes, *handle_);
+    written_ += copied;
+    if (copied != bytes) throw DosError(Code(DosCode::ReadFault), inPath);
+  }
   void Close() { handle_->Close(); }
   std::size_t Written() const { return written_; }
 
@@ -225,30 +232,31 @@ const DirectoryEntry* FactsOf(const ListFacts& facts, const std::string& listNam
 }
 
 // A file of the site before, read forward only: the kept pieces lie in it in
-// catalogue order, and go to the new file through one small buffer.
+// catalogue order, and go to the new file by the disk's own copy (inside the
+// kernel on a real disk); what lies between them is read past.
 class OldFile {
  public:
   OldFile(Disk& disk, const std::string& path) : disk_(disk), path_(path) {}
   void CopyTo(std::size_t from, std::size_t bytes, SiteFile& out) {
     if (!in_) in_ = disk_.OpenRead(path_);
     if (from < at_) throw DosError(Code(DosCode::ReadFault), path_);  // never so: the pieces are chosen in order
-    while (at_ < from) Take(from - at_, nullptr);
-    while (bytes > 0) bytes -= Take(bytes, &out);
+    while (at_ < from) Skip(from - at_);
+    out.Append(disk_, *in_, bytes, path_);  // the bytes never pass through here
+    at_ += bytes;
   }
 
  private:
-  std::size_t Take(std::size_t most, SiteFile* out) {
+  // Reads past a piece not kept (a node made anew): one node's worth at most.
+  void Skip(std::size_t most) {
     const std::size_t got = in_->Read(buffer_.data(), std::min(most, buffer_.size()));
     if (got == 0) throw DosError(Code(DosCode::ReadFault), path_);  // shorter than its record
-    if (out) out->Write(std::string_view(buffer_.data(), got));
     at_ += got;
-    return got;
   }
   Disk& disk_;
   std::string path_;
   std::unique_ptr<ReadHandle> in_;
   std::size_t at_ = 0;
-  std::vector<char> buffer_ = std::vector<char>(std::size_t{1} << 20);
+  std::vector<char> buffer_ = std::vector<char>(std::size_t{64} << 10);
 };
 
 // The site in place, as far as the new one may keep its nodes: a node is
