@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -359,39 +360,6 @@ SiteFacts StationFacts(const ServerConfig& config, CodePage page, const DosDateT
   return site;
 }
 
-// Writes search-index.js as the nodes come, in catalogue order: the pieces
-// made in this writing and the kept ones from the old index, noting in
-// state where each node's piece lies, for the next writing to take it from.
-class IndexFile {
- public:
-  IndexFile(Disk& disk, const std::string& path, const SiteFacts& site) : script_(disk, path) {
-    const std::string settings = "\"station\": " + Json(site.StationAddress) + ", \"zone\": " +
-                                 IntText(site.StationZone) + ", \"codepage\": " + Json(CodePageName(site.Page));
-    for (std::string_view part : IndexScriptHead(settings)) script_.Write(part);
-  }
-  // Gives where the node's piece lies: its offset and length in the file.
-  std::pair<std::size_t, std::size_t> Add(const std::string& piece, const std::optional<NodeRecord>& kept,
-                                          PreviousSite& previous) {
-    script_.Write(IndexScriptBefore(pieces_++));
-    const std::size_t at = script_.Written();
-    if (kept) previous.CopyIndex(*kept, script_);
-    else script_.Write(piece);
-    const std::size_t bytes = script_.Written() - at;
-    script_.Write(IndexScriptAfter());
-    return {at, bytes};
-  }
-  // Gives the bytes written.
-  std::size_t Close() {
-    script_.Write(IndexScriptTail());
-    script_.Close();
-    return script_.Written();
-  }
-
- private:
-  SiteFile script_;
-  std::size_t pieces_ = 0;
-};
-
 // A fixed set of threads that run the tasks handed to them in order. Made
 // once for the writing rather than one thread per node: a new thread's
 // stack is mapped while the others fault in their buffers, and the two wait
@@ -445,6 +413,63 @@ class Workers {
   std::deque<std::function<void()>> queue_;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
+};
+
+// Writes search-index.js as the nodes come, in catalogue order: the pieces
+// made in this writing and the kept ones from the old index, noting in
+// state where each node's piece lies, for the next writing to take it from.
+// The writing is done on a thread of its own, beside catalogue.json on the
+// caller's: after one list changed nearly all of both files is copied
+// forward from the site before, and the two copies go side by side. Where a
+// piece will lie is known before it is written, from the lengths.
+class IndexFile {
+ public:
+  IndexFile(Disk& disk, const std::string& path, const SiteFacts& site) : script_(disk, path) {
+    const std::string settings = "\"station\": " + Json(site.StationAddress) + ", \"zone\": " +
+                                 IntText(site.StationZone) + ", \"codepage\": " + Json(CodePageName(site.Page));
+    for (std::string_view part : IndexScriptHead(settings)) script_.Write(part);
+    end_ = script_.Written();
+  }
+  // Gives where the node's piece will lie: its offset and length in the file.
+  std::pair<std::size_t, std::size_t> Add(std::string piece, const std::optional<NodeRecord>& kept,
+                                          PreviousSite& previous) {
+    const std::string_view before = IndexScriptBefore(pieces_++);
+    const std::size_t at = end_ + before.size();
+    const std::size_t bytes = kept ? kept->IndexBytes : piece.size();
+    end_ = at + bytes + IndexScriptAfter().size();
+    Settle(false);
+    written_.push_back(writer_.Hand([this, before, piece = std::move(piece), kept, &previous] {
+      script_.Write(before);
+      if (kept) previous.CopyIndex(*kept, script_);
+      else script_.Write(piece);
+      script_.Write(IndexScriptAfter());
+    }));
+    return {at, bytes};
+  }
+  // Gives the bytes written.
+  std::size_t Close() {
+    Settle(true);
+    script_.Write(IndexScriptTail());
+    script_.Close();
+    if (script_.Written() != end_ + IndexScriptTail().size())  // never so: the pieces are as long as said
+      throw DosError(Code(DosCode::ReadFault), "search-index.js");
+    return script_.Written();
+  }
+
+ private:
+  // Takes the pieces written so far (all of them at the end), passing on
+  // the first failure.
+  void Settle(bool all) {
+    while (!written_.empty() &&
+           (all || written_.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+      written_.front().get();
+      written_.pop_front();
+    }
+  }
+  SiteFile script_;
+  std::size_t pieces_ = 0, end_ = 0;
+  std::deque<std::future<void>> written_;
+  Workers writer_{1};  // last, so that it is gone before what its tasks use
 };
 
 // The files of the site in place, held open from before it is replaced. A
@@ -560,7 +585,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     else json.Write(r.Made.Json);
     record.JsonBytes = json.Written() - record.JsonAt;
     record.Files = r.Summary.Files;
-    std::tie(record.IndexAt, record.IndexBytes) = index.Add(r.IndexPiece, r.Kept, previous);
+    std::tie(record.IndexAt, record.IndexBytes) = index.Add(std::move(r.IndexPiece), r.Kept, previous);
     if (const DirectoryEntry* list = FactsOf(facts, r.Summary.ListName)) {
       record.ListBytes = list->Size;
       record.ListStamp = list->Stamp;
