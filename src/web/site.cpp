@@ -245,6 +245,8 @@ class OldFile {
     out.Append(disk_, *in_, bytes, path_);  // the bytes never pass through here
     at_ += bytes;
   }
+  // The open file, when one was opened, for the caller to let go.
+  std::unique_ptr<ReadHandle> Handle() { return std::move(in_); }
 
  private:
   // Reads past a piece not kept (a node made anew): one node's worth at most.
@@ -304,6 +306,15 @@ class PreviousSite {
   }
   void CopyJson(const NodeRecord& r, SiteFile& out) { json_.CopyTo(r.JsonAt, r.JsonBytes, out); }
   void CopyIndex(const NodeRecord& r, SiteFile& out) { index_.CopyTo(r.IndexAt, r.IndexBytes, out); }
+  // The old catalogue.json and index as opened for the copies: the last
+  // handle of a removed file gives its pages back, which takes a while for
+  // files this large, and is better done off this thread.
+  std::vector<std::unique_ptr<ReadHandle>> Handles() {
+    std::vector<std::unique_ptr<ReadHandle>> open;
+    for (OldFile* file : {&json_, &index_})
+      if (std::unique_ptr<ReadHandle> handle = file->Handle()) open.push_back(std::move(handle));
+    return open;
+  }
 
  private:
   static bool Within(std::size_t at, std::size_t bytes, std::uint64_t size) {
@@ -494,6 +505,8 @@ class HeldSite {
     } catch (const DosError&) {
     }
   }
+  // Holds a file opened elsewhere, to go with the rest.
+  void Take(std::unique_ptr<ReadHandle> handle) { handles_.insert(handles_.begin(), std::move(handle)); }
   // The first held go first, each on a worker of its own while the others
   // take the rest.
   void LetGo(Workers& workers) {
@@ -643,7 +656,9 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   disk.Rename(staging, target);
   if (replacing && !RemoveSite(disk, old))
     run.Say("Kept " + old + ": it holds files not written by zanderlox-web.");
-  holding.get().LetGo(workers);
+  HeldSite held = holding.get();
+  for (std::unique_ptr<ReadHandle>& handle : previous.Handles()) held.Take(std::move(handle));
+  held.LetGo(workers);
   return report;
 }
 
