@@ -2,6 +2,8 @@
 // the disk shares.
 #include "core/disk.h"
 
+#include <algorithm>
+
 namespace zlx {
 
 DosError::DosError(int code, std::string path)
@@ -38,6 +40,24 @@ int Disk::ProbeWrite(const std::string& path) {
 // A disk that knows nothing of file systems moves nothing: its callers copy.
 bool Disk::MoveFile(const std::string&, const std::string&) { return false; }
 bool Disk::LinkFile(const std::string&, const std::string&) { return false; }
+
+std::uint64_t CopyThroughBuffer(ReadHandle& from, std::uint64_t bytes, WriteHandle& to) {
+  constexpr std::size_t kBuffer = std::size_t{1} << 20;
+  std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(bytes, kBuffer)));
+  std::uint64_t copied = 0;
+  while (copied < bytes) {
+    const std::size_t got =
+        from.Read(buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(bytes - copied, buffer.size())));
+    if (got == 0) break;
+    to.Write(buffer.data(), got);
+    copied += got;
+  }
+  return copied;
+}
+
+std::uint64_t Disk::AppendFrom(ReadHandle& from, std::uint64_t bytes, WriteHandle& to) {
+  return CopyThroughBuffer(from, bytes, to);
+}
 
 namespace {
 

@@ -154,7 +154,16 @@ class Disk {
   // read otherwise; this one reads it through OpenRead. Throws DosError as
   // opening and reading the file do.
   virtual std::unique_ptr<FileView> ViewFile(const std::string& path);
+  // Copies the next `bytes` of from onto the end of to, as reading them and
+  // writing them would, but inside the system where it can (no pass through
+  // this process's memory); this one reads and writes through a buffer.
+  // Gives the bytes copied: fewer only when from ends first. Throws DosError
+  // as the reads and writes do. The handles are not the disk's to lock.
+  virtual std::uint64_t AppendFrom(ReadHandle& from, std::uint64_t bytes, WriteHandle& to);
 };
+
+// AppendFrom through a buffer: what a disk does when the system cannot copy.
+std::uint64_t CopyThroughBuffer(ReadHandle& from, std::uint64_t bytes, WriteHandle& to);
 
 // The rest of an open file read into memory, as a view. Throws DosError as
 // the reads do.

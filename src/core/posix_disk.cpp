@@ -107,6 +107,8 @@ class PosixReadHandle : public ReadHandle {
  public:
   PosixReadHandle(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   ~PosixReadHandle() override { ::close(fd_); }
+  int Descriptor() const { return fd_; }
+  const std::string& Path() const { return path_; }
   std::size_t Read(char* buffer, std::size_t n) override {
     for (;;) {
       ssize_t got = ::read(fd_, buffer, n);
@@ -127,6 +129,8 @@ class PosixWriteHandle : public WriteHandle {
   ~PosixWriteHandle() override {
     if (fd_ >= 0) ::close(fd_);
   }
+  int Descriptor() const { return fd_; }
+  const std::string& Path() const { return path_; }
   void Write(const char* data, std::size_t n) override {
     while (n > 0) {
       ssize_t put = ::write(fd_, data, n);
@@ -664,6 +668,44 @@ bool RealDisk::LinkFile(const std::string& from, const std::string& to) {
   }
   NoteCreated(dst);
   return true;
+}
+
+namespace {
+
+// The kernel will not copy between these two files, though nothing is wrong
+// with either: another file system or a mix of two, a kernel without the
+// call, a file system that does not offer it, or a target opened to append.
+bool KernelRefusesCopy(int err) {
+  return err == EXDEV || err == ENOSYS || err == EINVAL || err == EOPNOTSUPP || err == ENOTSUP || err == EBADF;
+}
+
+// Failures that lie with the file written to rather than the one read.
+bool WritingFailed(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG || err == EROFS; }
+
+}  // namespace
+
+std::uint64_t RealDisk::AppendFrom(ReadHandle& from, std::uint64_t bytes, WriteHandle& to) {
+  auto* in = dynamic_cast<PosixReadHandle*>(&from);
+  auto* out = dynamic_cast<PosixWriteHandle*>(&to);
+  if (!in || !out || out->Descriptor() < 0) return CopyThroughBuffer(from, bytes, to);
+  constexpr std::uint64_t kMostAtOnce = std::uint64_t{1} << 30;
+  std::uint64_t copied = 0;
+  while (copied < bytes) {
+    const auto step = static_cast<std::size_t>(std::min(bytes - copied, kMostAtOnce));
+    const ssize_t put = ::copy_file_range(in->Descriptor(), nullptr, out->Descriptor(), nullptr, step, 0);
+    if (put > 0) {
+      copied += static_cast<std::uint64_t>(put);
+      continue;
+    }
+    if (put == 0) return copied;  // the file read from ends here
+    const int err = errno;
+    if (err == EINTR) continue;
+    // Both files stand where the kernel left them: the rest goes the slow way.
+    if (KernelRefusesCopy(err)) return copied + CopyThroughBuffer(from, bytes - copied, to);
+    if (WritingFailed(err)) throw DosError(DosErrorCode(err, true), out->Path());
+    throw DosError(DosErrorCode(err, false), in->Path());
+  }
+  return copied;
 }
 
 void RealDisk::MakeDirectory(const std::string& path) {

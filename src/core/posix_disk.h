@@ -38,6 +38,7 @@ class RealDisk : public Disk {
   bool MoveFile(const std::string& from, const std::string& to) override;
   bool LinkFile(const std::string& from, const std::string& to) override;
   std::unique_ptr<FileView> ViewFile(const std::string& path) override;
+  std::uint64_t AppendFrom(ReadHandle& from, std::uint64_t bytes, WriteHandle& to) override;
 
   // The host path a DOS path resolves to (for messages and tests).
   std::string HostPath(const std::string& path) const;

@@ -26,6 +26,10 @@ class ReadOnlyDisk : public Disk {
   std::optional<DosDateTime> GetStamp(const std::string& path) override { return inner_.GetStamp(path); }
   int ProbeWrite(const std::string& path) override { return inner_.ProbeWrite(path); }
   std::unique_ptr<FileView> ViewFile(const std::string& path) override { return inner_.ViewFile(path); }
+  // The handles are this disk's own: a write handle writes nowhere.
+  std::uint64_t AppendFrom(ReadHandle& from, std::uint64_t bytes, WriteHandle& to) override {
+    return inner_.AppendFrom(from, bytes, to);
+  }
 
   // Nothing reaches the inner disk: a write goes nowhere, the rest is only noted.
   std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) override;

@@ -33,6 +33,11 @@ class LockedDisk : public Disk {
   int ProbeWrite(const std::string& path) override;
   bool MoveFile(const std::string& from, const std::string& to) override;
   bool LinkFile(const std::string& from, const std::string& to) override;
+  // Not under the lock: it works on two handles, as their reads and writes
+  // do, and a long copy must not hold up the other threads' calls.
+  std::uint64_t AppendFrom(ReadHandle& from, std::uint64_t bytes, WriteHandle& to) override {
+    return inner_.AppendFrom(from, bytes, to);
+  }
 
  private:
   template <class Call>

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -45,6 +46,13 @@ class SiteFile {
   void Write(std::string_view bytes) {
     handle_->Write(bytes.data(), bytes.size());
     written_ += bytes.size();
+  }
+  // The next `bytes` of in, copied by the disk (inside the system where it
+  // can); a file that ends first is a read fault.
+  void Append(Disk& disk, ReadHandle& in, std::size_t bytes, const std::string& inPath) {
+    const std::uint64_t copied = disk.AppendFrom(in, bytes, *handle_);
+    written_ += copied;
+    if (copied != bytes) throw DosError(Code(DosCode::ReadFault), inPath);
   }
   void Close() { handle_->Close(); }
   std::size_t Written() const { return written_; }
@@ -225,30 +233,33 @@ const DirectoryEntry* FactsOf(const ListFacts& facts, const std::string& listNam
 }
 
 // A file of the site before, read forward only: the kept pieces lie in it in
-// catalogue order, and go to the new file through one small buffer.
+// catalogue order, and go to the new file by the disk's own copy (inside the
+// kernel on a real disk); what lies between them is read past.
 class OldFile {
  public:
   OldFile(Disk& disk, const std::string& path) : disk_(disk), path_(path) {}
   void CopyTo(std::size_t from, std::size_t bytes, SiteFile& out) {
     if (!in_) in_ = disk_.OpenRead(path_);
     if (from < at_) throw DosError(Code(DosCode::ReadFault), path_);  // never so: the pieces are chosen in order
-    while (at_ < from) Take(from - at_, nullptr);
-    while (bytes > 0) bytes -= Take(bytes, &out);
+    while (at_ < from) Skip(from - at_);
+    out.Append(disk_, *in_, bytes, path_);  // the bytes never pass through here
+    at_ += bytes;
   }
+  // The open file, when one was opened, for the caller to let go.
+  std::unique_ptr<ReadHandle> Handle() { return std::move(in_); }
 
  private:
-  std::size_t Take(std::size_t most, SiteFile* out) {
+  // Reads past a piece not kept (a node made anew): one node's worth at most.
+  void Skip(std::size_t most) {
     const std::size_t got = in_->Read(buffer_.data(), std::min(most, buffer_.size()));
     if (got == 0) throw DosError(Code(DosCode::ReadFault), path_);  // shorter than its record
-    if (out) out->Write(std::string_view(buffer_.data(), got));
     at_ += got;
-    return got;
   }
   Disk& disk_;
   std::string path_;
   std::unique_ptr<ReadHandle> in_;
   std::size_t at_ = 0;
-  std::vector<char> buffer_ = std::vector<char>(std::size_t{1} << 20);
+  std::vector<char> buffer_ = std::vector<char>(std::size_t{64} << 10);
 };
 
 // The site in place, as far as the new one may keep its nodes: a node is
@@ -295,6 +306,15 @@ class PreviousSite {
   }
   void CopyJson(const NodeRecord& r, SiteFile& out) { json_.CopyTo(r.JsonAt, r.JsonBytes, out); }
   void CopyIndex(const NodeRecord& r, SiteFile& out) { index_.CopyTo(r.IndexAt, r.IndexBytes, out); }
+  // The old catalogue.json and index as opened for the copies: the last
+  // handle of a removed file gives its pages back, which takes a while for
+  // files this large, and is better done off this thread.
+  std::vector<std::unique_ptr<ReadHandle>> Handles() {
+    std::vector<std::unique_ptr<ReadHandle>> open;
+    for (OldFile* file : {&json_, &index_})
+      if (std::unique_ptr<ReadHandle> handle = file->Handle()) open.push_back(std::move(handle));
+    return open;
+  }
 
  private:
   static bool Within(std::size_t at, std::size_t bytes, std::uint64_t size) {
@@ -351,39 +371,6 @@ SiteFacts StationFacts(const ServerConfig& config, CodePage page, const DosDateT
   return site;
 }
 
-// Writes search-index.js as the nodes come, in catalogue order: the pieces
-// made in this writing and the kept ones from the old index, noting in
-// state where each node's piece lies, for the next writing to take it from.
-class IndexFile {
- public:
-  IndexFile(Disk& disk, const std::string& path, const SiteFacts& site) : script_(disk, path) {
-    const std::string settings = "\"station\": " + Json(site.StationAddress) + ", \"zone\": " +
-                                 IntText(site.StationZone) + ", \"codepage\": " + Json(CodePageName(site.Page));
-    for (std::string_view part : IndexScriptHead(settings)) script_.Write(part);
-  }
-  // Gives where the node's piece lies: its offset and length in the file.
-  std::pair<std::size_t, std::size_t> Add(const std::string& piece, const std::optional<NodeRecord>& kept,
-                                          PreviousSite& previous) {
-    script_.Write(IndexScriptBefore(pieces_++));
-    const std::size_t at = script_.Written();
-    if (kept) previous.CopyIndex(*kept, script_);
-    else script_.Write(piece);
-    const std::size_t bytes = script_.Written() - at;
-    script_.Write(IndexScriptAfter());
-    return {at, bytes};
-  }
-  // Gives the bytes written.
-  std::size_t Close() {
-    script_.Write(IndexScriptTail());
-    script_.Close();
-    return script_.Written();
-  }
-
- private:
-  SiteFile script_;
-  std::size_t pieces_ = 0;
-};
-
 // A fixed set of threads that run the tasks handed to them in order. Made
 // once for the writing rather than one thread per node: a new thread's
 // stack is mapped while the others fault in their buffers, and the two wait
@@ -439,6 +426,63 @@ class Workers {
   std::vector<std::thread> threads_;
 };
 
+// Writes search-index.js as the nodes come, in catalogue order: the pieces
+// made in this writing and the kept ones from the old index, noting in
+// state where each node's piece lies, for the next writing to take it from.
+// The writing is done on a thread of its own, beside catalogue.json on the
+// caller's: after one list changed nearly all of both files is copied
+// forward from the site before, and the two copies go side by side. Where a
+// piece will lie is known before it is written, from the lengths.
+class IndexFile {
+ public:
+  IndexFile(Disk& disk, const std::string& path, const SiteFacts& site) : script_(disk, path) {
+    const std::string settings = "\"station\": " + Json(site.StationAddress) + ", \"zone\": " +
+                                 IntText(site.StationZone) + ", \"codepage\": " + Json(CodePageName(site.Page));
+    for (std::string_view part : IndexScriptHead(settings)) script_.Write(part);
+    end_ = script_.Written();
+  }
+  // Gives where the node's piece will lie: its offset and length in the file.
+  std::pair<std::size_t, std::size_t> Add(std::string piece, const std::optional<NodeRecord>& kept,
+                                          PreviousSite& previous) {
+    const std::string_view before = IndexScriptBefore(pieces_++);
+    const std::size_t at = end_ + before.size();
+    const std::size_t bytes = kept ? kept->IndexBytes : piece.size();
+    end_ = at + bytes + IndexScriptAfter().size();
+    Settle(false);
+    written_.push_back(writer_.Hand([this, before, piece = std::move(piece), kept, &previous] {
+      script_.Write(before);
+      if (kept) previous.CopyIndex(*kept, script_);
+      else script_.Write(piece);
+      script_.Write(IndexScriptAfter());
+    }));
+    return {at, bytes};
+  }
+  // Gives the bytes written.
+  std::size_t Close() {
+    Settle(true);
+    script_.Write(IndexScriptTail());
+    script_.Close();
+    if (script_.Written() != end_ + IndexScriptTail().size())  // never so: the pieces are as long as said
+      throw DosError(Code(DosCode::ReadFault), "search-index.js");
+    return script_.Written();
+  }
+
+ private:
+  // Takes the pieces written so far (all of them at the end), passing on
+  // the first failure.
+  void Settle(bool all) {
+    while (!written_.empty() &&
+           (all || written_.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+      written_.front().get();
+      written_.pop_front();
+    }
+  }
+  SiteFile script_;
+  std::size_t pieces_ = 0, end_ = 0;
+  std::deque<std::future<void>> written_;
+  Workers writer_{1};  // last, so that it is gone before what its tasks use
+};
+
 // The files of the site in place, held open from before it is replaced. A
 // removed file's pages are given back to the system when its last name and
 // handle go: with the handles held, removing the old site only takes the
@@ -461,6 +505,8 @@ class HeldSite {
     } catch (const DosError&) {
     }
   }
+  // Holds a file opened elsewhere, to go with the rest.
+  void Take(std::unique_ptr<ReadHandle> handle) { handles_.insert(handles_.begin(), std::move(handle)); }
   // The first held go first, each on a worker of its own while the others
   // take the rest.
   void LetGo(Workers& workers) {
@@ -552,7 +598,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     else json.Write(r.Made.Json);
     record.JsonBytes = json.Written() - record.JsonAt;
     record.Files = r.Summary.Files;
-    std::tie(record.IndexAt, record.IndexBytes) = index.Add(r.IndexPiece, r.Kept, previous);
+    std::tie(record.IndexAt, record.IndexBytes) = index.Add(std::move(r.IndexPiece), r.Kept, previous);
     if (const DirectoryEntry* list = FactsOf(facts, r.Summary.ListName)) {
       record.ListBytes = list->Size;
       record.ListStamp = list->Stamp;
@@ -610,7 +656,9 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   disk.Rename(staging, target);
   if (replacing && !RemoveSite(disk, old))
     run.Say("Kept " + old + ": it holds files not written by zanderlox-web.");
-  holding.get().LetGo(workers);
+  HeldSite held = holding.get();
+  for (std::unique_ptr<ReadHandle>& handle : previous.Handles()) held.Take(std::move(handle));
+  held.LetGo(workers);
   return report;
 }
 

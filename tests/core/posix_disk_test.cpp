@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,77 @@ TEST(RealDisk, LinkFileGivesASecondNameAndReplacesNothing) {
     EXPECT_FALSE(disk.LinkFile("site\\node-1.html", other));
     EXPECT_EQ(disk.Probe(other), 2);
   }
+}
+
+// A copy from where the file read from stands onto the end of the file
+// written, the same whether the kernel copies (a new file), refuses (a file
+// opened to append, another file system) and the bytes go through a buffer,
+// or the file read from ends first.
+struct AppendCase {
+  const char* name;
+  std::string target;  // under the temporary directory, or absolute
+  bool append;
+  std::uint64_t bytes;
+  std::uint64_t copied;
+};
+
+class RealDiskAppendTest : public ::testing::TestWithParam<AppendCase> {};
+
+TEST_P(RealDiskAppendTest, CopiesTheNextBytesOntoTheEnd) {
+  const AppendCase& c = GetParam();
+  TempDir dir;
+  std::string source(3u << 20, '\0');
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+  dir.Write("old/catalogue.json", source);
+  std::string target = c.target;
+  if (target.front() == '/') {
+    struct stat shm {}, here {};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(dir.Path().c_str(), &here) != 0 || shm.st_dev == here.st_dev)
+      GTEST_SKIP() << "no second file system at /dev/shm";
+    target += std::to_string(::getpid());
+  } else {
+    dir.Write(target, "head;");
+  }
+  RealDisk disk(dir.Path());
+  auto in = disk.OpenRead("OLD/CATALOGUE.JSON");
+  char skipped[10];
+  ASSERT_EQ(in->Read(skipped, sizeof skipped), sizeof skipped);
+  std::string before;
+  {
+    auto out = disk.OpenWrite(target, c.append);
+    if (!c.append) out->Write("head;", 5);
+    EXPECT_EQ(disk.AppendFrom(*in, c.bytes, *out), c.copied);
+    out->Write(";tail", 5);
+    out->Close();
+  }
+  std::ifstream written(target.front() == '/' ? target : dir / target, std::ios::binary);
+  const std::string got((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(got, "head;" + source.substr(10, c.copied) + ";tail");
+  char next = 0;
+  EXPECT_EQ(in->Read(&next, 1), c.copied == c.bytes ? 1u : 0u) << "the file read from stands past the copy";
+  if (target.front() == '/') ::unlink(target.c_str());
+}
+
+const AppendCase kAppendCases[] = {
+    {"into_a_new_file", "new/catalogue.json", false, (2u << 20) + 12345, (2u << 20) + 12345},
+    {"into_a_file_opened_to_append", "new/catalogue.json", true, (2u << 20) + 12345, (2u << 20) + 12345},
+    {"onto_another_file_system", "/dev/shm/zlx-append-", false, (2u << 20) + 12345, (2u << 20) + 12345},
+    {"past_the_end_of_the_file_read", "new/catalogue.json", false, 4u << 20, (3u << 20) - 10},
+    {"of_nothing", "new/catalogue.json", false, 0, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Targets, RealDiskAppendTest, ::testing::ValuesIn(kAppendCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A copy onto a full disk fails as the writes would, with error 101.
+TEST(RealDisk, AppendFromOntoAFullDiskIsError101) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  dir.Write("old/catalogue.json", std::string(100000, 'x'));
+  RealDisk disk(dir.Path());
+  auto in = disk.OpenRead("old/catalogue.json");
+  auto out = disk.OpenWrite("/dev/full", false);
+  EXPECT_EQ(CodeOf([&] { disk.AppendFrom(*in, 100000, *out); }), Code(DosCode::DiskFull));
 }
 
 // Across file systems nothing is moved and the caller is told to copy.

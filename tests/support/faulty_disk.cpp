@@ -39,6 +39,8 @@ class FaultyRead : public ReadHandle {
     if (disk_.Hits(FaultyDisk::kRead, path_)) throw DosError(disk_.Code(), path_);
     return inner_->Read(b, n);
   }
+  ReadHandle& Inner() { return *inner_; }
+  const std::string& Path() const { return path_; }
 
  private:
   std::unique_ptr<ReadHandle> inner_;
@@ -58,6 +60,8 @@ class FaultyWrite : public WriteHandle {
     if (disk_.Hits(FaultyDisk::kClose, path_)) throw DosError(disk_.Code(), path_);
     inner_->Close();
   }
+  WriteHandle& Inner() { return *inner_; }
+  const std::string& Path() const { return path_; }
 
  private:
   std::unique_ptr<WriteHandle> inner_;
@@ -66,6 +70,15 @@ class FaultyWrite : public WriteHandle {
 };
 
 }  // namespace
+
+std::uint64_t FaultyDisk::AppendFrom(ReadHandle& from, std::uint64_t bytes, WriteHandle& to) {
+  auto* in = dynamic_cast<FaultyRead*>(&from);
+  auto* out = dynamic_cast<FaultyWrite*>(&to);
+  if (!in || !out) return Disk::AppendFrom(from, bytes, to);
+  if (Hits(kCopy, in->Path())) throw DosError(code_, in->Path());
+  if (Hits(kCopy, out->Path())) throw DosError(code_, out->Path());
+  return inner_.AppendFrom(in->Inner(), bytes, out->Inner());
+}
 
 std::unique_ptr<ReadHandle> FaultyDisk::OpenRead(const std::string& path) {
   if (Hits(kOpenRead, path)) throw DosError(code_, path);

@@ -21,7 +21,7 @@ int CodeOf(const std::function<void()>& fn);
 class FaultyDisk : public Disk {
  public:
   // kOpenWrite covers OpenNew and kRename covers RenameNew.
-  enum Op { kProbe, kOpenRead, kRead, kOpenWrite, kWrite, kClose, kRemove, kRename, kMkdir, kScan, kLock, kLink, kView };
+  enum Op { kProbe, kOpenRead, kRead, kOpenWrite, kWrite, kClose, kRemove, kRename, kMkdir, kScan, kLock, kLink, kView, kCopy };
   explicit FaultyDisk(Disk& inner) : inner_(inner) {}
   // Fails op (on a path containing pathPart; any path when empty) with code,
   // skipping the first `skip` matches.
@@ -74,6 +74,11 @@ class FaultyDisk : public Disk {
     if (Hits(kView, path)) throw DosError(code_, path);
     return Disk::ViewFile(path);
   }
+
+  // AppendFrom fails as kCopy (on the path of the file read or written);
+  // otherwise it copies through the inner disk between the inner handles, so
+  // that the system's own copy is what runs.
+  std::uint64_t AppendFrom(ReadHandle& from, std::uint64_t bytes, WriteHandle& to) override;
 
   bool Hits(Op op, const std::string& path);
   int Code() const { return code_; }

@@ -88,5 +88,32 @@ TEST(MemoryDisk, LinkIsACopyThatReplacesNothing) {
   EXPECT_EQ(test::CodeOf([&] { disk.LinkFile("site/a.html", "nodir/a.html"); }), Code(DosCode::PathNotFound));
 }
 
+// A copy between handles goes through a buffer, from where the file read
+// stands, and stops where it ends; through the fault-injecting disk it fails
+// on demand and otherwise copies as the disk beneath does.
+TEST(MemoryDisk, AppendFromCopiesTheNextBytes) {
+  MemoryDisk disk;
+  disk.Put("old/catalogue.json", "skip[kept piece]rest");
+  disk.MakeDirectory("new");
+  auto in = disk.OpenRead("old/catalogue.json");
+  char skipped[5];
+  ASSERT_EQ(in->Read(skipped, 5), 5u);
+  auto out = disk.OpenWrite("new/catalogue.json", false);
+  out->Write("{", 1);
+  EXPECT_EQ(disk.AppendFrom(*in, 11, *out), 11u);
+  EXPECT_EQ(disk.AppendFrom(*in, 100, *out), 4u) << "the file read from ends first";
+  out->Close();
+  EXPECT_EQ(disk.Get("new/catalogue.json"), "{kept piece]rest");
+
+  test::FaultyDisk faulty(disk);
+  auto again = faulty.OpenRead("old/catalogue.json");
+  auto copy = faulty.OpenWrite("new/copy.json", false);
+  faulty.FailOn(test::FaultyDisk::kCopy, "copy.json", Code(DosCode::DiskFull));
+  EXPECT_EQ(test::CodeOf([&] { faulty.AppendFrom(*again, 4, *copy); }), Code(DosCode::DiskFull));
+  EXPECT_EQ(faulty.AppendFrom(*again, 4, *copy), 4u);
+  copy->Close();
+  EXPECT_EQ(disk.Get("new/copy.json"), "skip");
+}
+
 }  // namespace
 }  // namespace zlx

@@ -363,6 +363,28 @@ TEST_P(SiteReuseTest, AKeptSiteIsTheSiteWrittenAfresh) {
 INSTANTIATE_TEST_SUITE_P(Changes, SiteReuseTest, ::testing::ValuesIn(kReuseCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A kept node's JSON or index piece that cannot be copied forward fails the
+// writing as a failed write does: the site before stays whole, and the next
+// writing keeps its nodes as before. The copies run through the real disk's
+// own (in the kernel) between the fault-injecting disk's handles.
+TEST(SiteTest, AFailedCopyOfAKeptPieceLeavesTheSiteBeforeWhole) {
+  Station s;
+  AgeLists(s.dir);
+  s.Write();
+  const auto site = SiteFiles(s.dir, "site");
+  test::FaultyDisk faulty(s.run.disk);
+  const std::pair<const char*, int> faults[] = {{"catalogue.json", Code(DosCode::DiskFull)},
+                                                {"search-index.js", Code(DosCode::ReadFault)}};
+  for (const auto& [file, code] : faults) {
+    faulty.FailOn(test::FaultyDisk::kCopy, file, code, 1);
+    EXPECT_EQ(test::CodeOf([&] { s.WriteOn(faulty, CodePage::Cp437, false, "site"); }), code) << file;
+    EXPECT_EQ(SiteFiles(s.dir, "site"), site) << file;
+  }
+  EXPECT_EQ(s.WriteOn(faulty, CodePage::Cp437, false, "site").KeptNodes, 3);
+  s.Write(CodePage::Cp437, true, "fresh");
+  EXPECT_EQ(SiteFiles(s.dir, "site"), SiteFiles(s.dir, "fresh"));
+}
+
 // A page that cannot be linked is made anew; a failure of the new site's
 // own files still leaves the site before whole.
 TEST(SiteTest, AFailedLinkMakesThePageAnew) {
