@@ -135,17 +135,6 @@ std::string_view IndexScriptAfter() { return "\""; }
 
 std::string_view IndexScriptTail() { return "]};\n"; }
 
-std::vector<std::string_view> IndexScript(const std::string& settings, const std::vector<std::string>& pieces) {
-  std::vector<std::string_view> parts = IndexScriptHead(settings);
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    parts.push_back(IndexScriptBefore(i));
-    parts.push_back(pieces[i]);
-    parts.push_back(IndexScriptAfter());
-  }
-  parts.push_back(IndexScriptTail());
-  return parts;
-}
-
 std::string Base64(std::string_view bytes) {
   static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out((bytes.size() + 2) / 3 * 4, '=');

@@ -30,14 +30,10 @@ void IndexRecords(const WebNode& node, CodePage page, std::string& out);
 // records is room for the records before they are deflated.
 std::string IndexPiece(const WebNode& node, CodePage page, std::string& records);
 
-// The script, in parts to be written one after the other:
-// ZLX_INDEX = {settings..., "data": [pieces in base64]}. settings is the
-// body of a JSON object.
-std::vector<std::string_view> IndexScript(const std::string& settings, const std::vector<std::string>& pieces);
-
-// The same script written as the pieces come: the head, then for the piece
-// at position i (from 0) what goes before it, the piece and what goes after
-// it, then the tail. The parts of the head view settings.
+// The script ZLX_INDEX = {settings..., "data": [pieces in base64]}, written
+// as the pieces come: the head, then for the piece at position i (from 0)
+// what goes before it, the piece and what goes after it, then the tail.
+// settings is the body of a JSON object; the parts of the head view it.
 std::vector<std::string_view> IndexScriptHead(const std::string& settings);
 std::string_view IndexScriptBefore(std::size_t i);
 std::string_view IndexScriptAfter();

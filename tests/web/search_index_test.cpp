@@ -126,7 +126,9 @@ TEST(SearchIndexTest, TheScriptListsThePiecesAfterTheSettings) {
   const std::string settings = "\"zone\": 1";
   const std::vector<std::string> pieces = {"QQ==", "Qg=="};  // the parts point into both
   std::string script;
-  for (std::string_view part : IndexScript(settings, pieces)) script += part;
+  for (std::string_view part : IndexScriptHead(settings)) script += part;
+  for (std::size_t i = 0; i < pieces.size(); ++i) (script += IndexScriptBefore(i)) += pieces[i] + std::string(IndexScriptAfter());
+  script += IndexScriptTail();
   EXPECT_NE(script.find("ZLX_INDEX = {\"zone\": 1, \"data\": [\n\"QQ==\",\n\"Qg==\"]};\n"), std::string::npos) << script;
 }
 
