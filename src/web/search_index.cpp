@@ -109,9 +109,12 @@ void IndexRecords(const WebNode& node, CodePage page, std::string& out) {
   out += kColumnEnd;
   for (const ListedSection& s : node.Sections) value(IntText(static_cast<long>(s.Files.size())));
   out += kColumnEnd;
-  for (std::string ListedFile::*field : {&ListedFile::Name, &ListedFile::Length, &ListedFile::Date, &ListedFile::Description}) {
+  for (std::string_view ListedFile::*field : {&ListedFile::Name, &ListedFile::Length, &ListedFile::Date, &ListedFile::Description}) {
     for (const ListedSection& s : node.Sections)
-      for (const ListedFile& f : s.Files) value(f.*field);
+      for (const ListedFile& f : s.Files) {
+        utf8.Append(out, f.*field, f.Plain);
+        out += kValueEnd;
+      }
     out += kColumnEnd;
   }
 }

@@ -3,6 +3,8 @@
 // order, with each section's file count, so the page can put them together.
 #include "web/search_index.h"
 
+#include <deque>
+
 #include <libdeflate.h>
 
 #include <gtest/gtest.h>
@@ -102,9 +104,11 @@ TEST(SearchIndexTest, ANodeWithoutFilesStillHasEveryColumn) {
 
 TEST(SearchIndexTest, EveryPieceInflatesOnItsOwnToItsRecords) {
   WebNode big = SampleNode();
+  std::deque<std::string> values;  // the files view them
+  auto kept = [&](std::string v) -> std::string_view { return values.emplace_back(std::move(v)); };
   for (int i = 0; i < 2000; ++i)  // more than one deflate block
-    big.Sections[2].Files.push_back({"F" + std::to_string(i) + ".ZIP", std::to_string(i * 7), "950101",
-                                     "File number " + std::to_string(i * i)});
+    big.Sections[2].Files.push_back({kept("F" + std::to_string(i) + ".ZIP"), kept(std::to_string(i * 7)), "950101",
+                                     kept("File number " + std::to_string(i * i))});
   for (const WebNode& node : {SampleNode(), big}) {
     std::string records, scratch;
     IndexRecords(node, CodePage::Cp437, records);
