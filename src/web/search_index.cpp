@@ -6,8 +6,9 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <vector>
 
-#include <libdeflate.h>
+#include <isa-l/igzip_lib.h>
 
 #include "core/address.h"
 #include "core/text.h"
@@ -19,19 +20,19 @@ namespace {
 constexpr char kColumnEnd = '\x1A';
 constexpr char kValueEnd = '\r';
 
-// The fastest level: on the lists it deflates twice as fast as level 2, and
-// the index is only 4 % larger than at level 6, which takes five times as long.
-constexpr int kDeflateLevel = 1;
+// igzip's level 1 with its large history buffer. On the records of a
+// station of 64 MB of lists, one core: 0.14 s for 0.369 of the records,
+// against 0.26 s for 0.345 with libdeflate's fastest level, the index then
+// 0.45 of the lists instead of 0.42 (levels 0, 2 and 3: 0.13, 0.15 and
+// 0.20 s for 0.401, 0.361 and 0.355).
+constexpr uint32_t kDeflateLevel = 1;
+constexpr std::size_t kLevelBufferBytes = ISAL_DEF_LVL1_DEFAULT;
 
-struct CompressorFree {
-  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-};
-
-// A compressor with room for its output. Nodes are made on threads that
-// live for one node each, so the compressors are kept here, not per thread:
-// their tables and the room are set up once for the whole site.
+// The stream state and the level's buffer, with room for the output. Taken
+// from a pool, so that they are set up once per worker for the whole site.
 struct Deflater {
-  std::unique_ptr<libdeflate_compressor, CompressorFree> Compressor;
+  isal_zstream Stream;
+  std::vector<uint8_t> LevelBuffer = std::vector<uint8_t>(kLevelBufferBytes);
   std::string Out;
 };
 
@@ -46,10 +47,7 @@ class DeflaterPool {
         return d;
       }
     }
-    auto d = std::make_unique<Deflater>();
-    d->Compressor.reset(libdeflate_alloc_compressor(kDeflateLevel));
-    if (!d->Compressor) throw std::bad_alloc();
-    return d;
+    return std::make_unique<Deflater>();
   }
   void Give(std::unique_ptr<Deflater> d) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -66,16 +64,30 @@ DeflaterPool& Deflaters() {
   return pool;
 }
 
+// At most the bytes themselves in stored blocks of 64 KB, each with a
+// header of 5 bytes, and a block header for the codes.
+std::size_t DeflateBound(std::size_t bytes) { return bytes + 5 * (bytes / 65535 + 1) + ISAL_DEF_MAX_HDR_SIZE + 64; }
+
 // Raw deflate (no zlib header): the browser's DecompressionStream reads it
 // as "deflate-raw". Returned in base64.
 std::string DeflatedBase64(std::string_view bytes) {
   std::unique_ptr<Deflater> d = Deflaters().Take();
-  const std::size_t bound = libdeflate_deflate_compress_bound(d->Compressor.get(), bytes.size());
+  const std::size_t bound = DeflateBound(bytes.size());
   if (d->Out.size() < bound) d->Out.resize(bound);
-  const std::size_t size =
-      libdeflate_deflate_compress(d->Compressor.get(), bytes.data(), bytes.size(), d->Out.data(), d->Out.size());
-  if (size == 0) throw std::bad_alloc();  // the bound is always enough
-  std::string text = Base64(std::string_view(d->Out.data(), size));
+  isal_zstream& z = d->Stream;
+  isal_deflate_stateless_init(&z);
+  z.level = kDeflateLevel;
+  z.level_buf = d->LevelBuffer.data();
+  z.level_buf_size = static_cast<uint32_t>(d->LevelBuffer.size());
+  z.gzip_flag = IGZIP_DEFLATE;
+  z.flush = NO_FLUSH;
+  z.end_of_stream = 1;
+  z.next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uint32_t>(bytes.size());
+  z.next_out = reinterpret_cast<uint8_t*>(d->Out.data());
+  z.avail_out = static_cast<uint32_t>(d->Out.size());
+  if (isal_deflate_stateless(&z) != COMP_OK) throw std::bad_alloc();  // the bound is always enough
+  std::string text = Base64(std::string_view(d->Out.data(), z.total_out));
   Deflaters().Give(std::move(d));
   return text;
 }
