@@ -4,6 +4,7 @@
 #include "web/search_index.h"
 
 #include <deque>
+#include <random>
 
 #include <libdeflate.h>
 
@@ -109,7 +110,15 @@ TEST(SearchIndexTest, EveryPieceInflatesOnItsOwnToItsRecords) {
   for (int i = 0; i < 2000; ++i)  // more than one deflate block
     big.Sections[2].Files.push_back({kept("F" + std::to_string(i) + ".ZIP"), kept(std::to_string(i * 7)), "950101",
                                      kept("File number " + std::to_string(i * i))});
-  for (const WebNode& node : {SampleNode(), big}) {
+  // Bytes that hardly deflate, in blocks of codes of their own.
+  WebNode noise = SampleNode();
+  std::mt19937 random(7);
+  for (int i = 0; i < 600; ++i) {
+    std::string bytes(200, ' ');
+    for (char& c : bytes) c = static_cast<char>(' ' + random() % 95);
+    noise.Sections[0].Files.push_back({"N.ZIP", "1", "950101", kept(bytes)});
+  }
+  for (const WebNode& node : {SampleNode(), big, noise}) {
     std::string records, scratch;
     IndexRecords(node, CodePage::Cp437, records);
     const std::string piece = IndexPiece(node, CodePage::Cp437, scratch);
