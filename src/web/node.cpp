@@ -68,22 +68,34 @@ const char* ValueEndSse2(const char* at, const char* end, bool& special) {
 #endif
 
 #if defined(__x86_64__)
-// The same 32 bytes a step.
+// The same 32 bytes a step, the special bytes found by their two halves:
+// each half looks up the classes of byte it can belong to, and a byte is
+// special when its halves share one (controls and bytes from 128 up by
+// their high half alone; the marks and DEL by both).
 __attribute__((target("avx2,popcnt,bmi"))) const char* ValueEndAvx2(const char* at, const char* end,
                                                                      bool& special) {
-  const __m256i cr = _mm256_set1_epi8('\r'), sub = _mm256_set1_epi8(kEndOfList), blank = _mm256_set1_epi8(0x20),
-                del = _mm256_set1_epi8(0x7F), quote = _mm256_set1_epi8('"'), amp = _mm256_set1_epi8('&'),
-                apos = _mm256_set1_epi8('\''), lt = _mm256_set1_epi8('<'), gt = _mm256_set1_epi8('>'),
-                backslash = _mm256_set1_epi8('\\');
+  enum : char { kAnyLow = 1, kRow2 = 2, kRow3 = 4, kRow5 = 8, kRow7 = 16 };
+  // By the low half: '"' '&' '\'' in row 2, '<' '>' in row 3, '\\' in row 5, DEL in row 7.
+  const __m256i byLow = _mm256_setr_epi8(
+      kAnyLow, kAnyLow, kAnyLow | kRow2, kAnyLow, kAnyLow, kAnyLow, kAnyLow | kRow2, kAnyLow | kRow2, kAnyLow,
+      kAnyLow, kAnyLow, kAnyLow, kAnyLow | kRow3 | kRow5, kAnyLow, kAnyLow | kRow3, kAnyLow | kRow7, kAnyLow,
+      kAnyLow, kAnyLow | kRow2, kAnyLow, kAnyLow, kAnyLow, kAnyLow | kRow2, kAnyLow | kRow2, kAnyLow, kAnyLow,
+      kAnyLow, kAnyLow, kAnyLow | kRow3 | kRow5, kAnyLow, kAnyLow | kRow3, kAnyLow | kRow7);
+  const __m256i byHigh = _mm256_setr_epi8(kAnyLow, kAnyLow, kRow2, kRow3, 0, kRow5, 0, kRow7, kAnyLow, kAnyLow,
+                                          kAnyLow, kAnyLow, kAnyLow, kAnyLow, kAnyLow, kAnyLow, kAnyLow, kAnyLow,
+                                          kRow2, kRow3, 0, kRow5, 0, kRow7, kAnyLow, kAnyLow, kAnyLow, kAnyLow,
+                                          kAnyLow, kAnyLow, kAnyLow, kAnyLow);
+  const __m256i cr = _mm256_set1_epi8('\r'), sub = _mm256_set1_epi8(kEndOfList), nibble = _mm256_set1_epi8(0x0F),
+                zero = _mm256_setzero_si256();
   for (; end - at >= 32; at += 32) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     const uint32_t ends =
         static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, sub))));
-    __m256i odd = _mm256_or_si256(_mm256_cmpgt_epi8(blank, v), _mm256_cmpeq_epi8(v, del));
-    odd = _mm256_or_si256(odd, _mm256_or_si256(_mm256_cmpeq_epi8(v, quote), _mm256_cmpeq_epi8(v, amp)));
-    odd = _mm256_or_si256(odd, _mm256_or_si256(_mm256_cmpeq_epi8(v, apos), _mm256_cmpeq_epi8(v, lt)));
-    odd = _mm256_or_si256(odd, _mm256_or_si256(_mm256_cmpeq_epi8(v, gt), _mm256_cmpeq_epi8(v, backslash)));
-    const uint32_t odds = static_cast<uint32_t>(_mm256_movemask_epi8(odd));
+    const __m256i low = _mm256_shuffle_epi8(byLow, _mm256_and_si256(v, nibble));
+    const __m256i high = _mm256_shuffle_epi8(byHigh, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+    // The bytes of no class, inverted below.
+    const uint32_t odds =
+        ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(low, high), zero)));
     if (ends != 0) {
       const uint32_t first = _tzcnt_u32(ends);
       special = special || (odds & ((uint32_t{1} << first) - 1)) != 0;

@@ -3,6 +3,7 @@
 // uncompressed.
 #include "web/search_index.h"
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -150,25 +151,40 @@ std::string_view IndexScriptAfter() { return "\""; }
 
 std::string_view IndexScriptTail() { return "]};\n"; }
 
+namespace {
+
+constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The two digits of every 12 bits: three bytes are two look-ups.
+struct DigitPairs {
+  char Pair[4096][2];
+  DigitPairs() {
+    for (int v = 0; v < 4096; ++v) {
+      Pair[v][0] = kBase64Digits[v >> 6];
+      Pair[v][1] = kBase64Digits[v & 63];
+    }
+  }
+};
+
+}  // namespace
+
 std::string Base64(std::string_view bytes) {
-  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const DigitPairs kPairs;
   std::string out((bytes.size() + 2) / 3 * 4, '=');
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
   char* to = out.data();
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3, to += 4) {
     const unsigned v = in[i] << 16 | in[i + 1] << 8 | in[i + 2];
-    to[0] = kDigits[v >> 18];
-    to[1] = kDigits[(v >> 12) & 63];
-    to[2] = kDigits[(v >> 6) & 63];
-    to[3] = kDigits[v & 63];
+    std::memcpy(to, kPairs.Pair[v >> 12], 2);
+    std::memcpy(to + 2, kPairs.Pair[v & 4095], 2);
   }
   if (i < bytes.size()) {
     const bool two = i + 1 < bytes.size();
     const unsigned v = in[i] << 16 | (two ? in[i + 1] << 8 : 0);
-    to[0] = kDigits[v >> 18];
-    to[1] = kDigits[(v >> 12) & 63];
-    if (two) to[2] = kDigits[(v >> 6) & 63];
+    to[0] = kBase64Digits[v >> 18];
+    to[1] = kBase64Digits[(v >> 12) & 63];
+    if (two) to[2] = kBase64Digits[(v >> 6) & 63];
   }
   return out;
 }

@@ -198,7 +198,7 @@ bool EveryTableWritesAsItself(std::string_view bytes) {
   return true;
 }
 
-TEST_P(WebNodeReaderTest, AFileIsPlainOnlyWhereEveryTableWritesItAsItIs) {
+TEST_P(WebNodeReaderTest, AFileIsPlainWhereEveryTableWritesItAsItIs) {
   // Each byte alone in each of the four values, inside a value long enough
   // for the wide steps and in a short one.
   for (int b = 0; b < 256; ++b) {
@@ -216,13 +216,8 @@ TEST_P(WebNodeReaderTest, AFileIsPlainOnlyWhereEveryTableWritesItAsItIs) {
       const ListedFile& f = node.Sections[0].Files[0];
       const bool asItself = EveryTableWritesAsItself(f.Name) && EveryTableWritesAsItself(f.Length) &&
                             EveryTableWritesAsItself(f.Date) && EveryTableWritesAsItself(f.Description);
-      if (f.Plain) {
-        EXPECT_TRUE(asItself) << "byte " << b << " in value " << field;
-      }
-      // An ordinary printable byte leaves the file plain (else nothing is ever copied).
-      if (b >= 'A' && b <= 'Z') {
-        EXPECT_TRUE(f.Plain) << "byte " << b << " in value " << field;
-      }
+      // Marked plain where that is safe, and wherever it is (else the copies are lost).
+      EXPECT_EQ(f.Plain, asItself) << "byte " << b << " in value " << field;
     }
   }
 }
