@@ -21,13 +21,14 @@ namespace {
 constexpr char kColumnEnd = '\x1A';
 constexpr char kValueEnd = '\r';
 
-// igzip's level 1 with its large history buffer. On the records of a
-// station of 64 MB of lists, one core: 0.14 s for 0.369 of the records,
+// igzip's level 1 with its small history buffer. On the records of a
+// station of 64 MB of lists, one core: 0.145 s for 0.364 of the records,
 // against 0.26 s for 0.345 with libdeflate's fastest level, the index then
-// 0.45 of the lists instead of 0.42 (levels 0, 2 and 3: 0.13, 0.15 and
-// 0.20 s for 0.401, 0.361 and 0.355).
+// 0.45 of the lists instead of 0.42. The larger buffers of level 1 gave
+// 0.141 s for 0.367-0.370, levels 0, 2 and 3 0.13, 0.15 and 0.20 s for
+// 0.401, 0.361 and 0.355.
 constexpr uint32_t kDeflateLevel = 1;
-constexpr std::size_t kLevelBufferBytes = ISAL_DEF_LVL1_DEFAULT;
+constexpr std::size_t kLevelBufferBytes = ISAL_DEF_LVL1_SMALL;
 
 // The stream state and the level's buffer, with room for the output. Taken
 // from a pool, so that they are set up once per worker for the whole site.
