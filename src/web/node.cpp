@@ -1,4 +1,4 @@
-// Reading one list for the site through the search's list reader.
+// Reading one list for the site in place, by the search's line rules.
 #include "web/node.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
-// One member node's list as the site shows it: read with the search's own
-// reader, so the site holds exactly the items the netmail search tests.
+// One member node's list as the site shows it: read by the rules of the
+// search's own reader, so the site holds exactly the items the netmail
+// search tests.
 #pragma once
 
 #include <optional>
