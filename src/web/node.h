@@ -69,6 +69,8 @@ HeldList LoadList(Disk& disk, const ServerConfig& config, const std::string& lis
 // the file-list directory and the station's zone. The node's files view the
 // list's bytes: they must stay in place for as long as the node is used.
 WebNode ReadWebNode(const HeldList& list, const ServerConfig& config, const Clock& clock);
+// Not from a list about to go: the node would view freed bytes.
+WebNode ReadWebNode(const HeldList&& list, const ServerConfig& config, const Clock& clock) = delete;
 // The name with a blank for every underscore, as the search's node headings show it.
 std::string ShownName(const std::string& name);
 // yymmdd as yy/mm/dd, as the netmail search shows file dates.
