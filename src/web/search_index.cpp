@@ -3,6 +3,7 @@
 // uncompressed.
 #include "web/search_index.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -73,6 +74,9 @@ std::size_t DeflateBound(std::size_t bytes) { return bytes + 5 * (bytes / 65535 
 // Raw deflate (no zlib header): the browser's DecompressionStream reads it
 // as "deflate-raw". Returned in base64.
 std::string DeflatedBase64(std::string_view bytes) {
+  // igzip counts in 32 bits, room for the output too; records of 2 GB are a
+  // list the run cannot hold beside its page and JSON anyway.
+  if (bytes.size() > UINT32_MAX / 2) throw std::bad_alloc();
   std::unique_ptr<Deflater> d = Deflaters().Take();
   const std::size_t bound = DeflateBound(bytes.size());
   if (d->Out.size() < bound) d->Out.resize(bound);
