@@ -8,6 +8,9 @@ PKGS    := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
 # zanderlox-web deflates its search index; its tests read catalogue.json
 # back with a JSON parser, found when the build is configured.
 WEB_BUILD_PKGS := libdeflate-dev nlohmann-json3-dev
+# The search index is deflated with ISA-L's igzip; libdeflate-dev stays for
+# the tests, which inflate the index back.
+WEB_BUILD_PKGS += libisal-dev
 
 .PHONY: all deps demo-deps install-packages build test test-sanitize demo bench fuzz install deb clean
 

@@ -86,11 +86,15 @@ void CatalogueJsonNode(const WebNode& node, CodePage page, std::string& s) {
     // A file is an array in the order of "file_fields": a third of the
     // bytes of an object with its keys, for hundreds of thousands of files.
     for (const ListedFile& f : sec.Files) {
-      text(firstFile ? "\n[" : ",\n[", f.Name);
-      text(",", f.Length);
-      text(",", f.Date);
-      text(",", f.Description);
-      s += ']';
+      s += firstFile ? "\n[\"" : ",\n[\"";
+      json.Append(s, f.Name, f.Plain);
+      s += "\",\"";
+      json.Append(s, f.Length, f.Plain);
+      s += "\",\"";
+      json.Append(s, f.Date, f.Plain);
+      s += "\",\"";
+      json.Append(s, f.Description, f.Plain);
+      s += "\"]";
       firstFile = false;
     }
     s += "]}";

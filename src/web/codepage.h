@@ -28,6 +28,12 @@ class ByteTable {
   ByteTable() = default;
   ByteTable(CodePage page, std::string (*escape)(std::string_view utf8));
   void Append(std::string& out, std::string_view bytes) const;
+  // The same, copying bytes as they are when known to be written as
+  // themselves (a file the list reader found plain).
+  void Append(std::string& out, std::string_view bytes, bool plain) const {
+    if (plain) out.append(bytes);
+    else Append(out, bytes);
+  }
 
  private:
   // The position of the first byte at or after from that is not written as

@@ -1,9 +1,11 @@
-// One member node's list as the site shows it: read with the search's own
-// reader, so the site holds exactly the items the netmail search tests.
+// One member node's list as the site shows it: read by the rules of the
+// search's own reader, so the site holds exactly the items the netmail
+// search tests.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/address.h"
@@ -13,7 +15,12 @@
 namespace zlx::web {
 
 struct ListedFile {
-  std::string Name, Length, Date, Description;  // bytes as the list holds them
+  // The bytes as the list holds them, viewed in the list they were read from.
+  std::string_view Name, Length, Date, Description;
+  // Set by the reader when none of the four holds a byte that any of the
+  // site's byte tables writes other than as itself, so that the writers copy
+  // them as they are; false says nothing either way.
+  bool Plain = false;
 };
 
 struct ListedSection {
@@ -59,11 +66,16 @@ struct HeldList {
 HeldList LoadList(Disk& disk, const ServerConfig& config, const std::string& listName, std::string buffer = {},
                   std::size_t expected = 0);
 // Takes a held list apart as the search and LISTNODES read it; config gives
-// the file-list directory and the station's zone.
+// the file-list directory and the station's zone. The node's files view the
+// list's bytes: they must stay in place for as long as the node is used.
 WebNode ReadWebNode(const HeldList& list, const ServerConfig& config, const Clock& clock);
+// Not from a list about to go: the node would view freed bytes.
+WebNode ReadWebNode(const HeldList&& list, const ServerConfig& config, const Clock& clock) = delete;
 // The name with a blank for every underscore, as the search's node headings show it.
 std::string ShownName(const std::string& name);
 // yymmdd as yy/mm/dd, as the netmail search shows file dates.
 std::string ShownDate(const std::string& date);
+// ShownDate appended to out, for any bytes a list gives as a date.
+void AppendShownDate(std::string& out, std::string_view date);
 
 }  // namespace zlx::web

@@ -130,15 +130,22 @@ void NodePage(const SiteFacts& site, const WebNode& node, std::string& page) {
     // the markup of a row at a fifth of what classed cells took (the rows
     // are most of a large node's page).
     const ByteTable& html = TablesFor(site.Page).Html;
+    std::string date;
     for (const ListedFile& f : s.Files) {
       page += "<tr><td>";
-      html.Append(page, f.Name);
+      html.Append(page, f.Name, f.Plain);
       page += "<td>";
-      html.Append(page, f.Length);
+      html.Append(page, f.Length, f.Plain);
       page += "<td>";
-      html.Append(page, ShownDate(f.Date));
+      if (f.Plain) {
+        AppendShownDate(page, f.Date);
+      } else {
+        date.clear();
+        AppendShownDate(date, f.Date);
+        html.Append(page, date);
+      }
       page += "<td>";
-      html.Append(page, f.Description);
+      html.Append(page, f.Description, f.Plain);
       page += "</tr>\n";  // ends the open cell too, so the line end is no part of it
     }
     page += "</tbody></table></div>\n";

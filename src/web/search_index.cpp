@@ -3,11 +3,14 @@
 // uncompressed.
 #include "web/search_index.h"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <vector>
 
-#include <libdeflate.h>
+#include <isa-l/igzip_lib.h>
 
 #include "core/address.h"
 #include "core/text.h"
@@ -19,19 +22,20 @@ namespace {
 constexpr char kColumnEnd = '\x1A';
 constexpr char kValueEnd = '\r';
 
-// The fastest level: on the lists it deflates twice as fast as level 2, and
-// the index is only 4 % larger than at level 6, which takes five times as long.
-constexpr int kDeflateLevel = 1;
+// igzip's level 1 with its small history buffer. On the records of a
+// station of 64 MB of lists, one core: 0.145 s for 0.364 of the records,
+// against 0.26 s for 0.345 with libdeflate's fastest level, the index then
+// 0.45 of the lists instead of 0.42. The larger buffers of level 1 gave
+// 0.141 s for 0.367-0.370, levels 0, 2 and 3 0.13, 0.15 and 0.20 s for
+// 0.401, 0.361 and 0.355.
+constexpr uint32_t kDeflateLevel = 1;
+constexpr std::size_t kLevelBufferBytes = ISAL_DEF_LVL1_SMALL;
 
-struct CompressorFree {
-  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-};
-
-// A compressor with room for its output. Nodes are made on threads that
-// live for one node each, so the compressors are kept here, not per thread:
-// their tables and the room are set up once for the whole site.
+// The stream state and the level's buffer, with room for the output. Taken
+// from a pool, so that they are set up once per worker for the whole site.
 struct Deflater {
-  std::unique_ptr<libdeflate_compressor, CompressorFree> Compressor;
+  isal_zstream Stream;
+  std::vector<uint8_t> LevelBuffer = std::vector<uint8_t>(kLevelBufferBytes);
   std::string Out;
 };
 
@@ -46,10 +50,7 @@ class DeflaterPool {
         return d;
       }
     }
-    auto d = std::make_unique<Deflater>();
-    d->Compressor.reset(libdeflate_alloc_compressor(kDeflateLevel));
-    if (!d->Compressor) throw std::bad_alloc();
-    return d;
+    return std::make_unique<Deflater>();
   }
   void Give(std::unique_ptr<Deflater> d) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -66,16 +67,33 @@ DeflaterPool& Deflaters() {
   return pool;
 }
 
+// At most the bytes themselves in stored blocks of 64 KB, each with a
+// header of 5 bytes, and a block header for the codes.
+std::size_t DeflateBound(std::size_t bytes) { return bytes + 5 * (bytes / 65535 + 1) + ISAL_DEF_MAX_HDR_SIZE + 64; }
+
 // Raw deflate (no zlib header): the browser's DecompressionStream reads it
 // as "deflate-raw". Returned in base64.
 std::string DeflatedBase64(std::string_view bytes) {
+  // igzip counts in 32 bits, room for the output too; records of 2 GB are a
+  // list the run cannot hold beside its page and JSON anyway.
+  if (bytes.size() > UINT32_MAX / 2) throw std::bad_alloc();
   std::unique_ptr<Deflater> d = Deflaters().Take();
-  const std::size_t bound = libdeflate_deflate_compress_bound(d->Compressor.get(), bytes.size());
+  const std::size_t bound = DeflateBound(bytes.size());
   if (d->Out.size() < bound) d->Out.resize(bound);
-  const std::size_t size =
-      libdeflate_deflate_compress(d->Compressor.get(), bytes.data(), bytes.size(), d->Out.data(), d->Out.size());
-  if (size == 0) throw std::bad_alloc();  // the bound is always enough
-  std::string text = Base64(std::string_view(d->Out.data(), size));
+  isal_zstream& z = d->Stream;
+  isal_deflate_stateless_init(&z);
+  z.level = kDeflateLevel;
+  z.level_buf = d->LevelBuffer.data();
+  z.level_buf_size = static_cast<uint32_t>(d->LevelBuffer.size());
+  z.gzip_flag = IGZIP_DEFLATE;
+  z.flush = NO_FLUSH;
+  z.end_of_stream = 1;
+  z.next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uint32_t>(bytes.size());
+  z.next_out = reinterpret_cast<uint8_t*>(d->Out.data());
+  z.avail_out = static_cast<uint32_t>(d->Out.size());
+  if (isal_deflate_stateless(&z) != COMP_OK) throw std::bad_alloc();  // the bound is always enough
+  std::string text = Base64(std::string_view(d->Out.data(), z.total_out));
   Deflaters().Give(std::move(d));
   return text;
 }
@@ -109,9 +127,12 @@ void IndexRecords(const WebNode& node, CodePage page, std::string& out) {
   out += kColumnEnd;
   for (const ListedSection& s : node.Sections) value(IntText(static_cast<long>(s.Files.size())));
   out += kColumnEnd;
-  for (std::string ListedFile::*field : {&ListedFile::Name, &ListedFile::Length, &ListedFile::Date, &ListedFile::Description}) {
+  for (std::string_view ListedFile::*field : {&ListedFile::Name, &ListedFile::Length, &ListedFile::Date, &ListedFile::Description}) {
     for (const ListedSection& s : node.Sections)
-      for (const ListedFile& f : s.Files) value(f.*field);
+      for (const ListedFile& f : s.Files) {
+        utf8.Append(out, f.*field, f.Plain);
+        out += kValueEnd;
+      }
     out += kColumnEnd;
   }
 }
@@ -135,25 +156,40 @@ std::string_view IndexScriptAfter() { return "\""; }
 
 std::string_view IndexScriptTail() { return "]};\n"; }
 
+namespace {
+
+constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The two digits of every 12 bits: three bytes are two look-ups.
+struct DigitPairs {
+  char Pair[4096][2];
+  DigitPairs() {
+    for (int v = 0; v < 4096; ++v) {
+      Pair[v][0] = kBase64Digits[v >> 6];
+      Pair[v][1] = kBase64Digits[v & 63];
+    }
+  }
+};
+
+}  // namespace
+
 std::string Base64(std::string_view bytes) {
-  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const DigitPairs kPairs;
   std::string out((bytes.size() + 2) / 3 * 4, '=');
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
   char* to = out.data();
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3, to += 4) {
     const unsigned v = in[i] << 16 | in[i + 1] << 8 | in[i + 2];
-    to[0] = kDigits[v >> 18];
-    to[1] = kDigits[(v >> 12) & 63];
-    to[2] = kDigits[(v >> 6) & 63];
-    to[3] = kDigits[v & 63];
+    std::memcpy(to, kPairs.Pair[v >> 12], 2);
+    std::memcpy(to + 2, kPairs.Pair[v & 4095], 2);
   }
   if (i < bytes.size()) {
     const bool two = i + 1 < bytes.size();
     const unsigned v = in[i] << 16 | (two ? in[i + 1] << 8 : 0);
-    to[0] = kDigits[v >> 18];
-    to[1] = kDigits[(v >> 12) & 63];
-    if (two) to[2] = kDigits[(v >> 6) & 63];
+    to[0] = kBase64Digits[v >> 18];
+    to[1] = kBase64Digits[(v >> 12) & 63];
+    if (two) to[2] = kBase64Digits[(v >> 6) & 63];
   }
   return out;
 }

@@ -133,11 +133,11 @@ struct RenderedNode {
 RenderedNode Render(HeldList list, NodeBuffers buffers, Run& run, Disk& disk, const std::string& staging,
                     const SiteFacts& site) {
   const WebNode node = ReadWebNode(list, run.config, run.clock);
-  buffers.List = std::move(list.Bytes);
   NodePage(site, node, buffers.Page);
   WriteFile(disk, JoinPath(staging, node.PageName()), buffers.Page);
   CatalogueJsonNode(node, site.Page, buffers.Json);
   std::string piece = IndexPiece(node, site.Page, buffers.Records);
+  buffers.List = std::move(list.Bytes);  // the node views it up to here
   return {{node.ListName, node.PageName(), node.PageHref(), node.Listing, node.FileCount()},
           std::move(buffers),
           std::move(piece),

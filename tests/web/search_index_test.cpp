@@ -3,6 +3,9 @@
 // order, with each section's file count, so the page can put them together.
 #include "web/search_index.h"
 
+#include <deque>
+#include <random>
+
 #include <libdeflate.h>
 
 #include <gtest/gtest.h>
@@ -102,10 +105,20 @@ TEST(SearchIndexTest, ANodeWithoutFilesStillHasEveryColumn) {
 
 TEST(SearchIndexTest, EveryPieceInflatesOnItsOwnToItsRecords) {
   WebNode big = SampleNode();
+  std::deque<std::string> values;  // the files view them
+  auto kept = [&](std::string v) -> std::string_view { return values.emplace_back(std::move(v)); };
   for (int i = 0; i < 2000; ++i)  // more than one deflate block
-    big.Sections[2].Files.push_back({"F" + std::to_string(i) + ".ZIP", std::to_string(i * 7), "950101",
-                                     "File number " + std::to_string(i * i)});
-  for (const WebNode& node : {SampleNode(), big}) {
+    big.Sections[2].Files.push_back({kept("F" + std::to_string(i) + ".ZIP"), kept(std::to_string(i * 7)), "950101",
+                                     kept("File number " + std::to_string(i * i))});
+  // Bytes that hardly deflate, in blocks of codes of their own.
+  WebNode noise = SampleNode();
+  std::mt19937 random(7);
+  for (int i = 0; i < 600; ++i) {
+    std::string bytes(200, ' ');
+    for (char& c : bytes) c = static_cast<char>(' ' + random() % 95);
+    noise.Sections[0].Files.push_back({"N.ZIP", "1", "950101", kept(bytes)});
+  }
+  for (const WebNode& node : {SampleNode(), big, noise}) {
     std::string records, scratch;
     IndexRecords(node, CodePage::Cp437, records);
     const std::string piece = IndexPiece(node, CodePage::Cp437, scratch);
