@@ -262,6 +262,68 @@ class OldFile {
   std::vector<char> buffer_ = std::vector<char>(std::size_t{64} << 10);
 };
 
+// A file of node pieces in catalogue order, each between texts of its own
+// (a separator before, a closing quote after), a piece made in this writing
+// as given and a kept one from the old file. Kept pieces that lay one after
+// the other in the old file, with the same texts between them that the new
+// file puts there, are copied as one stretch: after one list changed that
+// is a few large copies instead of one per node. A stretch is copied once it
+// is large enough for the copy to pay, so that the copying goes on while the
+// nodes come rather than all at the end.
+class PieceFile {
+ public:
+  PieceFile(Disk& disk, const std::string& path, OldFile& old) : out_(disk, path), old_(old) {}
+  // Text of the file's own (its head and tail).
+  void Write(std::string_view text) {
+    Flush();
+    out_.Write(text);
+  }
+  // Gives where the piece lies in the new file.
+  std::size_t Add(std::string_view before, std::string_view made, std::string_view after) {
+    Flush();
+    out_.Write(before);
+    const std::size_t at = out_.Written();
+    out_.Write(made);
+    out_.Write(after);
+    return at;
+  }
+  // The kept piece at..at+bytes of the old file; gives where it lies in the new one.
+  std::size_t Keep(std::string_view before, std::size_t at, std::size_t bytes, std::string_view after) {
+    const std::size_t here = Written() + before.size();
+    if (stretchBytes_ > 0 && at == stretchFrom_ + stretchBytes_ + owed_.size() + before.size()) {
+      stretchBytes_ = at + bytes - stretchFrom_;  // the texts between come along, as they lay there
+    } else {
+      Flush();
+      out_.Write(before);
+      stretchFrom_ = at;
+      stretchBytes_ = bytes;
+    }
+    owed_ = after;
+    if (stretchBytes_ >= kStretchBytes) Flush();
+    return here;
+  }
+  void Close() {
+    Flush();
+    out_.Close();
+  }
+  // The bytes the file holds so far, the stretch not yet copied included.
+  std::size_t Written() const { return out_.Written() + stretchBytes_ + owed_.size(); }
+
+ private:
+  void Flush() {
+    if (stretchBytes_ == 0) return;
+    old_.CopyTo(stretchFrom_, stretchBytes_, out_);
+    stretchBytes_ = 0;
+    out_.Write(owed_);
+    owed_ = {};
+  }
+  static constexpr std::size_t kStretchBytes = std::size_t{8} << 20;  // a few nodes' worth
+  SiteFile out_;
+  OldFile& old_;
+  std::size_t stretchFrom_ = 0, stretchBytes_ = 0;
+  std::string_view owed_;  // the text after the stretch's last piece
+};
+
 // The site in place, as far as the new one may keep its nodes: a node is
 // kept when its list has the size and date it had then and was older by
 // more than a DOS stamp's two seconds than that writing (a list replaced
@@ -304,8 +366,8 @@ class PreviousSite {
     auto it = kept_.find(listName);
     return it == kept_.end() ? nullptr : &it->second;
   }
-  void CopyJson(const NodeRecord& r, SiteFile& out) { json_.CopyTo(r.JsonAt, r.JsonBytes, out); }
-  void CopyIndex(const NodeRecord& r, SiteFile& out) { index_.CopyTo(r.IndexAt, r.IndexBytes, out); }
+  OldFile& Json() { return json_; }
+  OldFile& Index() { return index_; }
   // The old catalogue.json and index as opened for the copies: the last
   // handle of a removed file gives its pages back, which takes a while for
   // files this large, and is better done off this thread.
@@ -435,25 +497,22 @@ class Workers {
 // piece will lie is known before it is written, from the lengths.
 class IndexFile {
  public:
-  IndexFile(Disk& disk, const std::string& path, const SiteFacts& site) : script_(disk, path) {
+  IndexFile(Disk& disk, const std::string& path, const SiteFacts& site, OldFile& old) : script_(disk, path, old) {
     const std::string settings = "\"station\": " + Json(site.StationAddress) + ", \"zone\": " +
                                  IntText(site.StationZone) + ", \"codepage\": " + Json(CodePageName(site.Page));
     for (std::string_view part : IndexScriptHead(settings)) script_.Write(part);
     end_ = script_.Written();
   }
   // Gives where the node's piece will lie: its offset and length in the file.
-  std::pair<std::size_t, std::size_t> Add(std::string piece, const std::optional<NodeRecord>& kept,
-                                          PreviousSite& previous) {
+  std::pair<std::size_t, std::size_t> Add(std::string piece, const std::optional<NodeRecord>& kept) {
     const std::string_view before = IndexScriptBefore(pieces_++);
     const std::size_t at = end_ + before.size();
     const std::size_t bytes = kept ? kept->IndexBytes : piece.size();
     end_ = at + bytes + IndexScriptAfter().size();
     Settle(false);
-    written_.push_back(writer_.Hand([this, before, piece = std::move(piece), kept, &previous] {
-      script_.Write(before);
-      if (kept) previous.CopyIndex(*kept, script_);
-      else script_.Write(piece);
-      script_.Write(IndexScriptAfter());
+    written_.push_back(writer_.Hand([this, before, piece = std::move(piece), kept] {
+      if (kept) script_.Keep(before, kept->IndexAt, kept->IndexBytes, IndexScriptAfter());
+      else script_.Add(before, piece, IndexScriptAfter());
     }));
     return {at, bytes};
   }
@@ -477,7 +536,7 @@ class IndexFile {
       written_.pop_front();
     }
   }
-  SiteFile script_;
+  PieceFile script_;
   std::size_t pieces_ = 0, end_ = 0;
   std::deque<std::future<void>> written_;
   Workers writer_{1};  // last, so that it is gone before what its tasks use
@@ -508,15 +567,15 @@ class HeldSite {
   // Holds a file opened elsewhere, to go with the rest.
   void Take(std::unique_ptr<ReadHandle> handle) { handles_.insert(handles_.begin(), std::move(handle)); }
   // The first held go first, each on a worker of its own while the others
-  // take the rest.
-  void LetGo(Workers& workers) {
+  // take the rest; the caller waits for them when it has done its own.
+  std::vector<std::future<void>> LetGo(Workers& workers) {
     std::vector<std::future<void>> done;
     for (std::unique_ptr<ReadHandle>& held : handles_) {
       std::shared_ptr<ReadHandle> handle = std::move(held);
       done.push_back(workers.Hand([handle = std::move(handle)]() mutable { handle.reset(); }));
     }
     handles_.clear();
-    for (std::future<void>& f : done) f.get();
+    return done;
   }
 
  private:
@@ -560,18 +619,22 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   state.WrittenAt = SecondsOf(now);
 
   const FileListCatalogue catalogue = BuildFileListCatalogue(disk, run.config.FileListPath);
+  // The zones are counted on a thread of their own while the nodes are
+  // handed out: they are wanted first at the head of catalogue.json.
+  Run counting(disk, run.clock, run.console);
+  counting.config = run.config;
+  counting.zones = run.zones;
+  std::future<void> zonesCounted = std::async(std::launch::async, [&counting, &catalogue] { CountZones(counting, catalogue); });
   const ListFacts facts = ScanLists(disk, run.config.FileListPath);
   PreviousSite previous(disk, target, state.Settings, options.KeepNothing);
   previous.Choose(catalogue, facts);
-  CountZones(run, catalogue);
-  SiteFile json(disk, JoinPath(staging, "catalogue.json"));
-  json.Write(CatalogueJsonHead(site, run.zones));
-  IndexFile index(disk, JoinPath(staging, "search-index.js"), site);
+  PieceFile json(disk, JoinPath(staging, "catalogue.json"), previous.Json());
+  IndexFile index(disk, JoinPath(staging, "search-index.js"), site, previous.Index());
   std::vector<NodeSummary> summaries;
   SiteReport report;
-  // Each node is read, made and its page written on one of the workers;
-  // catalogue.json and the index are written here, in catalogue order, as
-  // the nodes come.
+  // Each node is read, made and its page written on one of the workers, and
+  // a kept node's listing facts are read there too; catalogue.json and the
+  // index are written here, in catalogue order, as the nodes come.
   // Several nodes per processor are kept going (eight: on a busy machine
   // fewer left the writing waiting for the node in front), up to a bound
   // on the bytes of the lists held, by their sizes in the directory. A node
@@ -579,26 +642,41 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   struct Pending {
     std::future<RenderedNode> Result;
     std::size_t Bytes;
+    const std::string* ListName;
+    bool MeantKept;  // kept unless its page cannot be linked
   };
   std::deque<Pending> inFlight;
   std::vector<NodeBuffers> spare;
   const std::size_t window = 8 * std::max(2u, Processors());
   constexpr std::size_t kHeldBytesLimit = std::size_t{128} << 20;
   std::size_t heldBytes = 0;
-  std::set<std::string> linked;  // the upper-case names of the pages kept by a link
+  std::set<std::string> linked;  // the upper-case names of the pages to be kept by a link
   Workers workers(std::max(1u, Processors()));  // last, so that it is gone before what its tasks use
   auto takeFront = [&] {
+    if (report.Nodes == 0) {
+      zonesCounted.get();
+      run.zones = counting.zones;
+      json.Write(CatalogueJsonHead(site, run.zones));
+    }
+    const std::string path = JoinPath(run.config.FileListPath, *inFlight.front().ListName + ".asf");
+    const bool meantKept = inFlight.front().MeantKept;
+    if (!meantKept) run.Say("Reading " + path);
     RenderedNode r = inFlight.front().Result.get();
+    if (meantKept) run.Say((r.Kept ? "Unchanged " : "Reading ") + path);
+    if (r.Kept) ++report.KeptNodes;
     heldBytes -= inFlight.front().Bytes;
     inFlight.pop_front();
-    if (report.Nodes > 0) json.Write(kCatalogueJsonBetween);
+    const std::string_view between = report.Nodes > 0 ? kCatalogueJsonBetween : "";
     NodeRecord record;
-    record.JsonAt = json.Written();
-    if (r.Kept) previous.CopyJson(*r.Kept, json);
-    else json.Write(r.Made.Json);
-    record.JsonBytes = json.Written() - record.JsonAt;
+    if (r.Kept) {
+      record.JsonAt = json.Keep(between, r.Kept->JsonAt, r.Kept->JsonBytes, "");
+      record.JsonBytes = r.Kept->JsonBytes;
+    } else {
+      record.JsonAt = json.Add(between, r.Made.Json, "");
+      record.JsonBytes = r.Made.Json.size();
+    }
     record.Files = r.Summary.Files;
-    std::tie(record.IndexAt, record.IndexBytes) = index.Add(std::move(r.IndexPiece), r.Kept, previous);
+    std::tie(record.IndexAt, record.IndexBytes) = index.Add(std::move(r.IndexPiece), r.Kept);
     if (const DirectoryEntry* list = FactsOf(facts, r.Summary.ListName)) {
       record.ListBytes = list->Size;
       record.ListStamp = list->Stamp;
@@ -610,17 +688,17 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     summaries.push_back(std::move(r.Summary));
   };
   for (const std::string& listName : catalogue) {
-    const std::string path = JoinPath(run.config.FileListPath, listName + ".asf");
-    if (const NodeRecord* kept = previous.Kept(listName);
-        kept && LinkPage(disk, target, staging, PageNameOf(listName))) {
-      run.Say("Unchanged " + path);
+    if (const NodeRecord* kept = previous.Kept(listName)) {
+      // Its page linked, and its listing read, on a worker; a page that
+      // cannot be linked is made there anew.
       linked.insert(UpperCase(PageNameOf(listName)));
-      inFlight.push_back({std::async(std::launch::deferred,
-                                     [&shared, &listName, kept] { return KeptNode(shared, listName, *kept); }),
-                          0});
-      ++report.KeptNodes;
+      auto keep = [&listName, kept, &site, &run, &shared, &disk, &target, &staging] {
+        if (LinkPage(disk, target, staging, PageNameOf(listName))) return KeptNode(shared, listName, *kept);
+        const std::size_t bytes = static_cast<std::size_t>(kept->ListBytes);
+        return RenderOnWorker(listName, bytes, std::string(), run, disk, staging, site);
+      };
+      inFlight.push_back({workers.Hand(std::move(keep)), 0, &listName, true});
     } else {
-      run.Say("Reading " + path);
       NodeBuffers buffers;
       if (!spare.empty()) {
         buffers = std::move(spare.back());
@@ -632,7 +710,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
       auto make = [&listName, bytes, json = std::move(buffers.Json), &site, &run, &disk, &staging]() mutable {
         return RenderOnWorker(listName, bytes, std::move(json), run, disk, staging, site);
       };
-      inFlight.push_back({workers.Hand(std::move(make)), bytes});
+      inFlight.push_back({workers.Hand(std::move(make)), bytes, &listName, false});
     }
     while (inFlight.size() >= window || (heldBytes > kHeldBytesLimit && inFlight.size() > 1)) takeFront();
   }
@@ -640,9 +718,14 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   // the last are made.
   std::future<HeldSite> holding = workers.Hand([&disk, &target, &linked] { return HeldSite(disk, target, linked); });
   while (!inFlight.empty()) takeFront();
+  if (report.Nodes == 0) {
+    zonesCounted.get();
+    run.zones = counting.zones;
+    json.Write(CatalogueJsonHead(site, run.zones));
+  }
   json.Write(CatalogueJsonTail());
-  state.JsonFileBytes = json.Written();
   json.Close();
+  state.JsonFileBytes = json.Written();
   report.IndexBytes = state.IndexFileBytes = index.Close();
   WriteFile(disk, JoinPath(staging, "search.js"), kSearchScript);
   WriteFile(disk, JoinPath(staging, "style.css"), kStyleSheet);
@@ -650,7 +733,10 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   WriteFile(disk, JoinPath(staging, "index.html"), IndexPage(site, summaries, run.zones));
   WriteFile(disk, JoinPath(staging, kSiteMark), SiteStateText(state));
 
-  // The new site takes the old one's place in two renames; the old one goes last.
+  // The new site takes the old one's place in two renames; the old one goes
+  // last, its names first and then its pages, as its files are let go. (Not
+  // the other way round: removing a directory waits, busy, for the files in
+  // it that are being given back.)
   const bool replacing = !FileMissing(disk, target);
   if (replacing) disk.Rename(target, old);
   disk.Rename(staging, target);
@@ -658,7 +744,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     run.Say("Kept " + old + ": it holds files not written by zanderlox-web.");
   HeldSite held = holding.get();
   for (std::unique_ptr<ReadHandle>& handle : previous.Handles()) held.Take(std::move(handle));
-  held.LetGo(workers);
+  for (std::future<void>& f : held.LetGo(workers)) f.get();
   return report;
 }
 
