@@ -423,6 +423,27 @@ RenderedNode KeptNode(Run& run, const std::string& listName, const NodeRecord& r
   return kept;
 }
 
+// Nodes kept from the site before, a run of them in catalogue order, whose
+// pages are linked and listings read by one task on a worker: a kept node is
+// too little work to be handed out on its own.
+struct KeptBatch {
+  std::vector<std::pair<const std::string*, const NodeRecord*>> Nodes;
+  std::future<std::vector<RenderedNode>> Made;  // valid once handed out
+  std::vector<RenderedNode> Got;
+  bool Taken = false;
+
+  bool Ready() const {
+    return Taken || (Made.valid() && Made.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+  }
+  RenderedNode Take(std::size_t i) {
+    if (!Taken) {
+      Got = Made.get();
+      Taken = true;
+    }
+    return std::move(Got[i]);
+  }
+};
+
 SiteFacts StationFacts(const ServerConfig& config, CodePage page, const DosDateTime& now) {
   SiteFacts site;
   site.StationAddress = AddressText(config.SystemAddress);
@@ -640,10 +661,14 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   // on the bytes of the lists held, by their sizes in the directory. A node
   // kept from the site before is taken in turn from the old files.
   struct Pending {
-    std::future<RenderedNode> Result;
+    std::future<RenderedNode> Result;  // a node made anew
+    std::shared_ptr<KeptBatch> Batch;  // or one kept, unless its page cannot be linked
+    std::size_t InBatch;
     std::size_t Bytes;
     const std::string* ListName;
-    bool MeantKept;  // kept unless its page cannot be linked
+    bool Ready() const {
+      return Batch ? Batch->Ready() : Result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
   };
   std::deque<Pending> inFlight;
   std::vector<NodeBuffers> spare;
@@ -652,17 +677,37 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   std::size_t heldBytes = 0;
   std::set<std::string> linked;  // the upper-case names of the pages to be kept by a link
   Workers workers(std::max(1u, Processors()));  // last, so that it is gone before what its tasks use
+  constexpr std::size_t kKeptBatchNodes = 16;
+  std::shared_ptr<KeptBatch> batch;  // the kept nodes not yet handed out
+  auto handBatch = [&] {
+    if (!batch) return;
+    auto link = [nodes = batch->Nodes, &site, &run, &shared, &disk, &target, &staging] {
+      std::vector<RenderedNode> made;
+      for (const auto& [listName, kept] : nodes) {
+        if (LinkPage(disk, target, staging, PageNameOf(*listName))) {
+          made.push_back(KeptNode(shared, *listName, *kept));
+        } else {  // made anew
+          const std::size_t bytes = static_cast<std::size_t>(kept->ListBytes);
+          made.push_back(RenderOnWorker(*listName, bytes, std::string(), run, disk, staging, site));
+        }
+      }
+      return made;
+    };
+    batch->Made = workers.Hand(std::move(link));
+    batch.reset();
+  };
   auto takeFront = [&] {
+    handBatch();
     if (report.Nodes == 0) {
       zonesCounted.get();
       run.zones = counting.zones;
       json.Write(CatalogueJsonHead(site, run.zones));
     }
-    const std::string path = JoinPath(run.config.FileListPath, *inFlight.front().ListName + ".asf");
-    const bool meantKept = inFlight.front().MeantKept;
-    if (!meantKept) run.Say("Reading " + path);
-    RenderedNode r = inFlight.front().Result.get();
-    if (meantKept) run.Say((r.Kept ? "Unchanged " : "Reading ") + path);
+    Pending& front = inFlight.front();
+    const std::string path = JoinPath(run.config.FileListPath, *front.ListName + ".asf");
+    if (!front.Batch) run.Say("Reading " + path);
+    RenderedNode r = front.Batch ? front.Batch->Take(front.InBatch) : front.Result.get();
+    if (front.Batch) run.Say((r.Kept ? "Unchanged " : "Reading ") + path);
     if (r.Kept) ++report.KeptNodes;
     heldBytes -= inFlight.front().Bytes;
     inFlight.pop_front();
@@ -689,16 +734,13 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   };
   for (const std::string& listName : catalogue) {
     if (const NodeRecord* kept = previous.Kept(listName)) {
-      // Its page linked, and its listing read, on a worker; a page that
-      // cannot be linked is made there anew.
       linked.insert(UpperCase(PageNameOf(listName)));
-      auto keep = [&listName, kept, &site, &run, &shared, &disk, &target, &staging] {
-        if (LinkPage(disk, target, staging, PageNameOf(listName))) return KeptNode(shared, listName, *kept);
-        const std::size_t bytes = static_cast<std::size_t>(kept->ListBytes);
-        return RenderOnWorker(listName, bytes, std::string(), run, disk, staging, site);
-      };
-      inFlight.push_back({workers.Hand(std::move(keep)), 0, &listName, true});
+      if (!batch) batch = std::make_shared<KeptBatch>();
+      inFlight.push_back({{}, batch, batch->Nodes.size(), 0, &listName});
+      batch->Nodes.emplace_back(&listName, kept);
+      if (batch->Nodes.size() == kKeptBatchNodes) handBatch();
     } else {
+      handBatch();
       NodeBuffers buffers;
       if (!spare.empty()) {
         buffers = std::move(spare.back());
@@ -710,10 +752,14 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
       auto make = [&listName, bytes, json = std::move(buffers.Json), &site, &run, &disk, &staging]() mutable {
         return RenderOnWorker(listName, bytes, std::move(json), run, disk, staging, site);
       };
-      inFlight.push_back({workers.Hand(std::move(make)), bytes, &listName, false});
+      inFlight.push_back({workers.Hand(std::move(make)), nullptr, 0, bytes, &listName});
     }
     while (inFlight.size() >= window || (heldBytes > kHeldBytesLimit && inFlight.size() > 1)) takeFront();
+    // What is done already is taken at once: the copying begins as soon as
+    // the first nodes are there.
+    while (!inFlight.empty() && inFlight.front().Ready()) takeFront();
   }
+  handBatch();
   // Every node is handed out: the site in place is held, on a worker, while
   // the last are made.
   std::future<HeldSite> holding = workers.Hand([&disk, &target, &linked] { return HeldSite(disk, target, linked); });
