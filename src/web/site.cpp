@@ -413,12 +413,12 @@ std::string PageNameOf(const std::string& listName) {
   return node.PageName();
 }
 
-RenderedNode KeptNode(Run& run, const std::string& listName, const NodeRecord& record) {
+// A kept node as the index page shows it: all from the site before, its list unread.
+RenderedNode KeptNode(const std::string& listName, const NodeRecord& record) {
   WebNode node;
   node.ListName = listName;
   RenderedNode kept;
-  kept.Summary = {listName, node.PageName(), node.PageHref(),
-                  ReadNodeListing(run, listName, run.config.SystemAddress.Zone), record.Files};
+  kept.Summary = {listName, node.PageName(), node.PageHref(), record.Listing, record.Files};
   kept.Kept = record;
   return kept;
 }
@@ -623,8 +623,6 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   // read the lists and write the node pages while this thread writes
   // catalogue.json and the index.
   LockedDisk disk(run.disk);
-  Run shared(disk, run.clock, run.console);
-  shared.config = run.config;
   const std::string target = Trimmed(options.OutputDir);
   const std::string staging = target + ".new", old = target + ".old";
   CheckTarget(disk, target);
@@ -681,11 +679,11 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   std::shared_ptr<KeptBatch> batch;  // the kept nodes not yet handed out
   auto handBatch = [&] {
     if (!batch) return;
-    auto link = [nodes = batch->Nodes, &site, &run, &shared, &disk, &target, &staging] {
+    auto link = [nodes = batch->Nodes, &site, &run, &disk, &target, &staging] {
       std::vector<RenderedNode> made;
       for (const auto& [listName, kept] : nodes) {
         if (LinkPage(disk, target, staging, PageNameOf(*listName))) {
-          made.push_back(KeptNode(shared, *listName, *kept));
+          made.push_back(KeptNode(*listName, *kept));
         } else {  // made anew
           const std::size_t bytes = static_cast<std::size_t>(kept->ListBytes);
           made.push_back(RenderOnWorker(*listName, bytes, std::string(), run, disk, staging, site));
@@ -721,6 +719,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
       record.JsonBytes = r.Made.Json.size();
     }
     record.Files = r.Summary.Files;
+    record.Listing = r.Summary.Listing;
     std::tie(record.IndexAt, record.IndexBytes) = index.Add(std::move(r.IndexPiece), r.Kept);
     if (const DirectoryEntry* list = FactsOf(facts, r.Summary.ListName)) {
       record.ListBytes = list->Size;
