@@ -424,8 +424,8 @@ RenderedNode KeptNode(const std::string& listName, const NodeRecord& record) {
 }
 
 // Nodes kept from the site before, a run of them in catalogue order, whose
-// pages are linked and listings read by one task on a worker: a kept node is
-// too little work to be handed out on its own.
+// pages are linked by one task on a worker: a kept node is too little work
+// to be handed out on its own.
 struct KeptBatch {
   std::vector<std::pair<const std::string*, const NodeRecord*>> Nodes;
   std::future<std::vector<RenderedNode>> Made;  // valid once handed out
@@ -588,15 +588,15 @@ class HeldSite {
   // Holds a file opened elsewhere, to go with the rest.
   void Take(std::unique_ptr<ReadHandle> handle) { handles_.insert(handles_.begin(), std::move(handle)); }
   // The first held go first, each on a worker of its own while the others
-  // take the rest; the caller waits for them when it has done its own.
-  std::vector<std::future<void>> LetGo(Workers& workers) {
+  // take the rest.
+  void LetGo(Workers& workers) {
     std::vector<std::future<void>> done;
     for (std::unique_ptr<ReadHandle>& held : handles_) {
       std::shared_ptr<ReadHandle> handle = std::move(held);
       done.push_back(workers.Hand([handle = std::move(handle)]() mutable { handle.reset(); }));
     }
     handles_.clear();
-    return done;
+    for (std::future<void>& f : done) f.get();
   }
 
  private:
@@ -643,7 +643,8 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   Run counting(disk, run.clock, run.console);
   counting.config = run.config;
   counting.zones = run.zones;
-  std::future<void> zonesCounted = std::async(std::launch::async, [&counting, &catalogue] { CountZones(counting, catalogue); });
+  std::future<void> zonesCounted =
+      std::async(std::launch::async, [&counting, &catalogue] { CountZones(counting, catalogue); });
   const ListFacts facts = ScanLists(disk, run.config.FileListPath);
   PreviousSite previous(disk, target, state.Settings, options.KeepNothing);
   previous.Choose(catalogue, facts);
@@ -652,8 +653,8 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   std::vector<NodeSummary> summaries;
   SiteReport report;
   // Each node is read, made and its page written on one of the workers, and
-  // a kept node's listing facts are read there too; catalogue.json and the
-  // index are written here, in catalogue order, as the nodes come.
+  // a kept node's page is linked there; catalogue.json and the index are
+  // written here, in catalogue order, as the nodes come.
   // Several nodes per processor are kept going (eight: on a busy machine
   // fewer left the writing waiting for the node in front), up to a bound
   // on the bytes of the lists held, by their sizes in the directory. A node
@@ -789,7 +790,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     run.Say("Kept " + old + ": it holds files not written by zanderlox-web.");
   HeldSite held = holding.get();
   for (std::unique_ptr<ReadHandle>& handle : previous.Handles()) held.Take(std::move(handle));
-  for (std::future<void>& f : held.LetGo(workers)) f.get();
+  held.LetGo(workers);
   return report;
 }
 

@@ -29,8 +29,8 @@ bool Same(const SiteState& a, const SiteState& b) {
     const NodeRecord& m = it->second;
     if (n.ListBytes != m.ListBytes || !(n.ListStamp == m.ListStamp) || n.JsonAt != m.JsonAt ||
         n.JsonBytes != m.JsonBytes || n.IndexAt != m.IndexAt || n.IndexBytes != m.IndexBytes || n.Files != m.Files ||
-        n.Listing.Address != m.Listing.Address || n.Listing.Name != m.Listing.Name || n.Listing.Date != m.Listing.Date ||
-        n.Listing.AkaCount != m.Listing.AkaCount)
+        n.Listing.Address != m.Listing.Address || n.Listing.Name != m.Listing.Name ||
+        n.Listing.Date != m.Listing.Date || n.Listing.AkaCount != m.Listing.AkaCount)
       return false;
   }
   return true;
