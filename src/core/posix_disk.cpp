@@ -682,12 +682,25 @@ bool KernelRefusesCopy(int err) {
 // Failures that lie with the file written to rather than the one read.
 bool WritingFailed(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG || err == EROFS; }
 
+// The kernel's copy hands the pages of the file read to the file written in
+// pieces of 64 KB. Where the two files stand at different places within such
+// a piece (a copy shifted by a few bytes, as after a node grew), every piece
+// lands across two, and the copy is slower than reading and writing through
+// a buffer; the file written is then also left in small pieces of memory,
+// which cost more again to give back when it goes.
+bool ShiftedWithinPieces(int in, int out) {
+  constexpr off_t kPiece = off_t{1} << 16;
+  const off_t inAt = ::lseek(in, 0, SEEK_CUR), outAt = ::lseek(out, 0, SEEK_CUR);
+  return inAt >= 0 && outAt >= 0 && inAt % kPiece != outAt % kPiece;
+}
+
 }  // namespace
 
 std::uint64_t RealDisk::AppendFrom(ReadHandle& from, std::uint64_t bytes, WriteHandle& to) {
   auto* in = dynamic_cast<PosixReadHandle*>(&from);
   auto* out = dynamic_cast<PosixWriteHandle*>(&to);
   if (!in || !out || out->Descriptor() < 0) return CopyThroughBuffer(from, bytes, to);
+  if (ShiftedWithinPieces(in->Descriptor(), out->Descriptor())) return CopyThroughBuffer(from, bytes, to);
   constexpr std::uint64_t kMostAtOnce = std::uint64_t{1} << 30;
   std::uint64_t copied = 0;
   while (copied < bytes) {

@@ -262,6 +262,68 @@ class OldFile {
   std::vector<char> buffer_ = std::vector<char>(std::size_t{64} << 10);
 };
 
+// A file of node pieces in catalogue order, each between texts of its own
+// (a separator before, a closing quote after), a piece made in this writing
+// as given and a kept one from the old file. Kept pieces that lay one after
+// the other in the old file, with the same texts between them that the new
+// file puts there, are copied as one stretch: after one list changed that
+// is a few large copies instead of one per node. A stretch is copied once it
+// is large enough for the copy to pay, so that the copying goes on while the
+// nodes come rather than all at the end.
+class PieceFile {
+ public:
+  PieceFile(Disk& disk, const std::string& path, OldFile& old) : out_(disk, path), old_(old) {}
+  // Text of the file's own (its head and tail).
+  void Write(std::string_view text) {
+    Flush();
+    out_.Write(text);
+  }
+  // Gives where the piece lies in the new file.
+  std::size_t Add(std::string_view before, std::string_view made, std::string_view after) {
+    Flush();
+    out_.Write(before);
+    const std::size_t at = out_.Written();
+    out_.Write(made);
+    out_.Write(after);
+    return at;
+  }
+  // The kept piece at..at+bytes of the old file; gives where it lies in the new one.
+  std::size_t Keep(std::string_view before, std::size_t at, std::size_t bytes, std::string_view after) {
+    const std::size_t here = Written() + before.size();
+    if (stretchBytes_ > 0 && at == stretchFrom_ + stretchBytes_ + owed_.size() + before.size()) {
+      stretchBytes_ = at + bytes - stretchFrom_;  // the texts between come along, as they lay there
+    } else {
+      Flush();
+      out_.Write(before);
+      stretchFrom_ = at;
+      stretchBytes_ = bytes;
+    }
+    owed_ = after;
+    if (stretchBytes_ >= kStretchBytes) Flush();
+    return here;
+  }
+  void Close() {
+    Flush();
+    out_.Close();
+  }
+  // The bytes the file holds so far, the stretch not yet copied included.
+  std::size_t Written() const { return out_.Written() + stretchBytes_ + owed_.size(); }
+
+ private:
+  void Flush() {
+    if (stretchBytes_ == 0) return;
+    old_.CopyTo(stretchFrom_, stretchBytes_, out_);
+    stretchBytes_ = 0;
+    out_.Write(owed_);
+    owed_ = {};
+  }
+  static constexpr std::size_t kStretchBytes = std::size_t{8} << 20;  // a few nodes' worth
+  SiteFile out_;
+  OldFile& old_;
+  std::size_t stretchFrom_ = 0, stretchBytes_ = 0;
+  std::string_view owed_;  // the text after the stretch's last piece
+};
+
 // The site in place, as far as the new one may keep its nodes: a node is
 // kept when its list has the size and date it had then and was older by
 // more than a DOS stamp's two seconds than that writing (a list replaced
@@ -304,8 +366,8 @@ class PreviousSite {
     auto it = kept_.find(listName);
     return it == kept_.end() ? nullptr : &it->second;
   }
-  void CopyJson(const NodeRecord& r, SiteFile& out) { json_.CopyTo(r.JsonAt, r.JsonBytes, out); }
-  void CopyIndex(const NodeRecord& r, SiteFile& out) { index_.CopyTo(r.IndexAt, r.IndexBytes, out); }
+  OldFile& Json() { return json_; }
+  OldFile& Index() { return index_; }
   // The old catalogue.json and index as opened for the copies: the last
   // handle of a removed file gives its pages back, which takes a while for
   // files this large, and is better done off this thread.
@@ -351,15 +413,36 @@ std::string PageNameOf(const std::string& listName) {
   return node.PageName();
 }
 
-RenderedNode KeptNode(Run& run, const std::string& listName, const NodeRecord& record) {
+// A kept node as the index page shows it: all from the site before, its list unread.
+RenderedNode KeptNode(const std::string& listName, const NodeRecord& record) {
   WebNode node;
   node.ListName = listName;
   RenderedNode kept;
-  kept.Summary = {listName, node.PageName(), node.PageHref(),
-                  ReadNodeListing(run, listName, run.config.SystemAddress.Zone), record.Files};
+  kept.Summary = {listName, node.PageName(), node.PageHref(), record.Listing, record.Files};
   kept.Kept = record;
   return kept;
 }
+
+// Nodes kept from the site before, a run of them in catalogue order, whose
+// pages are linked by one task on a worker: a kept node is too little work
+// to be handed out on its own.
+struct KeptBatch {
+  std::vector<std::pair<const std::string*, const NodeRecord*>> Nodes;
+  std::future<std::vector<RenderedNode>> Made;  // valid once handed out
+  std::vector<RenderedNode> Got;
+  bool Taken = false;
+
+  bool Ready() const {
+    return Taken || (Made.valid() && Made.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+  }
+  RenderedNode Take(std::size_t i) {
+    if (!Taken) {
+      Got = Made.get();
+      Taken = true;
+    }
+    return std::move(Got[i]);
+  }
+};
 
 SiteFacts StationFacts(const ServerConfig& config, CodePage page, const DosDateTime& now) {
   SiteFacts site;
@@ -435,25 +518,22 @@ class Workers {
 // piece will lie is known before it is written, from the lengths.
 class IndexFile {
  public:
-  IndexFile(Disk& disk, const std::string& path, const SiteFacts& site) : script_(disk, path) {
+  IndexFile(Disk& disk, const std::string& path, const SiteFacts& site, OldFile& old) : script_(disk, path, old) {
     const std::string settings = "\"station\": " + Json(site.StationAddress) + ", \"zone\": " +
                                  IntText(site.StationZone) + ", \"codepage\": " + Json(CodePageName(site.Page));
     for (std::string_view part : IndexScriptHead(settings)) script_.Write(part);
     end_ = script_.Written();
   }
   // Gives where the node's piece will lie: its offset and length in the file.
-  std::pair<std::size_t, std::size_t> Add(std::string piece, const std::optional<NodeRecord>& kept,
-                                          PreviousSite& previous) {
+  std::pair<std::size_t, std::size_t> Add(std::string piece, const std::optional<NodeRecord>& kept) {
     const std::string_view before = IndexScriptBefore(pieces_++);
     const std::size_t at = end_ + before.size();
     const std::size_t bytes = kept ? kept->IndexBytes : piece.size();
     end_ = at + bytes + IndexScriptAfter().size();
     Settle(false);
-    written_.push_back(writer_.Hand([this, before, piece = std::move(piece), kept, &previous] {
-      script_.Write(before);
-      if (kept) previous.CopyIndex(*kept, script_);
-      else script_.Write(piece);
-      script_.Write(IndexScriptAfter());
+    written_.push_back(writer_.Hand([this, before, piece = std::move(piece), kept] {
+      if (kept) script_.Keep(before, kept->IndexAt, kept->IndexBytes, IndexScriptAfter());
+      else script_.Add(before, piece, IndexScriptAfter());
     }));
     return {at, bytes};
   }
@@ -477,7 +557,7 @@ class IndexFile {
       written_.pop_front();
     }
   }
-  SiteFile script_;
+  PieceFile script_;
   std::size_t pieces_ = 0, end_ = 0;
   std::deque<std::future<void>> written_;
   Workers writer_{1};  // last, so that it is gone before what its tasks use
@@ -543,8 +623,6 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   // read the lists and write the node pages while this thread writes
   // catalogue.json and the index.
   LockedDisk disk(run.disk);
-  Run shared(disk, run.clock, run.console);
-  shared.config = run.config;
   const std::string target = Trimmed(options.OutputDir);
   const std::string staging = target + ".new", old = target + ".old";
   CheckTarget(disk, target);
@@ -560,45 +638,90 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   state.WrittenAt = SecondsOf(now);
 
   const FileListCatalogue catalogue = BuildFileListCatalogue(disk, run.config.FileListPath);
+  // The zones are counted on a thread of their own while the nodes are
+  // handed out: they are wanted first at the head of catalogue.json.
+  Run counting(disk, run.clock, run.console);
+  counting.config = run.config;
+  counting.zones = run.zones;
+  std::future<void> zonesCounted =
+      std::async(std::launch::async, [&counting, &catalogue] { CountZones(counting, catalogue); });
   const ListFacts facts = ScanLists(disk, run.config.FileListPath);
   PreviousSite previous(disk, target, state.Settings, options.KeepNothing);
   previous.Choose(catalogue, facts);
-  CountZones(run, catalogue);
-  SiteFile json(disk, JoinPath(staging, "catalogue.json"));
-  json.Write(CatalogueJsonHead(site, run.zones));
-  IndexFile index(disk, JoinPath(staging, "search-index.js"), site);
+  PieceFile json(disk, JoinPath(staging, "catalogue.json"), previous.Json());
+  IndexFile index(disk, JoinPath(staging, "search-index.js"), site, previous.Index());
   std::vector<NodeSummary> summaries;
   SiteReport report;
-  // Each node is read, made and its page written on one of the workers;
-  // catalogue.json and the index are written here, in catalogue order, as
-  // the nodes come.
+  // Each node is read, made and its page written on one of the workers, and
+  // a kept node's page is linked there; catalogue.json and the index are
+  // written here, in catalogue order, as the nodes come.
   // Several nodes per processor are kept going (eight: on a busy machine
   // fewer left the writing waiting for the node in front), up to a bound
   // on the bytes of the lists held, by their sizes in the directory. A node
   // kept from the site before is taken in turn from the old files.
   struct Pending {
-    std::future<RenderedNode> Result;
+    std::future<RenderedNode> Result;  // a node made anew
+    std::shared_ptr<KeptBatch> Batch;  // or one kept, unless its page cannot be linked
+    std::size_t InBatch;
     std::size_t Bytes;
+    const std::string* ListName;
+    bool Ready() const {
+      return Batch ? Batch->Ready() : Result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
   };
   std::deque<Pending> inFlight;
   std::vector<NodeBuffers> spare;
   const std::size_t window = 8 * std::max(2u, Processors());
   constexpr std::size_t kHeldBytesLimit = std::size_t{128} << 20;
   std::size_t heldBytes = 0;
-  std::set<std::string> linked;  // the upper-case names of the pages kept by a link
+  std::set<std::string> linked;  // the upper-case names of the pages to be kept by a link
   Workers workers(std::max(1u, Processors()));  // last, so that it is gone before what its tasks use
+  constexpr std::size_t kKeptBatchNodes = 16;
+  std::shared_ptr<KeptBatch> batch;  // the kept nodes not yet handed out
+  auto handBatch = [&] {
+    if (!batch) return;
+    auto link = [nodes = batch->Nodes, &site, &run, &disk, &target, &staging] {
+      std::vector<RenderedNode> made;
+      for (const auto& [listName, kept] : nodes) {
+        if (LinkPage(disk, target, staging, PageNameOf(*listName))) {
+          made.push_back(KeptNode(*listName, *kept));
+        } else {  // made anew
+          const std::size_t bytes = static_cast<std::size_t>(kept->ListBytes);
+          made.push_back(RenderOnWorker(*listName, bytes, std::string(), run, disk, staging, site));
+        }
+      }
+      return made;
+    };
+    batch->Made = workers.Hand(std::move(link));
+    batch.reset();
+  };
   auto takeFront = [&] {
-    RenderedNode r = inFlight.front().Result.get();
+    handBatch();
+    if (report.Nodes == 0) {
+      zonesCounted.get();
+      run.zones = counting.zones;
+      json.Write(CatalogueJsonHead(site, run.zones));
+    }
+    Pending& front = inFlight.front();
+    const std::string path = JoinPath(run.config.FileListPath, *front.ListName + ".asf");
+    if (!front.Batch) run.Say("Reading " + path);
+    RenderedNode r = front.Batch ? front.Batch->Take(front.InBatch) : front.Result.get();
+    if (front.Batch) run.Say((r.Kept ? "Unchanged " : "Reading ") + path);
+    if (r.Kept) ++report.KeptNodes;
     heldBytes -= inFlight.front().Bytes;
     inFlight.pop_front();
-    if (report.Nodes > 0) json.Write(kCatalogueJsonBetween);
+    const std::string_view between = report.Nodes > 0 ? kCatalogueJsonBetween : "";
     NodeRecord record;
-    record.JsonAt = json.Written();
-    if (r.Kept) previous.CopyJson(*r.Kept, json);
-    else json.Write(r.Made.Json);
-    record.JsonBytes = json.Written() - record.JsonAt;
+    if (r.Kept) {
+      record.JsonAt = json.Keep(between, r.Kept->JsonAt, r.Kept->JsonBytes, "");
+      record.JsonBytes = r.Kept->JsonBytes;
+    } else {
+      record.JsonAt = json.Add(between, r.Made.Json, "");
+      record.JsonBytes = r.Made.Json.size();
+    }
     record.Files = r.Summary.Files;
-    std::tie(record.IndexAt, record.IndexBytes) = index.Add(std::move(r.IndexPiece), r.Kept, previous);
+    record.Listing = r.Summary.Listing;
+    std::tie(record.IndexAt, record.IndexBytes) = index.Add(std::move(r.IndexPiece), r.Kept);
     if (const DirectoryEntry* list = FactsOf(facts, r.Summary.ListName)) {
       record.ListBytes = list->Size;
       record.ListStamp = list->Stamp;
@@ -610,17 +733,14 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     summaries.push_back(std::move(r.Summary));
   };
   for (const std::string& listName : catalogue) {
-    const std::string path = JoinPath(run.config.FileListPath, listName + ".asf");
-    if (const NodeRecord* kept = previous.Kept(listName);
-        kept && LinkPage(disk, target, staging, PageNameOf(listName))) {
-      run.Say("Unchanged " + path);
+    if (const NodeRecord* kept = previous.Kept(listName)) {
       linked.insert(UpperCase(PageNameOf(listName)));
-      inFlight.push_back({std::async(std::launch::deferred,
-                                     [&shared, &listName, kept] { return KeptNode(shared, listName, *kept); }),
-                          0});
-      ++report.KeptNodes;
+      if (!batch) batch = std::make_shared<KeptBatch>();
+      inFlight.push_back({{}, batch, batch->Nodes.size(), 0, &listName});
+      batch->Nodes.emplace_back(&listName, kept);
+      if (batch->Nodes.size() == kKeptBatchNodes) handBatch();
     } else {
-      run.Say("Reading " + path);
+      handBatch();
       NodeBuffers buffers;
       if (!spare.empty()) {
         buffers = std::move(spare.back());
@@ -632,17 +752,26 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
       auto make = [&listName, bytes, json = std::move(buffers.Json), &site, &run, &disk, &staging]() mutable {
         return RenderOnWorker(listName, bytes, std::move(json), run, disk, staging, site);
       };
-      inFlight.push_back({workers.Hand(std::move(make)), bytes});
+      inFlight.push_back({workers.Hand(std::move(make)), nullptr, 0, bytes, &listName});
     }
     while (inFlight.size() >= window || (heldBytes > kHeldBytesLimit && inFlight.size() > 1)) takeFront();
+    // What is done already is taken at once: the copying begins as soon as
+    // the first nodes are there.
+    while (!inFlight.empty() && inFlight.front().Ready()) takeFront();
   }
+  handBatch();
   // Every node is handed out: the site in place is held, on a worker, while
   // the last are made.
   std::future<HeldSite> holding = workers.Hand([&disk, &target, &linked] { return HeldSite(disk, target, linked); });
   while (!inFlight.empty()) takeFront();
+  if (report.Nodes == 0) {
+    zonesCounted.get();
+    run.zones = counting.zones;
+    json.Write(CatalogueJsonHead(site, run.zones));
+  }
   json.Write(CatalogueJsonTail());
-  state.JsonFileBytes = json.Written();
   json.Close();
+  state.JsonFileBytes = json.Written();
   report.IndexBytes = state.IndexFileBytes = index.Close();
   WriteFile(disk, JoinPath(staging, "search.js"), kSearchScript);
   WriteFile(disk, JoinPath(staging, "style.css"), kStyleSheet);
@@ -650,7 +779,10 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   WriteFile(disk, JoinPath(staging, "index.html"), IndexPage(site, summaries, run.zones));
   WriteFile(disk, JoinPath(staging, kSiteMark), SiteStateText(state));
 
-  // The new site takes the old one's place in two renames; the old one goes last.
+  // The new site takes the old one's place in two renames; the old one goes
+  // last, its names first and then its pages, as its files are let go. (Not
+  // the other way round: removing a directory waits, busy, for the files in
+  // it that are being given back.)
   const bool replacing = !FileMissing(disk, target);
   if (replacing) disk.Rename(target, old);
   disk.Rename(staging, target);

@@ -34,6 +34,14 @@ std::optional<std::string> Unhex(const std::string& hex) {
   return out;
 }
 
+// A text that may be empty or hold blanks, as one word.
+std::string Word(const std::string& text) { return "x" + Hex(text); }
+
+std::optional<std::string> FromWord(const std::string& word) {
+  if (word.empty() || word[0] != 'x') return std::nullopt;
+  return Unhex(word.substr(1));
+}
+
 std::string StampText(const DosDateTime& t) {
   std::ostringstream s;
   s << t.Year << ' ' << t.Month << ' ' << t.Day << ' ' << t.Hour << ' ' << t.Minute << ' ' << t.Second;
@@ -48,7 +56,8 @@ std::string SiteStateText(const SiteState& state) {
     << state.JsonFileBytes << ' ' << state.IndexFileBytes << "\r\n";
   for (const auto& [name, n] : state.Nodes)
     s << "node " << name << ' ' << n.ListBytes << ' ' << StampText(n.ListStamp) << ' ' << n.JsonAt << ' '
-      << n.JsonBytes << ' ' << n.IndexAt << ' ' << n.IndexBytes << ' ' << n.Files << "\r\n";
+      << n.JsonBytes << ' ' << n.IndexAt << ' ' << n.IndexBytes << ' ' << n.Files << ' ' << Word(n.Listing.Address)
+      << ' ' << Word(n.Listing.Name) << ' ' << Word(n.Listing.Date) << ' ' << n.Listing.AkaCount << "\r\n";
   return s.str();
 }
 
@@ -75,12 +84,16 @@ std::optional<SiteState> ReadSiteState(const std::string& text) {
     } else if (key == "files") {
       if (!(words >> state.JsonFileBytes >> state.IndexFileBytes)) return std::nullopt;
     } else if (key == "node") {
-      std::string name;
+      std::string name, address, nodeName, date;
       NodeRecord n;
       DosDateTime& t = n.ListStamp;
       if (!(words >> name >> n.ListBytes >> t.Year >> t.Month >> t.Day >> t.Hour >> t.Minute >> t.Second >>
-            n.JsonAt >> n.JsonBytes >> n.IndexAt >> n.IndexBytes >> n.Files))
+            n.JsonAt >> n.JsonBytes >> n.IndexAt >> n.IndexBytes >> n.Files >> address >> nodeName >> date >>
+            n.Listing.AkaCount))
         return std::nullopt;
+      auto a = FromWord(address), m = FromWord(nodeName), d = FromWord(date);
+      if (!a || !m || !d) return std::nullopt;
+      n.Listing = {*a, *m, *d, n.Listing.AkaCount};
       state.Nodes[name] = n;
     }
   }

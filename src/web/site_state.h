@@ -1,7 +1,8 @@
 // What a written site remembers of itself, so that the next writing can
 // keep the pages of the lists that have not changed: the settings the
 // pages were made under and, per node, its list's size and date and where
-// its JSON and its index piece lie in catalogue.json and search-index.js.
+// its JSON and its index piece lie in catalogue.json and search-index.js,
+// and what the index page shows of it.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "core/dates.h"
+#include "service/listings.h"
 
 namespace zlx::web {
 
@@ -19,6 +21,7 @@ struct NodeRecord {
   std::size_t JsonAt = 0, JsonBytes = 0;    // the node's object in catalogue.json
   std::size_t IndexAt = 0, IndexBytes = 0;  // its piece, between the quotes, in search-index.js
   long Files = 0;
+  NodeListing Listing;  // as the index page shows it: taken from the list, which is as it was
 };
 
 struct SiteState {

@@ -213,15 +213,17 @@ TEST(RealDisk, LinkFileGivesASecondNameAndReplacesNothing) {
 }
 
 // A copy from where the file read from stands onto the end of the file
-// written, the same whether the kernel copies (a new file), refuses (a file
-// opened to append, another file system) and the bytes go through a buffer,
-// or the file read from ends first.
+// written, the same whether the kernel copies (both files at the same place
+// within 64 KB), the bytes go through a buffer (a copy shifted against the
+// file written), the kernel refuses (a file opened to append, another file
+// system), or the file read from ends first.
 struct AppendCase {
   const char* name;
   std::string target;  // under the temporary directory, or absolute
   bool append;
   std::uint64_t bytes;
   std::uint64_t copied;
+  std::size_t skipped = 10;  // read from the source before the copy; the target holds 5 bytes
 };
 
 class RealDiskAppendTest : public ::testing::TestWithParam<AppendCase> {};
@@ -243,8 +245,8 @@ TEST_P(RealDiskAppendTest, CopiesTheNextBytesOntoTheEnd) {
   }
   RealDisk disk(dir.Path());
   auto in = disk.OpenRead("OLD/CATALOGUE.JSON");
-  char skipped[10];
-  ASSERT_EQ(in->Read(skipped, sizeof skipped), sizeof skipped);
+  std::string skipped(c.skipped, '\0');
+  ASSERT_EQ(in->Read(skipped.data(), skipped.size()), skipped.size());
   std::string before;
   {
     auto out = disk.OpenWrite(target, c.append);
@@ -255,7 +257,7 @@ TEST_P(RealDiskAppendTest, CopiesTheNextBytesOntoTheEnd) {
   }
   std::ifstream written(target.front() == '/' ? target : dir / target, std::ios::binary);
   const std::string got((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(got, "head;" + source.substr(10, c.copied) + ";tail");
+  EXPECT_EQ(got, "head;" + source.substr(c.skipped, c.copied) + ";tail");
   char next = 0;
   EXPECT_EQ(in->Read(&next, 1), c.copied == c.bytes ? 1u : 0u) << "the file read from stands past the copy";
   if (target.front() == '/') ::unlink(target.c_str());
@@ -263,6 +265,9 @@ TEST_P(RealDiskAppendTest, CopiesTheNextBytesOntoTheEnd) {
 
 const AppendCase kAppendCases[] = {
     {"into_a_new_file", "new/catalogue.json", false, (2u << 20) + 12345, (2u << 20) + 12345},
+    {"into_a_new_file_at_the_same_place", "new/catalogue.json", false, (2u << 20) + 12345, (2u << 20) + 12345, 5},
+    {"into_a_new_file_64k_further_on", "new/catalogue.json", false, (2u << 20) + 12345, (2u << 20) + 12345,
+     (1u << 16) + 5},
     {"into_a_file_opened_to_append", "new/catalogue.json", true, (2u << 20) + 12345, (2u << 20) + 12345},
     {"onto_another_file_system", "/dev/shm/zlx-append-", false, (2u << 20) + 12345, (2u << 20) + 12345},
     {"past_the_end_of_the_file_read", "new/catalogue.json", false, 4u << 20, (3u << 20) - 10},

@@ -13,8 +13,9 @@ SiteState Sample() {
   s.WrittenAt = 1798060975;
   s.JsonFileBytes = 99971426;
   s.IndexFileBytes = 28509159;
-  s.Nodes["0106902A"] = {167543, {2026, 12, 1, 9, 0, 58}, 420, 172893, 138, 72436, 1619};
-  s.Nodes["02118064"] = {12, {1993, 1, 15, 0, 0, 0}, 173315, 9, 72578, 4, 0};
+  s.Nodes["0106902A"] = {167543, {2026, 12, 1, 9, 0, 58}, 420, 172893, 138, 72436, 1619,
+                         {"2:280/5", "Rainy City BBS", "261201", 2}};
+  s.Nodes["02118064"] = {12, {1993, 1, 15, 0, 0, 0}, 173315, 9, 72578, 4, 0, {"2:280/100", "", "930115", 0}};
   return s;
 }
 
@@ -27,7 +28,9 @@ bool Same(const SiteState& a, const SiteState& b) {
     if (it == b.Nodes.end()) return false;
     const NodeRecord& m = it->second;
     if (n.ListBytes != m.ListBytes || !(n.ListStamp == m.ListStamp) || n.JsonAt != m.JsonAt ||
-        n.JsonBytes != m.JsonBytes || n.IndexAt != m.IndexAt || n.IndexBytes != m.IndexBytes || n.Files != m.Files)
+        n.JsonBytes != m.JsonBytes || n.IndexAt != m.IndexAt || n.IndexBytes != m.IndexBytes || n.Files != m.Files ||
+        n.Listing.Address != m.Listing.Address || n.Listing.Name != m.Listing.Name ||
+        n.Listing.Date != m.Listing.Date || n.Listing.AkaCount != m.Listing.AkaCount)
       return false;
   }
   return true;
@@ -45,6 +48,8 @@ TEST(SiteStateTest, ADamagedOrOlderRecordIsNone) {
   const std::string damaged[] = {
       "Written by zanderlox-web: this directory is replaced whole each time the site is written.\r\n",
       text.substr(0, text.find("node 02118064") + 20),  // a node line cut short
+      // a node line of an earlier version, without what the index page shows
+      text.substr(0, text.find(" x", text.find("node 02118064"))) + "\r\n",
       text.substr(0, text.find("settings ") + 9) + "zz" + text.substr(text.find("settings ") + 11),
   };
   for (const std::string& t : damaged) EXPECT_FALSE(ReadSiteState(t).has_value()) << t;

@@ -385,6 +385,30 @@ TEST(SiteTest, AFailedCopyOfAKeptPieceLeavesTheSiteBeforeWhole) {
   EXPECT_EQ(SiteFiles(s.dir, "site"), SiteFiles(s.dir, "fresh"));
 }
 
+// With the middle list changed, the kept nodes around it lie in two runs of
+// the old files, each copied in one go: a copy of the second run that fails
+// fails the writing and leaves the site before whole, and the next writing
+// puts the runs together as a fresh writing would.
+TEST(SiteTest, AFailedCopyOfTheSecondRunOfKeptNodesLeavesTheSiteBeforeWhole) {
+  Station s;
+  AgeLists(s.dir);
+  s.Write();
+  PutList(s.dir, "2:280/100", test::SampleList("2:280/100", "Euro_Changed"));
+  s.dir.SetDate("filelists/02118064.asf", {2026, 12, 1, 9, 0, 0});
+  const auto site = SiteFiles(s.dir, "site");
+  test::FaultyDisk faulty(s.run.disk);
+  const std::pair<const char*, int> faults[] = {{"site\\catalogue.json", Code(DosCode::ReadFault)},
+                                                {"site\\search-index.js", Code(DosCode::DiskFull)}};
+  for (const auto& [file, code] : faults) {
+    faulty.FailOn(test::FaultyDisk::kCopy, file, code, 1);
+    EXPECT_EQ(test::CodeOf([&] { s.WriteOn(faulty, CodePage::Cp437, false, "site"); }), code) << file;
+    EXPECT_EQ(SiteFiles(s.dir, "site"), site) << file;
+  }
+  EXPECT_EQ(s.WriteOn(faulty, CodePage::Cp437, false, "site").KeptNodes, 2);
+  s.Write(CodePage::Cp437, true, "fresh");
+  EXPECT_EQ(SiteFiles(s.dir, "site"), SiteFiles(s.dir, "fresh"));
+}
+
 // A page that cannot be linked is made anew; a failure of the new site's
 // own files still leaves the site before whole.
 TEST(SiteTest, AFailedLinkMakesThePageAnew) {
