@@ -10,10 +10,9 @@
 #include <new>
 #include <vector>
 
-#include <isa-l/igzip_lib.h>
-
 #include "core/address.h"
 #include "core/text.h"
+#include "web/raw_deflate.h"
 
 namespace zlx::web {
 
@@ -22,44 +21,29 @@ namespace {
 constexpr char kColumnEnd = '\x1A';
 constexpr char kValueEnd = '\r';
 
-// igzip's level 1 with its small history buffer. On the records of a
-// station of 64 MB of lists, one core: 0.145 s for 0.364 of the records,
-// against 0.26 s for 0.345 with libdeflate's fastest level, the index then
-// 0.45 of the lists instead of 0.42. The larger buffers of level 1 gave
-// 0.141 s for 0.367-0.370, levels 0, 2 and 3 0.13, 0.15 and 0.20 s for
-// 0.401, 0.361 and 0.355.
-constexpr uint32_t kDeflateLevel = 1;
-constexpr std::size_t kLevelBufferBytes = ISAL_DEF_LVL1_SMALL;
-
-// The stream state and the level's buffer, with room for the output. Taken
-// from a pool, so that they are set up once per worker for the whole site.
-struct Deflater {
-  isal_zstream Stream;
-  std::vector<uint8_t> LevelBuffer = std::vector<uint8_t>(kLevelBufferBytes);
-  std::string Out;
-};
-
+// Deflaters taken from a pool, so that each is set up once per worker for
+// the whole site.
 class DeflaterPool {
  public:
-  std::unique_ptr<Deflater> Take() {
+  std::unique_ptr<RawDeflater> Take() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!idle_.empty()) {
-        std::unique_ptr<Deflater> d = std::move(idle_.back());
+        std::unique_ptr<RawDeflater> d = std::move(idle_.back());
         idle_.pop_back();
         return d;
       }
     }
-    return std::make_unique<Deflater>();
+    return std::make_unique<RawDeflater>();
   }
-  void Give(std::unique_ptr<Deflater> d) {
+  void Give(std::unique_ptr<RawDeflater> d) {
     std::lock_guard<std::mutex> lock(mutex_);
     idle_.push_back(std::move(d));
   }
 
  private:
   std::mutex mutex_;
-  std::vector<std::unique_ptr<Deflater>> idle_;
+  std::vector<std::unique_ptr<RawDeflater>> idle_;
 };
 
 DeflaterPool& Deflaters() {
@@ -67,33 +51,11 @@ DeflaterPool& Deflaters() {
   return pool;
 }
 
-// At most the bytes themselves in stored blocks of 64 KB, each with a
-// header of 5 bytes, and a block header for the codes.
-std::size_t DeflateBound(std::size_t bytes) { return bytes + 5 * (bytes / 65535 + 1) + ISAL_DEF_MAX_HDR_SIZE + 64; }
-
 // Raw deflate (no zlib header): the browser's DecompressionStream reads it
 // as "deflate-raw". Returned in base64.
 std::string DeflatedBase64(std::string_view bytes) {
-  // igzip counts in 32 bits, room for the output too; records of 2 GB are a
-  // list the run cannot hold beside its page and JSON anyway.
-  if (bytes.size() > UINT32_MAX / 2) throw std::bad_alloc();
-  std::unique_ptr<Deflater> d = Deflaters().Take();
-  const std::size_t bound = DeflateBound(bytes.size());
-  if (d->Out.size() < bound) d->Out.resize(bound);
-  isal_zstream& z = d->Stream;
-  isal_deflate_stateless_init(&z);
-  z.level = kDeflateLevel;
-  z.level_buf = d->LevelBuffer.data();
-  z.level_buf_size = static_cast<uint32_t>(d->LevelBuffer.size());
-  z.gzip_flag = IGZIP_DEFLATE;
-  z.flush = NO_FLUSH;
-  z.end_of_stream = 1;
-  z.next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.data()));
-  z.avail_in = static_cast<uint32_t>(bytes.size());
-  z.next_out = reinterpret_cast<uint8_t*>(d->Out.data());
-  z.avail_out = static_cast<uint32_t>(d->Out.size());
-  if (isal_deflate_stateless(&z) != COMP_OK) throw std::bad_alloc();  // the bound is always enough
-  std::string text = Base64(std::string_view(d->Out.data(), z.total_out));
+  std::unique_ptr<RawDeflater> d = Deflaters().Take();
+  std::string text = Base64(d->Deflate(bytes));
   Deflaters().Give(std::move(d));
   return text;
 }
