@@ -239,6 +239,7 @@ class BlockWalk {
       if (terms[g].Term.empty()) emptyGroup_ = static_cast<long>(g);
     // The empty term hits every item: nothing can be passed over.
     passOver_ = emptyGroup_ < 0;
+    if (!matcher_.ProbeOfOne(oneProbe_)) oneProbe_ = {};
   }
 
   void Walk() {
@@ -440,7 +441,16 @@ class BlockWalk {
   void PassOverQuietStretch() {
     if (!passOver_ || state_ != State::Sections || pos_ < probedTo_) return;
     const std::size_t stop = std::min(block_.End(), pos_ + lookAhead_);
-    const std::size_t first = pos_ + matcher_.FirstAt(block_.Data() + pos_, stop - pos_);
+    // With one term, the stretch is gathered for the clean pass-over while
+    // it is probed: no candidate before probed.
+    std::size_t probed = pos_;
+    gathered_ = false;
+    if (clean_.Usable() && oneProbe_.Length) {
+      clean_.Start(block_.Data(), pos_, block_.End());
+      probed = clean_.Gather(block_.Data(), stop, block_.End(), &oneProbe_);
+      gathered_ = true;
+    }
+    const std::size_t first = probed + matcher_.FirstAt(block_.Data() + probed, stop - probed);
     std::size_t limit;
     if (first < stop) {
       // A candidate this near: walk on item by item for a while.
@@ -533,7 +543,9 @@ class BlockWalk {
     if (!clean_.Usable() || limit < pos_ + 2 * kCleanMargin) return;
     const char* data = block_.Data();
     const std::size_t end = block_.End();
-    const auto found = clean_.Check(data, pos_, limit - kCleanMargin, end);
+    if (!gathered_) clean_.Start(data, pos_, end);
+    clean_.Gather(data, limit - kCleanMargin, end, nullptr);
+    const auto found = clean_.Finish(data);
     if (!found.Clean || found.LastStart == CleanLines::kNone) return;
     // A section line as the last unit start is the walk's next step, and
     // makes any before it of no account.
@@ -698,6 +710,8 @@ class BlockWalk {
 
   // The check of PassOverCleanLines: the code after every CR of a stretch,
   // gathered in order by byte compression, then each against the one before.
+  // The gathering can run beside the probe of a one-term request, so that
+  // the bytes before the first candidate are read once for both.
   class CleanLines {
    public:
     static constexpr std::size_t kNone = ~std::size_t{0};
@@ -710,46 +724,95 @@ class BlockWalk {
 
     bool Usable() const { return usable_; }
 
-    // Checks the CRs of [from, to) of data, whose block ends at end: at
-    // least the first 64 bytes, as far as whole steps of 64 bytes go and
-    // two bytes after them are in the block.
-    Found Check(const char* data, std::size_t from, std::size_t to, std::size_t end) {
-      codes_.Reserve(to - from + 128);
+    // Starts on the stretch from from, a unit start of data, whose block
+    // has room for it up to end.
+    void Start(const char* data, std::size_t from, std::size_t end) {
+      codes_.Reserve(end - from + 128);
+      codes_.data()[0] = static_cast<unsigned char>(data[from]);
+      from_ = at_ = from;
+      count_ = 1;
+      wrong_ = carried_ = 0;
+      lastSection_ = kNone;
+    }
+
+    // Gathers whole steps of 64 bytes up to to (and two bytes after them
+    // in the block); where probe is given, only while no position of the
+    // step after the next could start its term. Returns how far no
+    // position can: to where probing stopped, or to at the end.
+    std::size_t Gather(const char* data, std::size_t to, std::size_t end, const TermMatcher::OneProbe* probe) {
+#if defined(__x86_64__)
+      if (probe) return GatherProbing(data, to, end, *probe);
+      GatherSteps<false>(data, to, end, nullptr, nullptr);
+#else
+      (void)data, (void)to, (void)end, (void)probe;
+#endif
+      return at_;
+    }
+
+    // The verdict on what was gathered.
+    Found Finish(const char* data) {
       Found found;
 #if defined(__x86_64__)
-      std::size_t count = 0, at = from;
-      if (!Gather(data, from, to, end, codes_.data(), count, at, found)) return found;
-      found.Clean = Follow(codes_.data(), count);
+      if (at_ == from_) return found;
+      unsigned char* out = codes_.data() + count_;
+      // The CRs in the last two bytes: their LF and code follow the step (a
+      // section line there is the last unit start, taken by the walk).
+      for (std::size_t last = at_ - 2; last < at_; ++last) {
+        if (!((carried_ >> (last + 64 - at_)) & 1)) continue;
+        if (data[last + 1] != '\n') wrong_ = 1;
+        *out++ = static_cast<unsigned char>(data[last + 2]);
+      }
+      if (wrong_) return found;
+      found.Clean = Follow(codes_.data(), static_cast<std::size_t>(out - codes_.data()));
+      found.LastSection = lastSection_;
       // The last unit start after a CR of the stretch: the stretch is clean,
       // so it is at most a few lines back.
-      for (std::size_t cr = at; found.Clean && cr-- > from;)
+      for (std::size_t cr = at_; found.Clean && cr-- > from_;)
         if (data[cr] == '\r' && (data[cr + 2] == LineSection || data[cr + 2] == LineFileName)) {
           found.LastStart = cr + 2;
           break;
         }
 #else
-      (void)data, (void)from, (void)to, (void)end;
+      (void)data;
 #endif
       return found;
     }
 
    private:
 #if defined(__x86_64__)
-    // Writes the first code of the stretch and the code after each CR to
-    // codes, and finds the last section line; false where a CR is not
-    // followed by an LF. One load a step: the LF after a CR and the code
-    // after that are found in the same 64 bytes by the masks shifted, those
-    // of the last two CRs of a step in the next one.
-    __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt,lzcnt"))) static bool Gather(
-        const char* data, std::size_t from, std::size_t to, std::size_t end, unsigned char* codes,
-        std::size_t& count, std::size_t& at, Found& found) {
-      unsigned char* out = codes;
-      *out++ = static_cast<unsigned char>(data[from]);
+    // Steps of 64 bytes from at_, each one load: the LF after a CR and the
+    // code after that are found in the same 64 bytes by the masks shifted,
+    // those of the last two CRs of a step in the next one. The code after
+    // each CR is written to codes_, and the last section line kept. With a
+    // probe, each step first tests the positions 64 bytes on and stops
+    // where one may start the term, with probed at those positions.
+    template <bool kProbing>
+    __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt,lzcnt"))) void GatherSteps(
+        const char* data, std::size_t to, std::size_t end, const TermMatcher::OneProbe* probe,
+        std::size_t* probed) {
       const __m512i crs = _mm512_set1_epi8('\r'), lfs = _mm512_set1_epi8('\n');
-      const __m512i section = _mm512_set1_epi8(LineSection);
-      uint64_t wrong = 0;
-      uint64_t carried = 0;  // the CRs of the step before, at bits 62 and 63
-      for (at = from; at + 64 <= to && at + 66 <= end; at += 64) {
+      const __m512i section = _mm512_set1_epi8(LineSection), caseBit = _mm512_set1_epi8(0x20);
+      __m512i firstByte = caseBit, secondByte = caseBit;
+      std::size_t first = 0, second = 0, probeTo = 0;
+      if constexpr (kProbing) {
+        firstByte = _mm512_set1_epi8(static_cast<char>(probe->FirstByte));
+        secondByte = _mm512_set1_epi8(static_cast<char>(probe->SecondByte));
+        first = probe->First;
+        second = probe->Second;
+        probeTo = to;
+        to = std::min(to, end);
+      }
+      unsigned char* out = codes_.data() + count_;
+      uint64_t wrong = wrong_, carried = carried_;
+      std::size_t at = at_;
+      for (; at + 64 <= to && at + 66 <= end; at += 64) {
+        if constexpr (kProbing) {
+          const std::size_t next = at + 64;
+          if (next + 64 + std::max(probe->Length, second + 1) > probeTo) break;
+          const __m512i a = _mm512_or_si512(_mm512_loadu_si512(data + next + first), caseBit);
+          const __m512i b = _mm512_or_si512(_mm512_loadu_si512(data + next + second), caseBit);
+          if (_mm512_cmpeq_epi8_mask(a, firstByte) & _mm512_cmpeq_epi8_mask(b, secondByte)) break;
+        }
         const __m512i bytes = _mm512_loadu_si512(data + at);
         const uint64_t cr = _mm512_cmpeq_epi8_mask(bytes, crs);
         const uint64_t lf = _mm512_cmpeq_epi8_mask(bytes, lfs);
@@ -763,18 +826,33 @@ class BlockWalk {
         wrong |= taken > 32;
         out += taken;
         if (const uint64_t sections = _mm512_mask_cmpeq_epi8_mask(codeAt, bytes, section))
-          found.LastSection = at + 63 - _lzcnt_u64(sections);
+          lastSection_ = at + 63 - _lzcnt_u64(sections);
         carried = cr;
       }
-      // The CRs in the last two bytes: their LF and code follow the step (a
-      // section line there is the last unit start, taken by the walk).
-      for (std::size_t last = at - 2; at > from && last < at; ++last) {
-        if (!((carried >> (last + 64 - at)) & 1)) continue;
-        if (data[last + 1] != '\n') wrong = 1;
-        *out++ = static_cast<unsigned char>(data[last + 2]);
-      }
-      count = static_cast<std::size_t>(out - codes);
-      return wrong == 0 && at > from;
+      if constexpr (kProbing) *probed = at + 64;
+      count_ = static_cast<std::size_t>(out - codes_.data());
+      wrong_ = wrong;
+      carried_ = carried;
+      at_ = at;
+    }
+
+    // The first step is probed alone; then each step is gathered once the
+    // one after it is probed, so that gathering stops at least a step
+    // before the first candidate.
+    __attribute__((target("avx512f,avx512bw"))) std::size_t GatherProbing(const char* data, std::size_t to,
+                                                                         std::size_t end,
+                                                                         const TermMatcher::OneProbe& probe) {
+      const std::size_t reach = std::max(probe.Length, probe.Second + 1);
+      if (at_ + 64 + reach > std::min(to, end)) return at_;
+      const __m512i caseBit = _mm512_set1_epi8(0x20);
+      const __m512i a = _mm512_or_si512(_mm512_loadu_si512(data + at_ + probe.First), caseBit);
+      const __m512i b = _mm512_or_si512(_mm512_loadu_si512(data + at_ + probe.Second), caseBit);
+      if (_mm512_cmpeq_epi8_mask(a, _mm512_set1_epi8(static_cast<char>(probe.FirstByte))) &
+          _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8(static_cast<char>(probe.SecondByte))))
+        return at_;
+      std::size_t probed = at_ + 64;
+      GatherSteps<true>(data, to, end, &probe, &probed);
+      return probed;
     }
 
     // True when the codes follow as whole entries and section lines do:
@@ -810,8 +888,13 @@ class BlockWalk {
 #endif
         ;
     Room<unsigned char> codes_;
+    std::size_t from_ = 0, at_ = 0, count_ = 0;
+    uint64_t wrong_ = 0, carried_ = 0;
+    std::size_t lastSection_ = kNone;
   };
   CleanLines clean_;
+  TermMatcher::OneProbe oneProbe_;  // Length 0 unless the request has one term
+  bool gathered_ = false;           // clean_ started on the stretch at pos_
   // What PassOver leaves to the exact line walk at the end of a stretch.
   static constexpr std::size_t kCleanMargin = 64;
 
