@@ -445,7 +445,7 @@ class BlockWalk {
     // it is probed: no candidate before probed.
     std::size_t probed = pos_;
     gathered_ = false;
-    if (clean_.Usable() && oneProbe_.Length) {
+    if (clean_.Usable() && oneProbe_.Length && stop >= pos_ + 2 * kCleanMargin) {
       clean_.Start(block_.Data(), pos_, block_.End());
       probed = clean_.Gather(block_.Data(), stop, block_.End(), &oneProbe_);
       gathered_ = true;
