@@ -446,7 +446,7 @@ class BlockWalk {
     std::size_t probed = pos_;
     gathered_ = false;
     if (clean_.Usable() && oneProbe_.Length && stop >= pos_ + 2 * kCleanMargin) {
-      clean_.Start(block_.Data(), pos_, block_.End());
+      clean_.Start(block_.Data(), pos_, stop);
       probed = clean_.Gather(block_.Data(), stop, block_.End(), &oneProbe_);
       gathered_ = true;
     }
@@ -543,7 +543,7 @@ class BlockWalk {
     if (!clean_.Usable() || limit < pos_ + 2 * kCleanMargin) return;
     const char* data = block_.Data();
     const std::size_t end = block_.End();
-    if (!gathered_) clean_.Start(data, pos_, end);
+    if (!gathered_) clean_.Start(data, pos_, limit);
     clean_.Gather(data, limit - kCleanMargin, end, nullptr);
     const auto found = clean_.Finish(data);
     if (!found.Clean || found.LastStart == CleanLines::kNone) return;
@@ -724,10 +724,10 @@ class BlockWalk {
 
     bool Usable() const { return usable_; }
 
-    // Starts on the stretch from from, a unit start of data, whose block
-    // has room for it up to end.
-    void Start(const char* data, std::size_t from, std::size_t end) {
-      codes_.Reserve(end - from + 128);
+    // Starts on the stretch from from, a unit start of data, to be gathered
+    // no further than to.
+    void Start(const char* data, std::size_t from, std::size_t to) {
+      codes_.Reserve(to - from + 128);
       codes_.data()[0] = static_cast<unsigned char>(data[from]);
       from_ = at_ = from;
       count_ = 1;
@@ -793,24 +793,28 @@ class BlockWalk {
       const __m512i crs = _mm512_set1_epi8('\r'), lfs = _mm512_set1_epi8('\n');
       const __m512i section = _mm512_set1_epi8(LineSection), caseBit = _mm512_set1_epi8(0x20);
       __m512i firstByte = caseBit, secondByte = caseBit;
-      std::size_t first = 0, second = 0, probeTo = 0;
+      // Where the steps end: every bound in one, held in a register (the
+      // stores of codes may alias anything, so nothing is read from memory
+      // in the loop).
+      std::size_t steps = std::min(to, end >= 2 ? end - 2 : 0);
+      const char* firstPlace = data;
+      const char* secondPlace = data;
       if constexpr (kProbing) {
         firstByte = _mm512_set1_epi8(static_cast<char>(probe->FirstByte));
         secondByte = _mm512_set1_epi8(static_cast<char>(probe->SecondByte));
-        first = probe->First;
-        second = probe->Second;
-        probeTo = to;
-        to = std::min(to, end);
+        firstPlace = data + 64 + probe->First;
+        secondPlace = data + 64 + probe->Second;
+        // The step after the next is probed whole, and its term too.
+        const std::size_t reach = 128 + std::max(probe->Length, probe->Second + 1);
+        steps = to >= reach ? std::min(steps, to - reach + 64) : 0;
       }
       unsigned char* out = codes_.data() + count_;
       uint64_t wrong = wrong_, carried = carried_;
-      std::size_t at = at_;
-      for (; at + 64 <= to && at + 66 <= end; at += 64) {
+      std::size_t at = at_, lastSection = lastSection_;
+      for (; at + 64 <= steps; at += 64) {
         if constexpr (kProbing) {
-          const std::size_t next = at + 64;
-          if (next + 64 + std::max(probe->Length, second + 1) > probeTo) break;
-          const __m512i a = _mm512_or_si512(_mm512_loadu_si512(data + next + first), caseBit);
-          const __m512i b = _mm512_or_si512(_mm512_loadu_si512(data + next + second), caseBit);
+          const __m512i a = _mm512_or_si512(_mm512_loadu_si512(firstPlace + at), caseBit);
+          const __m512i b = _mm512_or_si512(_mm512_loadu_si512(secondPlace + at), caseBit);
           if (_mm512_cmpeq_epi8_mask(a, firstByte) & _mm512_cmpeq_epi8_mask(b, secondByte)) break;
         }
         const __m512i bytes = _mm512_loadu_si512(data + at);
@@ -826,10 +830,11 @@ class BlockWalk {
         wrong |= taken > 32;
         out += taken;
         if (const uint64_t sections = _mm512_mask_cmpeq_epi8_mask(codeAt, bytes, section))
-          lastSection_ = at + 63 - _lzcnt_u64(sections);
+          lastSection = at + 63 - _lzcnt_u64(sections);
         carried = cr;
       }
       if constexpr (kProbing) *probed = at + 64;
+      lastSection_ = lastSection;
       count_ = static_cast<std::size_t>(out - codes_.data());
       wrong_ = wrong;
       carried_ = carried;
