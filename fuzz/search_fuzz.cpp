@@ -3,7 +3,8 @@
 // Input: a byte n (terms: n % 7, and 250 more from 240 up), then per term a
 // length byte (% 12) and its bytes, then the list. The vector loops used are
 // the narrowest for n % 3 == 0, the next for 1 and the widest for 2 (at most
-// what the processor has).
+// what the processor has); n / 3 odd looks 700 bytes ahead instead of 64, so
+// that long quiet stretches are passed over.
 #include <cstdint>
 #include <cstdlib>
 
@@ -19,7 +20,8 @@ struct Outcome {
   std::vector<std::string> Results;
 };
 
-Outcome Serve(bool blocks, const std::string& list, const std::vector<zlx::SearchEntry>& entries) {
+Outcome Serve(bool blocks, const std::string& list, const std::vector<zlx::SearchEntry>& entries,
+              std::size_t lookAhead) {
   zlx::fuzz::Station s;
   s.disk.Put("filelists/0118C001.asf", list);
   s.disk.Put("filelists/0118C002.asf", list + list);
@@ -27,7 +29,7 @@ Outcome Serve(bool blocks, const std::string& list, const std::vector<zlx::Searc
   request.OrigAddress = zlx::NodeAddress{1, 100, 5, 0};
   request.SearchList = entries;
   zlx::FileListCatalogue catalogue = zlx::BuildFileListCatalogue(s.disk, "filelists");
-  if (blocks) zlx::BlockSearchPass(s.run, request, catalogue, zlx::BlockSizes{1100, 2, 64});
+  if (blocks) zlx::BlockSearchPass(s.run, request, catalogue, zlx::BlockSizes{1100, 2, lookAhead});
   else zlx::RunPlainSearchPass(s.run, request, catalogue);
   Outcome out{s.console.str(), {}};
   for (std::size_t k = 1; k <= entries.size(); ++k) out.Results.push_back(s.disk.Get(zlx::ResultFileName(static_cast<int>(k))));
@@ -58,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       entries.push_back({static_cast<zlx::SearchKind>(1 + i % 4),
                          std::string("QX") + "JQXZ"[i % 4] + "JQXZ"[i / 4 % 4] + "JQXZ"[i / 16 % 4] + "JQXZ"[i / 64 % 4]});
   const std::string list = bytes.substr(std::min(at, bytes.size()));
-  Outcome plain = Serve(false, list, entries), blocks = Serve(true, list, entries);
+  const std::size_t lookAhead = first / 3 % 2 ? 700 : 64;
+  Outcome plain = Serve(false, list, entries, lookAhead), blocks = Serve(true, list, entries, lookAhead);
   if (plain.Console != blocks.Console || plain.Results != blocks.Results) std::abort();
   return 0;
 }

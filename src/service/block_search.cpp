@@ -59,21 +59,23 @@ struct TermInfo {
 // an index is sized for a CR in every byte of its stretch but holds about
 // one in sixty, and is read only where written, so most of its pages are
 // never touched (clearing them cost more than the walk of a small list).
-class Positions {
+template <typename Value>
+class Room {
  public:
   void Reserve(std::size_t n) {
     if (n <= size_) return;
-    data_ = std::make_unique_for_overwrite<uint32_t[]>(n);
+    data_ = std::make_unique_for_overwrite<Value[]>(n);
     size_ = n;
   }
-  uint32_t* data() { return data_.get(); }
-  const uint32_t* data() const { return data_.get(); }
-  uint32_t operator[](std::size_t i) const { return data_[i]; }
+  Value* data() { return data_.get(); }
+  const Value* data() const { return data_.get(); }
+  Value operator[](std::size_t i) const { return data_[i]; }
 
  private:
-  std::unique_ptr<uint32_t[]> data_;
+  std::unique_ptr<Value[]> data_;
   std::size_t size_ = 0;
 };
+using Positions = Room<uint32_t>;
 
 // The bytes of one list, a block at a time. The list ends at its first
 // Ctrl-Z or at the end of the file, as for every reader of the format.
@@ -237,6 +239,7 @@ class BlockWalk {
       if (terms[g].Term.empty()) emptyGroup_ = static_cast<long>(g);
     // The empty term hits every item: nothing can be passed over.
     passOver_ = emptyGroup_ < 0;
+    if (!matcher_.ProbeOfOne(oneProbe_)) oneProbe_ = {};
   }
 
   void Walk() {
@@ -438,7 +441,16 @@ class BlockWalk {
   void PassOverQuietStretch() {
     if (!passOver_ || state_ != State::Sections || pos_ < probedTo_) return;
     const std::size_t stop = std::min(block_.End(), pos_ + lookAhead_);
-    const std::size_t first = pos_ + matcher_.FirstAt(block_.Data() + pos_, stop - pos_);
+    // With one term, the stretch is gathered for the clean pass-over while
+    // it is probed: no candidate before probed.
+    std::size_t probed = pos_;
+    gathered_ = false;
+    if (clean_.Usable() && oneProbe_.Length && stop >= pos_ + 2 * kCleanMargin) {
+      clean_.Start(block_.Data(), pos_, stop);
+      probed = clean_.Gather(block_.Data(), stop, block_.End(), &oneProbe_);
+      gathered_ = true;
+    }
+    const std::size_t first = probed + matcher_.FirstAt(block_.Data() + probed, stop - probed);
     std::size_t limit;
     if (first < stop) {
       // A candidate this near: walk on item by item for a while.
@@ -467,9 +479,10 @@ class BlockWalk {
     const char* data = block_.Data();
     const std::size_t end = block_.End();
     const std::size_t to = std::min(end, limit + 1);
-    std::size_t p = pos_;
     Span lastSection;
     bool sectionSeen = false;
+    PassOverCleanLines(limit, lastSection, sectionSeen);
+    std::size_t p = pos_;
     if (lines_.Map(data, pos_, to, end)) {
       bool stray = false;
       p = PassOverLines(limit, lastSection, sectionSeen, stray);
@@ -516,6 +529,38 @@ class BlockWalk {
     }
     pos_ = p;
     if (sectionSeen) StartSection(lastSection);
+  }
+
+  // The bulk of a long stretch as a cataloguer writes it, without the line
+  // index: where every CR is followed by an LF and a line code, and the
+  // codes follow each other as in whole file entries and section lines
+  // (7 8 9 10 or 6, the stretch opening with 7 or 6), the units of the
+  // stretch are exactly its lines that open with 7 or 6, so the walk can
+  // move at once to the last such line a margin before limit and keep only
+  // the last section line before it. PassOver takes the rest as before.
+  // Needs the byte compression of AVX-512 VBMI2; elsewhere it leaves pos_.
+  void PassOverCleanLines(std::size_t limit, Span& lastSection, bool& sectionSeen) {
+    if (!clean_.Usable() || limit < pos_ + 2 * kCleanMargin) return;
+    const char* data = block_.Data();
+    const std::size_t end = block_.End();
+    if (!gathered_) clean_.Start(data, pos_, limit);
+    clean_.Gather(data, limit - kCleanMargin, end, nullptr);
+    const auto found = clean_.Finish(data);
+    if (!found.Clean || found.LastStart == CleanLines::kNone) return;
+    // A section line as the last unit start is the walk's next step, and
+    // makes any before it of no account.
+    std::size_t section = found.LastSection;
+    if (section == found.LastStart) section = CleanLines::kNone;
+    else if (section == CleanLines::kNone && data[pos_] == LineSection) section = pos_;
+    if (section != CleanLines::kNone) {
+      // A clean section line ends at the first CR after it, before the
+      // next unit.
+      const char* cr = static_cast<const char*>(std::memchr(data + section + 1, '\r', found.LastStart - section - 1));
+      const std::size_t value = static_cast<std::size_t>(cr - data) - section - 1;
+      lastSection = Span{static_cast<uint32_t>(section + 1), static_cast<uint32_t>(std::min(value, kValueLimit))};
+      sectionSeen = true;
+    }
+    pos_ = found.LastStart;
   }
 
   // PassOver over a regular stretch (see LineIndex): line j starts two bytes
@@ -662,6 +707,201 @@ class BlockWalk {
     std::size_t count_ = 0;
   };
   LineIndex lines_;
+
+  // The check of PassOverCleanLines: the code after every CR of a stretch,
+  // gathered in order by byte compression, then each against the one before.
+  // The gathering can run beside the probe of a one-term request, so that
+  // the bytes before the first candidate are read once for both.
+  class CleanLines {
+   public:
+    static constexpr std::size_t kNone = ~std::size_t{0};
+    struct Found {
+      bool Clean = false;
+      // Line starts after a CR of the stretch: the last with code 7 or 6,
+      // the last with 6 (kNone: none).
+      std::size_t LastStart = kNone, LastSection = kNone;
+    };
+
+    bool Usable() const { return usable_; }
+
+    // Starts on the stretch from from, a unit start of data, to be gathered
+    // no further than to.
+    void Start(const char* data, std::size_t from, std::size_t to) {
+      codes_.Reserve(to - from + 128);
+      codes_.data()[0] = static_cast<unsigned char>(data[from]);
+      from_ = at_ = from;
+      count_ = 1;
+      wrong_ = carried_ = 0;
+      lastSection_ = kNone;
+    }
+
+    // Gathers whole steps of 64 bytes up to to (and two bytes after them
+    // in the block); where probe is given, only while no position of the
+    // step after the next could start its term. Returns how far no
+    // position can: to where probing stopped, or to at the end.
+    std::size_t Gather(const char* data, std::size_t to, std::size_t end, const TermMatcher::OneProbe* probe) {
+#if defined(__x86_64__)
+      if (probe) return GatherProbing(data, to, end, *probe);
+      GatherSteps<false>(data, to, end, nullptr, nullptr);
+#else
+      (void)data, (void)to, (void)end, (void)probe;
+#endif
+      return at_;
+    }
+
+    // The verdict on what was gathered.
+    Found Finish(const char* data) {
+      Found found;
+#if defined(__x86_64__)
+      if (at_ == from_) return found;
+      unsigned char* out = codes_.data() + count_;
+      // The CRs in the last two bytes: their LF and code follow the step (a
+      // section line there is the last unit start, taken by the walk).
+      for (std::size_t last = at_ - 2; last < at_; ++last) {
+        if (!((carried_ >> (last + 64 - at_)) & 1)) continue;
+        if (data[last + 1] != '\n') wrong_ = 1;
+        *out++ = static_cast<unsigned char>(data[last + 2]);
+      }
+      if (wrong_) return found;
+      found.Clean = Follow(codes_.data(), static_cast<std::size_t>(out - codes_.data()));
+      found.LastSection = lastSection_;
+      // The last unit start after a CR of the stretch: the stretch is clean,
+      // so it is at most a few lines back.
+      for (std::size_t cr = at_; found.Clean && cr-- > from_;)
+        if (data[cr] == '\r' && (data[cr + 2] == LineSection || data[cr + 2] == LineFileName)) {
+          found.LastStart = cr + 2;
+          break;
+        }
+#else
+      (void)data;
+#endif
+      return found;
+    }
+
+   private:
+#if defined(__x86_64__)
+    // Steps of 64 bytes from at_, each one load: the LF after a CR and the
+    // code after that are found in the same 64 bytes by the masks shifted,
+    // those of the last two CRs of a step in the next one. The code after
+    // each CR is written to codes_, and the last section line kept. With a
+    // probe, each step first tests the positions 64 bytes on and stops
+    // where one may start the term, with probed at those positions.
+    template <bool kProbing>
+    __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt,lzcnt"))) void GatherSteps(
+        const char* data, std::size_t to, std::size_t end, const TermMatcher::OneProbe* probe,
+        std::size_t* probed) {
+      const __m512i crs = _mm512_set1_epi8('\r'), lfs = _mm512_set1_epi8('\n');
+      const __m512i section = _mm512_set1_epi8(LineSection), caseBit = _mm512_set1_epi8(0x20);
+      __m512i firstByte = caseBit, secondByte = caseBit;
+      // Where the steps end: every bound in one, held in a register (the
+      // stores of codes may alias anything, so nothing is read from memory
+      // in the loop).
+      std::size_t steps = std::min(to, end >= 2 ? end - 2 : 0);
+      const char* firstPlace = data;
+      const char* secondPlace = data;
+      if constexpr (kProbing) {
+        firstByte = _mm512_set1_epi8(static_cast<char>(probe->FirstByte));
+        secondByte = _mm512_set1_epi8(static_cast<char>(probe->SecondByte));
+        firstPlace = data + 64 + probe->First;
+        secondPlace = data + 64 + probe->Second;
+        // The step after the next is probed whole, and its term too.
+        const std::size_t reach = 128 + std::max(probe->Length, probe->Second + 1);
+        steps = to >= reach ? std::min(steps, to - reach + 64) : 0;
+      }
+      unsigned char* out = codes_.data() + count_;
+      uint64_t wrong = wrong_, carried = carried_;
+      std::size_t at = at_, lastSection = lastSection_;
+      for (; at + 64 <= steps; at += 64) {
+        if constexpr (kProbing) {
+          const __m512i a = _mm512_or_si512(_mm512_loadu_si512(firstPlace + at), caseBit);
+          const __m512i b = _mm512_or_si512(_mm512_loadu_si512(secondPlace + at), caseBit);
+          if (_mm512_cmpeq_epi8_mask(a, firstByte) & _mm512_cmpeq_epi8_mask(b, secondByte)) break;
+        }
+        const __m512i bytes = _mm512_loadu_si512(data + at);
+        const uint64_t cr = _mm512_cmpeq_epi8_mask(bytes, crs);
+        const uint64_t lf = _mm512_cmpeq_epi8_mask(bytes, lfs);
+        wrong |= ((cr << 1) | (carried >> 63)) & ~lf;
+        const uint64_t codeAt = (cr << 2) | (carried >> 62);
+        // A clean line has at least three bytes, so a step holds at most 22
+        // codes: half the compressed vector is stored, and more is wrong.
+        const uint64_t taken = _mm_popcnt_u64(codeAt);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm512_extracti64x4_epi64(_mm512_maskz_compress_epi8(codeAt, bytes), 0));
+        wrong |= taken > 32;
+        out += taken;
+        if (const uint64_t sections = _mm512_mask_cmpeq_epi8_mask(codeAt, bytes, section))
+          lastSection = at + 63 - _lzcnt_u64(sections);
+        carried = cr;
+      }
+      if constexpr (kProbing) *probed = at + 64;
+      lastSection_ = lastSection;
+      count_ = static_cast<std::size_t>(out - codes_.data());
+      wrong_ = wrong;
+      carried_ = carried;
+      at_ = at;
+    }
+
+    // The first step is probed alone; then each step is gathered once the
+    // one after it is probed, so that gathering stops at least a step
+    // before the first candidate.
+    __attribute__((target("avx512f,avx512bw"))) std::size_t GatherProbing(const char* data, std::size_t to,
+                                                                         std::size_t end,
+                                                                         const TermMatcher::OneProbe& probe) {
+      const std::size_t reach = std::max(probe.Length, probe.Second + 1);
+      if (at_ + 64 + reach > std::min(to, end)) return at_;
+      const __m512i caseBit = _mm512_set1_epi8(0x20);
+      const __m512i a = _mm512_or_si512(_mm512_loadu_si512(data + at_ + probe.First), caseBit);
+      const __m512i b = _mm512_or_si512(_mm512_loadu_si512(data + at_ + probe.Second), caseBit);
+      if (_mm512_cmpeq_epi8_mask(a, _mm512_set1_epi8(static_cast<char>(probe.FirstByte))) &
+          _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8(static_cast<char>(probe.SecondByte))))
+        return at_;
+      std::size_t probed = at_ + 64;
+      GatherSteps<true>(data, to, end, &probe, &probed);
+      return probed;
+    }
+
+    // True when the codes follow as whole entries and section lines do:
+    // the first 6 or 7, after 7 an 8, after 8 a 9, after 9 a 10, after 10
+    // or 6 a 6 or 7.
+    __attribute__((target("avx512f,avx512bw"))) static bool Follow(const unsigned char* codes, std::size_t count) {
+      if (codes[0] != LineSection && codes[0] != LineFileName) return false;
+      const __m512i six = _mm512_set1_epi8(LineSection), seven = _mm512_set1_epi8(LineFileName);
+      const __m512i ten = _mm512_set1_epi8(LineDescription), one = _mm512_set1_epi8(1);
+      std::size_t i = 1;
+      for (; i + 64 <= count; i += 64) {
+        const __m512i now = _mm512_loadu_si512(codes + i), before = _mm512_loadu_si512(codes + i - 1);
+        const __mmask64 unitEnded = _mm512_cmpeq_epi8_mask(before, six) | _mm512_cmpeq_epi8_mask(before, ten);
+        const __mmask64 unitStarts = _mm512_cmpeq_epi8_mask(now, six) | _mm512_cmpeq_epi8_mask(now, seven);
+        const __mmask64 inEntry = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(before, seven), _mm512_set1_epi8(3)) &
+                                  _mm512_cmpeq_epi8_mask(now, _mm512_add_epi8(before, one));
+        if (~((unitEnded & unitStarts) | (~unitEnded & inEntry))) return false;
+      }
+      for (; i < count; ++i) {
+        const unsigned before = codes[i - 1], now = codes[i];
+        const bool ok = before == LineSection || before == LineDescription
+                            ? now == LineSection || now == LineFileName
+                            : before >= LineFileName && before < LineDescription && now == before + 1;
+        if (!ok) return false;
+      }
+      return true;
+    }
+#endif
+
+    const bool usable_ = WidestVectors() >= VectorLevel::Avx512
+#if defined(__x86_64__)
+                         && __builtin_cpu_supports("avx512vbmi2")
+#endif
+        ;
+    Room<unsigned char> codes_;
+    std::size_t from_ = 0, at_ = 0, count_ = 0;
+    uint64_t wrong_ = 0, carried_ = 0;
+    std::size_t lastSection_ = kNone;
+  };
+  CleanLines clean_;
+  TermMatcher::OneProbe oneProbe_;  // Length 0 unless the request has one term
+  bool gathered_ = false;           // clean_ started on the stretch at pos_
+  // What PassOver leaves to the exact line walk at the end of a stretch.
+  static constexpr std::size_t kCleanMargin = 64;
 
   // The CRs of a stretch of the block as bits, 64 bytes a word, made
   // sixteen bytes at a time.

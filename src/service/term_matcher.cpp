@@ -212,6 +212,13 @@ std::size_t TermMatcher::FirstAt(const char* data, std::size_t size) const {
   return size;
 }
 
+bool TermMatcher::ProbeOfOne(OneProbe& probe) const {
+  if (hashed_ || terms_.size() != 1) return false;
+  const Probe& p = probes_[0];
+  probe = OneProbe{p.First, p.Second, terms_[0].Folded.size(), p.FirstByte, p.SecondByte};
+  return true;
+}
+
 bool TermMatcher::OccursAt(std::size_t term, const unsigned char* text) const {
   const std::string& t = terms_[term].Folded;
   for (std::size_t i = 0; i < t.size(); ++i)

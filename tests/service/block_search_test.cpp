@@ -194,6 +194,55 @@ TEST_P(BlockSearchAt, TermAcrossTheLookAheadIsFound) {
   EXPECT_EQ(withHits, 90 * 3);  // WHAT, KEY and KEYWORD hit the description every time
 }
 
+// A long quiet stretch as a cataloguer writes it is passed over by its line
+// codes alone; each way a stretch can leave that pattern, at every offset
+// within a 64-byte step and near the end of the stretch, and the section
+// lines it keeps, give the plain results.
+TEST_P(BlockSearchAt, CleanStretchesAndWhatBreaksThem) {
+  const struct {
+    const char* Label;
+    std::string Break;
+  } breaks[] = {
+      {"nothing", ""},
+      {"a section line", L(6, "NEW SECTION")},
+      {"two section lines", L(6, "ONE") + L(6, "TWO")},
+      {"an empty section line", L(6, "")},
+      {"a section line cut at 255 bytes", L(6, std::string(300, 's'))},
+      {"lines out of order", L(7, "SWAP") + L(9, "930201") + L(8, "1") + L(10, "d")},
+      {"an entry short of a line", L(7, "SHORT") + L(8, "1") + L(10, "d")},
+      {"a section code inside an entry", L(7, "E") + L(8, "1") + L(6, "S") + L(10, "d")},
+      {"an entry code inside an entry", L(7, "E") + L(7, "F") + L(9, "1") + L(10, "d")},
+      {"a stray byte", "\x03"},
+      {"a CR without its LF", L(7, "E") + "\x08" "1\r" + L(9, "930201") + L(10, "d")},
+      {"a CR right after a CR", L(7, "E") + "\r\r\n" + L(9, "930201") + L(10, "d")},
+      {"a header code among the entries", L(13, "2:1/1")},
+      {"line codes inside values", File("\x06\x07\r", "\n\x07\x08\x09\x0a\x06")},
+      {"a section line before a long entry", L(6, "ONE") + File("LONG", std::string(70, 'x'))},
+      {"two section lines before a long entry", L(6, "ONE") + L(6, "TWO") + File("LONG", std::string(70, 'x'))},
+      {"a CR without its LF before a name that opens with a line code",
+       L(7, "E") + L(8, "1") + L(9, "1") + "\x0a" "d\r" + L(7, "\x07NAME") + L(8, "1") + L(9, "1") +
+           L(10, std::string(100, '.') + " hit")},
+  };
+  int withHits = 0, runs = 0;
+  for (const auto& b : breaks)
+    for (std::size_t pad = 0; pad < 64; ++pad)
+      for (int after : {0, 2, 12}) {
+        // The break moves against the steps and against the end of the stretch.
+        const std::string list = Head() + L(6, "FIRST") + Quiet(12) + File("PAD", std::string(pad, '-')) + Quiet(8) +
+                                 b.Break + File("GAP", std::string(pad * 7 % 64, '-')) + Quiet(after) +
+                                 File("HIT", "the hit") + Quiet(2);
+        const BlockSizes sizes = pad % 2 ? BlockSizes{std::size_t{1} << 20, 8192, 8192} : BlockSizes{1100, 8192, 4096};
+        withHits += ExpectSameResults({list}, EveryKind("HIT"), sizes,
+                                      std::string(b.Label) + ", pad " + std::to_string(pad) + ", after " +
+                                          std::to_string(after));
+        ++runs;
+        if (::testing::Test::HasFailure()) return;
+      }
+  // An entry short of a line shifts the lines after it, so not every run
+  // hits all four commands.
+  EXPECT_GT(withHits, 3 * runs);
+}
+
 // Random lists: mostly in order, with the faults a list may carry, and terms
 // taken from their own bytes so that they hit.
 class RandomLists {
