@@ -697,7 +697,11 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   constexpr std::size_t kHeldBytesLimit = std::size_t{128} << 20;
   std::size_t heldBytes = 0;
   std::set<std::string> linked;  // the upper-case names of the pages to be kept by a link
-  Workers workers(std::max(1u, Processors()));  // last, so that it is gone before what its tasks use
+  // One worker fewer than processors, from three up: this thread writing
+  // catalogue.json and the index's writing beside it take about one
+  // processor between them, and a worker more only takes turns with them.
+  const unsigned processors = Processors();
+  Workers workers(processors > 2 ? processors - 1 : std::max(1u, processors));  // last, so that it is gone before what its tasks use
   constexpr std::size_t kKeptBatchNodes = 16;
   std::shared_ptr<KeptBatch> batch;  // the kept nodes not yet handed out
   auto handBatch = [&] {
