@@ -701,7 +701,8 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   // catalogue.json and the index's writing beside it take about one
   // processor between them, and a worker more only takes turns with them.
   const unsigned processors = Processors();
-  Workers workers(processors > 2 ? processors - 1 : std::max(1u, processors));  // last, so that it is gone before what its tasks use
+  // Last, so that it is gone before what its tasks use.
+  Workers workers(processors > 2 ? processors - 1 : std::max(1u, processors));
   constexpr std::size_t kKeptBatchNodes = 16;
   std::shared_ptr<KeptBatch> batch;  // the kept nodes not yet handed out
   auto handBatch = [&] {
