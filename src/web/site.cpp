@@ -616,6 +616,28 @@ class HeldSite {
   std::vector<std::unique_ptr<ReadHandle>> handles_;
 };
 
+// The lists to be made anew that are at least twice the mean of them all,
+// the largest first, `most` of them at most.
+std::vector<std::pair<const std::string*, std::size_t>> LargestLists(const FileListCatalogue& catalogue,
+                                                                     const ListFacts& facts,
+                                                                     const PreviousSite& previous, std::size_t most) {
+  std::vector<std::pair<const std::string*, std::size_t>> lists;
+  std::uint64_t total = 0;
+  for (const std::string& listName : catalogue) {
+    const DirectoryEntry* list = FactsOf(facts, listName);
+    if (!list || previous.Kept(listName)) continue;
+    lists.emplace_back(&listName, static_cast<std::size_t>(list->Size));
+    total += list->Size;
+  }
+  if (lists.empty()) return lists;
+  const std::uint64_t large = 2 * total / lists.size();
+  std::stable_sort(lists.begin(), lists.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::size_t keep = 0;
+  while (keep < lists.size() && keep < most && lists[keep].second >= large) ++keep;
+  lists.resize(keep);
+  return lists;
+}
+
 }  // namespace
 
 SiteReport WriteSite(Run& run, const SiteOptions& options) {
@@ -675,7 +697,12 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   constexpr std::size_t kHeldBytesLimit = std::size_t{128} << 20;
   std::size_t heldBytes = 0;
   std::set<std::string> linked;  // the upper-case names of the pages to be kept by a link
-  Workers workers(std::max(1u, Processors()));  // last, so that it is gone before what its tasks use
+  // One worker fewer than processors, from three up: this thread writing
+  // catalogue.json and the index's writing beside it take about one
+  // processor between them, and a worker more only takes turns with them.
+  const unsigned processors = Processors();
+  // Last, so that it is gone before what its tasks use.
+  Workers workers(processors > 2 ? processors - 1 : std::max(1u, processors));
   constexpr std::size_t kKeptBatchNodes = 16;
   std::shared_ptr<KeptBatch> batch;  // the kept nodes not yet handed out
   auto handBatch = [&] {
@@ -732,6 +759,25 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     ++report.Nodes;
     summaries.push_back(std::move(r.Summary));
   };
+  auto handMake = [&](const std::string& listName, std::size_t bytes) {
+    NodeBuffers buffers;
+    if (!spare.empty()) {
+      buffers = std::move(spare.back());
+      spare.pop_back();
+    }
+    heldBytes += bytes;
+    auto make = [&listName, bytes, json = std::move(buffers.Json), &site, &run, &disk, &staging]() mutable {
+      return RenderOnWorker(listName, bytes, std::move(json), run, disk, staging, site);
+    };
+    return workers.Hand(std::move(make));
+  };
+  // The largest lists to be made anew, when well above the usual size, are
+  // handed out before all others: one reached late in the catalogue would
+  // be made alone at the end while the other workers wait. Their nodes wait
+  // for their turn in catalogue.json (a few, one per processor at most).
+  std::map<const std::string*, std::future<RenderedNode>> early;
+  for (const auto& [listName, bytes] : LargestLists(catalogue, facts, previous, Processors()))
+    early.emplace(listName, handMake(*listName, bytes));
   for (const std::string& listName : catalogue) {
     if (const NodeRecord* kept = previous.Kept(listName)) {
       linked.insert(UpperCase(PageNameOf(listName)));
@@ -741,18 +787,15 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
       if (batch->Nodes.size() == kKeptBatchNodes) handBatch();
     } else {
       handBatch();
-      NodeBuffers buffers;
-      if (!spare.empty()) {
-        buffers = std::move(spare.back());
-        spare.pop_back();
-      }
       const DirectoryEntry* list = FactsOf(facts, listName);
       const std::size_t bytes = list ? list->Size : 0;
-      heldBytes += bytes;
-      auto make = [&listName, bytes, json = std::move(buffers.Json), &site, &run, &disk, &staging]() mutable {
-        return RenderOnWorker(listName, bytes, std::move(json), run, disk, staging, site);
-      };
-      inFlight.push_back({workers.Hand(std::move(make)), nullptr, 0, bytes, &listName});
+      auto handed = early.find(&listName);
+      if (handed != early.end()) {
+        inFlight.push_back({std::move(handed->second), nullptr, 0, bytes, &listName});
+        early.erase(handed);
+      } else {
+        inFlight.push_back({handMake(listName, bytes), nullptr, 0, bytes, &listName});
+      }
     }
     while (inFlight.size() >= window || (heldBytes > kHeldBytesLimit && inFlight.size() > 1)) takeFront();
     // What is done already is taken at once: the copying begins as soon as

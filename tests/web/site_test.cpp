@@ -10,12 +10,14 @@
 #include <nlohmann/json.hpp>
 #endif
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <thread>
 
 #include "support/faulty_disk.h"
+#include "filelists/catalogue.h"
 #include "support/station.h"
 
 namespace zlx::web {
@@ -447,6 +449,46 @@ TEST(SiteTest, CatalogueJsonHoldsTheListsAsWritten) {
   EXPECT_EQ(c["nodes"][2]["sections"][0]["files"][0][3], kHostile);
   EXPECT_EQ(c["nodes"][0]["magic"][0]["name"], "FILES");
   EXPECT_EQ(c["zones"].back()["description"], "Unknown");
+}
+
+// Lists far larger than the others are made before them, wherever they
+// stand in the catalogue: the site is still in catalogue order, and the same
+// byte for byte as the one written on a single processor.
+TEST(SiteTest, LargeListsMadeFirstKeepTheirPlacesInTheCatalogue) {
+  Station s;
+  for (int node = 1; node <= 12; ++node) {
+    const std::string address = "1:300/" + std::to_string(node);
+    std::vector<ListLine> lines = test::SampleList(address, "Node_" + std::to_string(node));
+    if (node == 2 || node == 11)  // one near each end of the catalogue
+      for (int file = 0; file < 300; ++file)
+        lines.insert(lines.end(), {{7, "F" + std::to_string(file) + ".ZIP"}, {8, "1000"}, {9, "930201"},
+                                   {10, "A file among many"}});
+    PutList(s.dir, address, lines);
+  }
+  s.Write(CodePage::Cp437, true, "site");
+
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  s.Write(CodePage::Cp437, true, "alone");
+  sched_setaffinity(0, sizeof all, &all);
+  EXPECT_EQ(SiteFiles(s.dir, "site"), SiteFiles(s.dir, "alone"));
+
+  zlx::Run on(s.run.run.disk, s.run.clock, s.run.console);
+  ReadConfigFile(on.disk, on.console, on.config, on.zones);
+  const FileListCatalogue catalogue = BuildFileListCatalogue(on.disk, on.config.FileListPath);
+  const nlohmann::json c = nlohmann::json::parse(s.dir.Read("site/catalogue.json"));
+  std::vector<std::string> written;
+  for (const auto& node : c["nodes"]) written.push_back(node["list"]);
+  EXPECT_EQ(written, catalogue);
+  EXPECT_EQ(c["nodes"].size(), 15u);
 }
 #else
 TEST(SiteTest, CatalogueJsonHoldsTheListsAsWritten) {
