@@ -786,6 +786,12 @@ class BlockWalk {
     // each CR is written to codes_, and the last section line kept. With a
     // probe, each step first tests the positions 64 bytes on and stops
     // where one may start the term, with probed at those positions.
+    // GCC 12 warns, wrongly, that the undefined upper half its own header
+    // gives the 256-bit extract may be used; nothing here reads it.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
     template <bool kProbing>
     __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt,lzcnt"))) void GatherSteps(
         const char* data, std::size_t to, std::size_t end, const TermMatcher::OneProbe* probe,
@@ -840,6 +846,9 @@ class BlockWalk {
       carried_ = carried;
       at_ = at;
     }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
     // The first step is probed alone; then each step is gathered once the
     // one after it is probed, so that gathering stops at least a step
