@@ -1,5 +1,5 @@
-// Raw deflate (no zlib header) of the search index's pieces, by ISA-L's
-// igzip where the build found it, else by libdeflate.
+// Raw deflate (no zlib header) of the search index's pieces, each a whole
+// stream, by a deflater set up once and used again.
 #pragma once
 
 #include <memory>

@@ -1,5 +1,5 @@
-// The search index's deflate by libdeflate, for the systems that have no
-// ISA-L (Debian carries it for a few architectures only).
+// The search index's deflate, by libdeflate at its fastest level: the same
+// records always give the same bytes.
 #include <new>
 #include <string>
 
