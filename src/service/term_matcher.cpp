@@ -167,49 +167,17 @@ void TermMatcher::WindowEnds(const unsigned char* text, std::size_t from, std::s
 }
 
 std::size_t TermMatcher::FirstAt(const char* data, std::size_t size) const {
-  const unsigned char* text = reinterpret_cast<const unsigned char*>(data);
-  if (terms_.empty() || size == 0) return size;
-  if (!hashed_) {
-    uint32_t masks[kFewTerms];
-    for (std::size_t at = 0; (at = NextBlock(text, size, at, masks)) < size; at += block_) {
-      uint32_t any = 0;
-      for (std::size_t i = 0; i < terms_.size(); ++i) any |= masks[i];
-      for (; any; any &= any - 1) {
-        const uint32_t bit = any & (0u - any);
-        const std::size_t position = at + static_cast<std::size_t>(__builtin_ctz(any));
-        for (std::size_t i = 0; i < terms_.size(); ++i)
-          if ((masks[i] & bit) && position + terms_[i].Folded.size() <= size && OccursAt(i, text + position))
-            return position;
-      }
+  // The scan itself, stopped at its first occurrence: occurrences come in
+  // order of their start.
+  struct First {
+    std::size_t At;
+    bool Found(std::size_t, std::size_t at) {
+      At = at;
+      return false;
     }
-    return size;
-  }
-  if (classed_) {
-    for (std::size_t from = 0; from + window_ <= size; from += kChunk) {
-      const std::size_t to = std::min(from + kChunk, size - window_ + 1);
-      candidates_.clear();
-      ClassCandidates(text, from, to, size);
-      for (uint32_t at : candidates_) {
-        const auto starting = starts_.find(StartAt(text + at));
-        if (starting == starts_.end()) continue;
-        for (uint32_t term : starting->second)
-          if (at + terms_[term].Folded.size() <= size && OccursAt(term, text + at)) return at;
-      }
-    }
-    return size;
-  }
-  std::vector<uint32_t>& ends = ends_;
-  for (std::size_t from = 0; from < size; from += kStretch) {
-    const std::size_t to = std::min(size, from + kStretch);
-    ends.clear();
-    WindowEnds(text, from, to, size, ends);
-    for (uint32_t end : ends) {
-      const std::size_t at = end + 1 - window_;
-      for (uint32_t term : endings_.at(BlockAt(text + end)))
-        if (at + terms_[term].Folded.size() <= size && OccursAt(term, text + at)) return at;
-    }
-  }
-  return size;
+  } first{size};
+  Scan(data, size, first);
+  return first.At;
 }
 
 bool TermMatcher::ProbeOfOne(OneProbe& probe) const {

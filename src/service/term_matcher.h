@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -17,8 +18,8 @@ class TermMatcher {
   explicit TermMatcher(const std::vector<std::string>& terms);
 
   // Calls sink.Found(term, start) for every occurrence of a term, in order of
-  // the start offset (occurrences at one offset in any order). An exception
-  // thrown by the sink ends the scan.
+  // the start offset (occurrences at one offset in any order). A sink whose
+  // Found returns false there, or throws, ends the scan.
   template <typename Sink>
   void Scan(const char* data, std::size_t size, Sink& sink) const {
     const unsigned char* text = reinterpret_cast<const unsigned char*>(data);
@@ -56,10 +57,18 @@ class TermMatcher {
   // True when term occurs at text (the caller keeps it within the bytes).
   bool OccursAt(std::size_t term, const unsigned char* text) const;
 
+  // False when the sink stops the scan; for a sink that never stops, always
+  // true, and the compiler drops the test from the loops.
   template <typename Sink>
-  void Report(std::size_t term, std::size_t at, const unsigned char* text, std::size_t size, Sink& sink) const {
+  bool Report(std::size_t term, std::size_t at, const unsigned char* text, std::size_t size, Sink& sink) const {
     const Term& t = terms_[term];
-    if (at + t.Folded.size() <= size && OccursAt(term, text + at)) sink.Found(t.Id, at);
+    if (at + t.Folded.size() > size || !OccursAt(term, text + at)) return true;
+    if constexpr (std::is_same_v<decltype(sink.Found(t.Id, at)), bool>) {
+      return sink.Found(t.Id, at);
+    } else {
+      sink.Found(t.Id, at);
+      return true;
+    }
   }
 
   // Up to a few terms: the two bytes of each that are rarest in list text
@@ -90,7 +99,7 @@ class TermMatcher {
         for (std::size_t i = 0; i < terms_.size(); ++i)
           if (masks[i] & bit) {
             masks[i] &= ~bit;
-            Report(i, position, text, size, sink);
+            if (!Report(i, position, text, size, sink)) return;
           }
       }
     }
@@ -117,7 +126,8 @@ class TermMatcher {
       WindowEnds(text, from, to, size, ends);
       for (uint32_t end : ends) {
         const std::size_t at = end + 1 - window_;
-        for (uint32_t term : endings_.at(BlockAt(text + end))) Report(term, at, text, size, sink);
+        for (uint32_t term : endings_.at(BlockAt(text + end)))
+          if (!Report(term, at, text, size, sink)) return;
       }
     }
   }
@@ -147,7 +157,8 @@ class TermMatcher {
       for (uint32_t at : candidates_) {
         const auto starting = starts_.find(StartAt(text + at));
         if (starting == starts_.end()) continue;
-        for (uint32_t term : starting->second) Report(term, at, text, size, sink);
+        for (uint32_t term : starting->second)
+          if (!Report(term, at, text, size, sink)) return;
       }
     }
   }
