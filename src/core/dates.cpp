@@ -61,11 +61,20 @@ std::string FileDateText(const DosDateTime& s) { return TwoDigits(s.Year) + TwoD
 std::string ListDateText(const std::string& date) {
   std::string text;
   text.reserve(8);
-  for (std::size_t from : {0, 2, 4}) {
-    if (from > 0) text += '/';
-    if (from < date.size()) text.append(date, from, 2);
-  }
+  AppendListDateText(text, date);
   return text;
+}
+
+void AppendListDateText(std::string& out, std::string_view date) {
+  if (date.size() == 6) {
+    const char shown[8] = {date[0], date[1], '/', date[2], date[3], '/', date[4], date[5]};
+    out.append(shown, sizeof shown);
+    return;
+  }
+  for (std::size_t from : {0, 2, 4}) {
+    if (from > 0) out += '/';
+    if (from < date.size()) out.append(date.substr(from, 2));
+  }
 }
 
 std::string DateText(const DosDateTime& now) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace zlx {
 
@@ -35,6 +36,9 @@ std::string TwoDigits(int value);
 std::string FileDateText(const DosDateTime& stamp);
 // yymmdd as yy/mm/dd.
 std::string ListDateText(const std::string& date);
+// The same appended to out, for any bytes a list gives as a date; nearly
+// every date is six digits, which take one append.
+void AppendListDateText(std::string& out, std::string_view date);
 // The texts of log lines and message headers.
 std::string DateText(const DosDateTime& now);   // dd Mon yy
 std::string TimeText(const DosDateTime& now);   // hh:mm:ss

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "core/dates.h"
 #include "core/text.h"
 #include "core/vectors.h"
 #include "filelists/format.h"
@@ -344,16 +345,6 @@ std::string ShownName(const std::string& name) {
 
 std::string ShownDate(const std::string& date) { return ListDateText(date); }
 
-void AppendShownDate(std::string& out, std::string_view date) {
-  if (date.size() == 6) {  // nearly every date: one append
-    const char shown[8] = {date[0], date[1], '/', date[2], date[3], '/', date[4], date[5]};
-    out.append(shown, sizeof shown);
-    return;
-  }
-  for (std::size_t from : {0, 2, 4}) {
-    if (from > 0) out += '/';
-    if (from < date.size()) out.append(date.substr(from, 2));
-  }
-}
+void AppendShownDate(std::string& out, std::string_view date) { AppendListDateText(out, date); }
 
 }  // namespace zlx::web
