@@ -17,12 +17,23 @@ VectorLevel ProcessorLevel() {
 #endif
 }
 
+bool ProcessorCompressesBytes() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  return __builtin_cpu_supports("avx512vbmi2");
+#else
+  return false;
+#endif
+}
+
 const VectorLevel kProcessorLevel = ProcessorLevel();
+const bool kProcessorCompressesBytes = ProcessorCompressesBytes();
 VectorLevel gLimit = VectorLevel::Avx512;
 
 }  // namespace
 
 VectorLevel WidestVectors() { return kProcessorLevel < gLimit ? kProcessorLevel : gLimit; }
+
+bool HasByteCompression() { return WidestVectors() == VectorLevel::Avx512 && kProcessorCompressesBytes; }
 
 void LimitVectors(VectorLevel level) { gLimit = level; }
 

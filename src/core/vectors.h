@@ -13,6 +13,10 @@ enum class VectorLevel {
 // The widest level the processor has, at most the limit set below.
 VectorLevel WidestVectors();
 
+// True when, at the Avx512 level, the processor also compresses bytes
+// (AVX-512 VBMI2, whose processors all have LZCNT too); false below it.
+bool HasByteCompression();
+
 // Lets the hot loops use at most this level from now on. The tests run every
 // narrower path with it, so that a processor without the wide instructions
 // runs code that was tested; the program never calls it.

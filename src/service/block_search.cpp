@@ -896,11 +896,7 @@ class BlockWalk {
     }
 #endif
 
-    const bool usable_ = WidestVectors() >= VectorLevel::Avx512
-#if defined(__x86_64__)
-                         && __builtin_cpu_supports("avx512vbmi2")
-#endif
-        ;
+    const bool usable_ = HasByteCompression();
     Room<unsigned char> codes_;
     std::size_t from_ = 0, at_ = 0, count_ = 0;
     uint64_t wrong_ = 0, carried_ = 0;
