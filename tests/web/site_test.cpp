@@ -367,48 +367,50 @@ INSTANTIATE_TEST_SUITE_P(Changes, SiteReuseTest, ::testing::ValuesIn(kReuseCases
 
 // A kept node's JSON or index piece that cannot be copied forward fails the
 // writing as a failed write does: the site before stays whole, and the next
-// writing keeps its nodes as before. The copies run through the real disk's
-// own (in the kernel) between the fault-injecting disk's handles.
-TEST(SiteTest, AFailedCopyOfAKeptPieceLeavesTheSiteBeforeWhole) {
-  Station s;
-  AgeLists(s.dir);
-  s.Write();
-  const auto site = SiteFiles(s.dir, "site");
-  test::FaultyDisk faulty(s.run.disk);
-  const std::pair<const char*, int> faults[] = {{"catalogue.json", Code(DosCode::DiskFull)},
-                                                {"search-index.js", Code(DosCode::ReadFault)}};
-  for (const auto& [file, code] : faults) {
-    faulty.FailOn(test::FaultyDisk::kCopy, file, code, 1);
-    EXPECT_EQ(test::CodeOf([&] { s.WriteOn(faulty, CodePage::Cp437, false, "site"); }), code) << file;
-    EXPECT_EQ(SiteFiles(s.dir, "site"), site) << file;
+// writing keeps its nodes as a fresh writing would. The copies run through
+// the real disk's own (in the kernel) between the fault-injecting disk's
+// handles. Kept nodes that lie one after another in the old files are
+// copied in one go: with every list unchanged that is one run, with the
+// middle list changed two, and the copy of the second run is the one that
+// fails.
+TEST(SiteTest, AFailedCopyOfKeptPiecesLeavesTheSiteBeforeWhole) {
+  struct Fault {
+    const char* File;
+    DosCode Code;
+  };
+  struct Case {
+    const char* Name;
+    bool ChangeMiddle;
+    Fault Faults[2];
+    long KeptAfter;
+  };
+  const Case cases[] = {
+      {"every list unchanged", false, {{"catalogue.json", DosCode::DiskFull}, {"search-index.js", DosCode::ReadFault}}, 3},
+      {"the middle list changed",
+       true,
+       {{"site\\catalogue.json", DosCode::ReadFault}, {"site\\search-index.js", DosCode::DiskFull}},
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Station s;
+    AgeLists(s.dir);
+    s.Write();
+    if (c.ChangeMiddle) {
+      PutList(s.dir, "2:280/100", test::SampleList("2:280/100", "Euro_Changed"));
+      s.dir.SetDate("filelists/02118064.asf", {2026, 12, 1, 9, 0, 0});
+    }
+    const auto site = SiteFiles(s.dir, "site");
+    test::FaultyDisk faulty(s.run.disk);
+    for (const Fault& f : c.Faults) {
+      faulty.FailOn(test::FaultyDisk::kCopy, f.File, Code(f.Code), 1);
+      EXPECT_EQ(test::CodeOf([&] { s.WriteOn(faulty, CodePage::Cp437, false, "site"); }), Code(f.Code)) << f.File;
+      EXPECT_EQ(SiteFiles(s.dir, "site"), site) << f.File;
+    }
+    EXPECT_EQ(s.WriteOn(faulty, CodePage::Cp437, false, "site").KeptNodes, c.KeptAfter);
+    s.Write(CodePage::Cp437, true, "fresh");
+    EXPECT_EQ(SiteFiles(s.dir, "site"), SiteFiles(s.dir, "fresh"));
   }
-  EXPECT_EQ(s.WriteOn(faulty, CodePage::Cp437, false, "site").KeptNodes, 3);
-  s.Write(CodePage::Cp437, true, "fresh");
-  EXPECT_EQ(SiteFiles(s.dir, "site"), SiteFiles(s.dir, "fresh"));
-}
-
-// With the middle list changed, the kept nodes around it lie in two runs of
-// the old files, each copied in one go: a copy of the second run that fails
-// fails the writing and leaves the site before whole, and the next writing
-// puts the runs together as a fresh writing would.
-TEST(SiteTest, AFailedCopyOfTheSecondRunOfKeptNodesLeavesTheSiteBeforeWhole) {
-  Station s;
-  AgeLists(s.dir);
-  s.Write();
-  PutList(s.dir, "2:280/100", test::SampleList("2:280/100", "Euro_Changed"));
-  s.dir.SetDate("filelists/02118064.asf", {2026, 12, 1, 9, 0, 0});
-  const auto site = SiteFiles(s.dir, "site");
-  test::FaultyDisk faulty(s.run.disk);
-  const std::pair<const char*, int> faults[] = {{"site\\catalogue.json", Code(DosCode::ReadFault)},
-                                                {"site\\search-index.js", Code(DosCode::DiskFull)}};
-  for (const auto& [file, code] : faults) {
-    faulty.FailOn(test::FaultyDisk::kCopy, file, code, 1);
-    EXPECT_EQ(test::CodeOf([&] { s.WriteOn(faulty, CodePage::Cp437, false, "site"); }), code) << file;
-    EXPECT_EQ(SiteFiles(s.dir, "site"), site) << file;
-  }
-  EXPECT_EQ(s.WriteOn(faulty, CodePage::Cp437, false, "site").KeptNodes, 2);
-  s.Write(CodePage::Cp437, true, "fresh");
-  EXPECT_EQ(SiteFiles(s.dir, "site"), SiteFiles(s.dir, "fresh"));
 }
 
 // A page that cannot be linked is made anew; a failure of the new site's
