@@ -441,16 +441,7 @@ class BlockWalk {
   void PassOverQuietStretch() {
     if (!passOver_ || state_ != State::Sections || pos_ < probedTo_) return;
     const std::size_t stop = std::min(block_.End(), pos_ + lookAhead_);
-    // With one term, the stretch is gathered for the clean pass-over while
-    // it is probed: no candidate before probed.
-    std::size_t probed = pos_;
-    gathered_ = false;
-    if (clean_.Usable() && oneProbe_.Length && stop >= pos_ + 2 * kCleanMargin) {
-      clean_.Start(block_.Data(), pos_, stop);
-      probed = clean_.Gather(block_.Data(), stop, block_.End(), &oneProbe_);
-      gathered_ = true;
-    }
-    const std::size_t first = probed + matcher_.FirstAt(block_.Data() + probed, stop - probed);
+    const std::size_t first = pos_ + matcher_.FirstAt(block_.Data() + pos_, stop - pos_);
     std::size_t limit;
     if (first < stop) {
       // A candidate this near: walk on item by item for a while.
@@ -531,6 +522,69 @@ class BlockWalk {
     if (sectionSeen) StartSection(lastSection);
   }
 
+  // Most of a stretch without reading it: the walk moves at once to a line
+  // it is sure to come to whatever it met before, found from the bytes just
+  // before that line, and keeps the section line it is sure to have read
+  // last. The line is one after a whole file entry as a cataloguer writes it
+  // (see AfterWholeEntry); the section line is the last byte 6 of the
+  // stretch, at the walk's position or after such an entry too (with no
+  // byte 6 in the stretch the section stays as it is). False, with nothing
+  // moved, where the bytes before limit do not show such a line.
+  bool PassOverToEntryEnd(std::size_t limit, Span& lastSection, bool& sectionSeen) {
+    const char* data = block_.Data();
+    std::size_t next = kNoLine;
+    // The last few lines before limit: a section line or two may stand
+    // between the last whole entry and limit, and limit may fall inside an
+    // entry.
+    std::size_t line = limit + 2;
+    for (int tries = 0; tries < 16 && next == kNoLine; ++tries) {
+      const void* cr = line - 2 > pos_ ? memrchr(data + pos_, '\r', line - 2 - pos_) : nullptr;
+      if (!cr) return false;
+      line = static_cast<std::size_t>(static_cast<const char*>(cr) - data) + 2;
+      if (AfterWholeEntry(data, pos_, line)) next = line;
+    }
+    if (next == kNoLine) return false;
+    const void* six = memrchr(data + pos_, LineSection, next - pos_);
+    if (six) {
+      const std::size_t section = static_cast<std::size_t>(static_cast<const char*>(six) - data);
+      if (section != pos_ && !AfterWholeEntry(data, pos_, section)) return false;
+      // Its value ends at the first CR after it, which the entry after it
+      // holds.
+      const char* cr = static_cast<const char*>(std::memchr(data + section + 1, '\r', next - section - 1));
+      const std::size_t value = static_cast<std::size_t>(cr - data) - section - 1;
+      lastSection = Span{static_cast<uint32_t>(section + 1), static_cast<uint32_t>(std::min(value, kValueLimit))};
+      sectionSeen = true;
+    }
+    pos_ = next;
+    return true;
+  }
+
+  // True when the four lines before at (within [from, at)) are a whole file
+  // entry: each opens after a CR LF, with the codes 7 8 9 10 in turn, and the
+  // last three hold no byte 6 or 7 (at itself follows a CR LF). The walk,
+  // coming from a unit start at from or before, reaches at as a unit start
+  // whatever it met before: a stray byte or the end of a section line leave
+  // it at the line of code 7, whose entry ends at at; an entry it is already
+  // in ends at a CR LF of these lines, and the stray bytes of the rest of
+  // them (no 6 or 7 among them) take it on to at; a section line ends at its
+  // first CR, which is one of these or before them.
+  static bool AfterWholeEntry(const char* data, std::size_t from, std::size_t at) {
+    if (at < from + 2 || data[at - 2] != '\r' || data[at - 1] != '\n') return false;
+    std::size_t lineEnd = at - 2;
+    for (int code = LineDescription; code >= LineFileName; --code) {
+      const void* cr = lineEnd > from ? memrchr(data + from, '\r', lineEnd - from) : nullptr;
+      if (!cr) return false;
+      const std::size_t start = static_cast<std::size_t>(static_cast<const char*>(cr) - data) + 2;
+      if (start > lineEnd || data[start - 1] != '\n' || static_cast<unsigned char>(data[start]) != code) return false;
+      if (code != LineFileName)
+        for (std::size_t byte = start + 1; byte < lineEnd; ++byte)
+          if (data[byte] == LineSection || data[byte] == LineFileName) return false;
+      lineEnd = start - 2;
+    }
+    return true;
+  }
+  static constexpr std::size_t kNoLine = ~std::size_t{0};
+
   // The bulk of a long stretch as a cataloguer writes it, without the line
   // index: where every CR is followed by an LF and a line code, and the
   // codes follow each other as in whole file entries and section lines
@@ -540,10 +594,11 @@ class BlockWalk {
   // the last section line before it. PassOver takes the rest as before.
   // Needs the byte compression of AVX-512 VBMI2; elsewhere it leaves pos_.
   void PassOverCleanLines(std::size_t limit, Span& lastSection, bool& sectionSeen) {
-    if (!clean_.Usable() || limit < pos_ + 2 * kCleanMargin) return;
+    if (limit < pos_ + 2 * kCleanMargin || PassOverToEntryEnd(limit - kCleanMargin, lastSection, sectionSeen)) return;
+    if (!clean_.Usable()) return;
     const char* data = block_.Data();
     const std::size_t end = block_.End();
-    if (!gathered_) clean_.Start(data, pos_, limit);
+    clean_.Start(data, pos_, limit);
     clean_.Gather(data, limit - kCleanMargin, end, nullptr);
     const auto found = clean_.Finish(data);
     if (!found.Clean || found.LastStart == CleanLines::kNone) return;
