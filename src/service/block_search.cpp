@@ -239,7 +239,6 @@ class BlockWalk {
       if (terms[g].Term.empty()) emptyGroup_ = static_cast<long>(g);
     // The empty term hits every item: nothing can be passed over.
     passOver_ = emptyGroup_ < 0;
-    if (!matcher_.ProbeOfOne(oneProbe_)) oneProbe_ = {};
   }
 
   void Walk() {
@@ -592,14 +591,17 @@ class BlockWalk {
   // stretch are exactly its lines that open with 7 or 6, so the walk can
   // move at once to the last such line a margin before limit and keep only
   // the last section line before it. PassOver takes the rest as before.
-  // Needs the byte compression of AVX-512 VBMI2; elsewhere it leaves pos_.
+  // Most stretches are passed over from their last lines alone
+  // (PassOverToEntryEnd); the codes of the stretch are gathered only where
+  // those lines do not show where the walk stands. That needs the byte
+  // compression of AVX-512 VBMI2; elsewhere it leaves pos_.
   void PassOverCleanLines(std::size_t limit, Span& lastSection, bool& sectionSeen) {
     if (limit < pos_ + 2 * kCleanMargin || PassOverToEntryEnd(limit - kCleanMargin, lastSection, sectionSeen)) return;
     if (!clean_.Usable()) return;
     const char* data = block_.Data();
     const std::size_t end = block_.End();
     clean_.Start(data, pos_, limit);
-    clean_.Gather(data, limit - kCleanMargin, end, nullptr);
+    clean_.Gather(data, limit - kCleanMargin, end);
     const auto found = clean_.Finish(data);
     if (!found.Clean || found.LastStart == CleanLines::kNone) return;
     // A section line as the last unit start is the walk's next step, and
@@ -765,8 +767,6 @@ class BlockWalk {
 
   // The check of PassOverCleanLines: the code after every CR of a stretch,
   // gathered in order by byte compression, then each against the one before.
-  // The gathering can run beside the probe of a one-term request, so that
-  // the bytes before the first candidate are read once for both.
   class CleanLines {
    public:
     static constexpr std::size_t kNone = ~std::size_t{0};
@@ -791,17 +791,13 @@ class BlockWalk {
     }
 
     // Gathers whole steps of 64 bytes up to to (and two bytes after them
-    // in the block); where probe is given, only while no position of the
-    // step after the next could start its term. Returns how far no
-    // position can: to where probing stopped, or to at the end.
-    std::size_t Gather(const char* data, std::size_t to, std::size_t end, const TermMatcher::OneProbe* probe) {
+    // in the block).
+    void Gather(const char* data, std::size_t to, std::size_t end) {
 #if defined(__x86_64__)
-      if (probe) return GatherProbing(data, to, end, *probe);
-      GatherSteps<false>(data, to, end, nullptr, nullptr);
+      GatherSteps(data, to, end);
 #else
-      (void)data, (void)to, (void)end, (void)probe;
+      (void)data, (void)to, (void)end;
 #endif
-      return at_;
     }
 
     // The verdict on what was gathered.
@@ -838,46 +834,26 @@ class BlockWalk {
     // Steps of 64 bytes from at_, each one load: the LF after a CR and the
     // code after that are found in the same 64 bytes by the masks shifted,
     // those of the last two CRs of a step in the next one. The code after
-    // each CR is written to codes_, and the last section line kept. With a
-    // probe, each step first tests the positions 64 bytes on and stops
-    // where one may start the term, with probed at those positions.
+    // each CR is written to codes_, and the last section line kept.
     // GCC 12 warns, wrongly, that the undefined upper half its own header
     // gives the 256-bit extract may be used; nothing here reads it.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-    template <bool kProbing>
-    __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt,lzcnt"))) void GatherSteps(
-        const char* data, std::size_t to, std::size_t end, const TermMatcher::OneProbe* probe,
-        std::size_t* probed) {
+    __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt,lzcnt"))) void GatherSteps(const char* data,
+                                                                                         std::size_t to,
+                                                                                         std::size_t end) {
       const __m512i crs = _mm512_set1_epi8('\r'), lfs = _mm512_set1_epi8('\n');
-      const __m512i section = _mm512_set1_epi8(LineSection), caseBit = _mm512_set1_epi8(0x20);
-      __m512i firstByte = caseBit, secondByte = caseBit;
+      const __m512i section = _mm512_set1_epi8(LineSection);
       // Where the steps end: every bound in one, held in a register (the
       // stores of codes may alias anything, so nothing is read from memory
       // in the loop).
-      std::size_t steps = std::min(to, end >= 2 ? end - 2 : 0);
-      const char* firstPlace = data;
-      const char* secondPlace = data;
-      if constexpr (kProbing) {
-        firstByte = _mm512_set1_epi8(static_cast<char>(probe->FirstByte));
-        secondByte = _mm512_set1_epi8(static_cast<char>(probe->SecondByte));
-        firstPlace = data + 64 + probe->First;
-        secondPlace = data + 64 + probe->Second;
-        // The step after the next is probed whole, and its term too.
-        const std::size_t reach = 128 + std::max(probe->Length, probe->Second + 1);
-        steps = to >= reach ? std::min(steps, to - reach + 64) : 0;
-      }
+      const std::size_t steps = std::min(to, end >= 2 ? end - 2 : 0);
       unsigned char* out = codes_.data() + count_;
       uint64_t wrong = wrong_, carried = carried_;
       std::size_t at = at_, lastSection = lastSection_;
       for (; at + 64 <= steps; at += 64) {
-        if constexpr (kProbing) {
-          const __m512i a = _mm512_or_si512(_mm512_loadu_si512(firstPlace + at), caseBit);
-          const __m512i b = _mm512_or_si512(_mm512_loadu_si512(secondPlace + at), caseBit);
-          if (_mm512_cmpeq_epi8_mask(a, firstByte) & _mm512_cmpeq_epi8_mask(b, secondByte)) break;
-        }
         const __m512i bytes = _mm512_loadu_si512(data + at);
         const uint64_t cr = _mm512_cmpeq_epi8_mask(bytes, crs);
         const uint64_t lf = _mm512_cmpeq_epi8_mask(bytes, lfs);
@@ -894,7 +870,6 @@ class BlockWalk {
           lastSection = at + 63 - _lzcnt_u64(sections);
         carried = cr;
       }
-      if constexpr (kProbing) *probed = at + 64;
       lastSection_ = lastSection;
       count_ = static_cast<std::size_t>(out - codes_.data());
       wrong_ = wrong;
@@ -904,25 +879,6 @@ class BlockWalk {
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
-
-    // The first step is probed alone; then each step is gathered once the
-    // one after it is probed, so that gathering stops at least a step
-    // before the first candidate.
-    __attribute__((target("avx512f,avx512bw"))) std::size_t GatherProbing(const char* data, std::size_t to,
-                                                                         std::size_t end,
-                                                                         const TermMatcher::OneProbe& probe) {
-      const std::size_t reach = std::max(probe.Length, probe.Second + 1);
-      if (at_ + 64 + reach > std::min(to, end)) return at_;
-      const __m512i caseBit = _mm512_set1_epi8(0x20);
-      const __m512i a = _mm512_or_si512(_mm512_loadu_si512(data + at_ + probe.First), caseBit);
-      const __m512i b = _mm512_or_si512(_mm512_loadu_si512(data + at_ + probe.Second), caseBit);
-      if (_mm512_cmpeq_epi8_mask(a, _mm512_set1_epi8(static_cast<char>(probe.FirstByte))) &
-          _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8(static_cast<char>(probe.SecondByte))))
-        return at_;
-      std::size_t probed = at_ + 64;
-      GatherSteps<true>(data, to, end, &probe, &probed);
-      return probed;
-    }
 
     // True when the codes follow as whole entries and section lines do:
     // the first 6 or 7, after 7 an 8, after 8 a 9, after 9 a 10, after 10
@@ -958,8 +914,6 @@ class BlockWalk {
     std::size_t lastSection_ = kNone;
   };
   CleanLines clean_;
-  TermMatcher::OneProbe oneProbe_;  // Length 0 unless the request has one term
-  bool gathered_ = false;           // clean_ started on the stretch at pos_
   // What PassOver leaves to the exact line walk at the end of a stretch.
   static constexpr std::size_t kCleanMargin = 64;
 
