@@ -239,7 +239,6 @@ class BlockWalk {
       if (terms[g].Term.empty()) emptyGroup_ = static_cast<long>(g);
     // The empty term hits every item: nothing can be passed over.
     passOver_ = emptyGroup_ < 0;
-    if (!matcher_.ProbeOfOne(oneProbe_)) oneProbe_ = {};
   }
 
   void Walk() {
@@ -441,16 +440,7 @@ class BlockWalk {
   void PassOverQuietStretch() {
     if (!passOver_ || state_ != State::Sections || pos_ < probedTo_) return;
     const std::size_t stop = std::min(block_.End(), pos_ + lookAhead_);
-    // With one term, the stretch is gathered for the clean pass-over while
-    // it is probed: no candidate before probed.
-    std::size_t probed = pos_;
-    gathered_ = false;
-    if (clean_.Usable() && oneProbe_.Length && stop >= pos_ + 2 * kCleanMargin) {
-      clean_.Start(block_.Data(), pos_, stop);
-      probed = clean_.Gather(block_.Data(), stop, block_.End(), &oneProbe_);
-      gathered_ = true;
-    }
-    const std::size_t first = probed + matcher_.FirstAt(block_.Data() + probed, stop - probed);
+    const std::size_t first = pos_ + matcher_.FirstAt(block_.Data() + pos_, stop - pos_);
     std::size_t limit;
     if (first < stop) {
       // A candidate this near: walk on item by item for a while.
@@ -531,6 +521,69 @@ class BlockWalk {
     if (sectionSeen) StartSection(lastSection);
   }
 
+  // Most of a stretch without reading it: the walk moves at once to a line
+  // it is sure to come to whatever it met before, found from the bytes just
+  // before that line, and keeps the section line it is sure to have read
+  // last. The line is one after a whole file entry as a cataloguer writes it
+  // (see AfterWholeEntry); the section line is the last byte 6 of the
+  // stretch, at the walk's position or after such an entry too (with no
+  // byte 6 in the stretch the section stays as it is). False, with nothing
+  // moved, where the bytes before limit do not show such a line.
+  bool PassOverToEntryEnd(std::size_t limit, Span& lastSection, bool& sectionSeen) {
+    const char* data = block_.Data();
+    std::size_t next = kNoLine;
+    // The last few lines before limit: a section line or two may stand
+    // between the last whole entry and limit, and limit may fall inside an
+    // entry.
+    std::size_t line = limit + 2;
+    for (int tries = 0; tries < 16 && next == kNoLine; ++tries) {
+      const void* cr = line - 2 > pos_ ? memrchr(data + pos_, '\r', line - 2 - pos_) : nullptr;
+      if (!cr) return false;
+      line = static_cast<std::size_t>(static_cast<const char*>(cr) - data) + 2;
+      if (AfterWholeEntry(data, pos_, line)) next = line;
+    }
+    if (next == kNoLine) return false;
+    const void* six = memrchr(data + pos_, LineSection, next - pos_);
+    if (six) {
+      const std::size_t section = static_cast<std::size_t>(static_cast<const char*>(six) - data);
+      if (section != pos_ && !AfterWholeEntry(data, pos_, section)) return false;
+      // Its value ends at the first CR after it, which the entry after it
+      // holds.
+      const char* cr = static_cast<const char*>(std::memchr(data + section + 1, '\r', next - section - 1));
+      const std::size_t value = static_cast<std::size_t>(cr - data) - section - 1;
+      lastSection = Span{static_cast<uint32_t>(section + 1), static_cast<uint32_t>(std::min(value, kValueLimit))};
+      sectionSeen = true;
+    }
+    pos_ = next;
+    return true;
+  }
+
+  // True when the four lines before at (within [from, at)) are a whole file
+  // entry: each opens after a CR LF, with the codes 7 8 9 10 in turn, and the
+  // last three hold no byte 6 or 7 (at itself follows a CR LF). The walk,
+  // coming from a unit start at from or before, reaches at as a unit start
+  // whatever it met before: a stray byte or the end of a section line leave
+  // it at the line of code 7, whose entry ends at at; an entry it is already
+  // in ends at a CR LF of these lines, and the stray bytes of the rest of
+  // them (no 6 or 7 among them) take it on to at; a section line ends at its
+  // first CR, which is one of these or before them.
+  static bool AfterWholeEntry(const char* data, std::size_t from, std::size_t at) {
+    if (at < from + 2 || data[at - 2] != '\r' || data[at - 1] != '\n') return false;
+    std::size_t lineEnd = at - 2;
+    for (int code = LineDescription; code >= LineFileName; --code) {
+      const void* cr = lineEnd > from ? memrchr(data + from, '\r', lineEnd - from) : nullptr;
+      if (!cr) return false;
+      const std::size_t start = static_cast<std::size_t>(static_cast<const char*>(cr) - data) + 2;
+      if (start > lineEnd || data[start - 1] != '\n' || static_cast<unsigned char>(data[start]) != code) return false;
+      if (code != LineFileName)
+        for (std::size_t byte = start + 1; byte < lineEnd; ++byte)
+          if (data[byte] == LineSection || data[byte] == LineFileName) return false;
+      lineEnd = start - 2;
+    }
+    return true;
+  }
+  static constexpr std::size_t kNoLine = ~std::size_t{0};
+
   // The bulk of a long stretch as a cataloguer writes it, without the line
   // index: where every CR is followed by an LF and a line code, and the
   // codes follow each other as in whole file entries and section lines
@@ -538,13 +591,17 @@ class BlockWalk {
   // stretch are exactly its lines that open with 7 or 6, so the walk can
   // move at once to the last such line a margin before limit and keep only
   // the last section line before it. PassOver takes the rest as before.
-  // Needs the byte compression of AVX-512 VBMI2; elsewhere it leaves pos_.
+  // Most stretches are passed over from their last lines alone
+  // (PassOverToEntryEnd); the codes of the stretch are gathered only where
+  // those lines do not show where the walk stands. That needs the byte
+  // compression of AVX-512 VBMI2; elsewhere it leaves pos_.
   void PassOverCleanLines(std::size_t limit, Span& lastSection, bool& sectionSeen) {
-    if (!clean_.Usable() || limit < pos_ + 2 * kCleanMargin) return;
+    if (limit < pos_ + 2 * kCleanMargin || PassOverToEntryEnd(limit - kCleanMargin, lastSection, sectionSeen)) return;
+    if (!clean_.Usable()) return;
     const char* data = block_.Data();
     const std::size_t end = block_.End();
-    if (!gathered_) clean_.Start(data, pos_, limit);
-    clean_.Gather(data, limit - kCleanMargin, end, nullptr);
+    clean_.Start(data, pos_, limit);
+    clean_.Gather(data, limit - kCleanMargin, end);
     const auto found = clean_.Finish(data);
     if (!found.Clean || found.LastStart == CleanLines::kNone) return;
     // A section line as the last unit start is the walk's next step, and
@@ -710,8 +767,6 @@ class BlockWalk {
 
   // The check of PassOverCleanLines: the code after every CR of a stretch,
   // gathered in order by byte compression, then each against the one before.
-  // The gathering can run beside the probe of a one-term request, so that
-  // the bytes before the first candidate are read once for both.
   class CleanLines {
    public:
     static constexpr std::size_t kNone = ~std::size_t{0};
@@ -736,17 +791,13 @@ class BlockWalk {
     }
 
     // Gathers whole steps of 64 bytes up to to (and two bytes after them
-    // in the block); where probe is given, only while no position of the
-    // step after the next could start its term. Returns how far no
-    // position can: to where probing stopped, or to at the end.
-    std::size_t Gather(const char* data, std::size_t to, std::size_t end, const TermMatcher::OneProbe* probe) {
+    // in the block).
+    void Gather(const char* data, std::size_t to, std::size_t end) {
 #if defined(__x86_64__)
-      if (probe) return GatherProbing(data, to, end, *probe);
-      GatherSteps<false>(data, to, end, nullptr, nullptr);
+      GatherSteps(data, to, end);
 #else
-      (void)data, (void)to, (void)end, (void)probe;
+      (void)data, (void)to, (void)end;
 #endif
-      return at_;
     }
 
     // The verdict on what was gathered.
@@ -783,46 +834,26 @@ class BlockWalk {
     // Steps of 64 bytes from at_, each one load: the LF after a CR and the
     // code after that are found in the same 64 bytes by the masks shifted,
     // those of the last two CRs of a step in the next one. The code after
-    // each CR is written to codes_, and the last section line kept. With a
-    // probe, each step first tests the positions 64 bytes on and stops
-    // where one may start the term, with probed at those positions.
+    // each CR is written to codes_, and the last section line kept.
     // GCC 12 warns, wrongly, that the undefined upper half its own header
     // gives the 256-bit extract may be used; nothing here reads it.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-    template <bool kProbing>
-    __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt,lzcnt"))) void GatherSteps(
-        const char* data, std::size_t to, std::size_t end, const TermMatcher::OneProbe* probe,
-        std::size_t* probed) {
+    __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt,lzcnt"))) void GatherSteps(const char* data,
+                                                                                         std::size_t to,
+                                                                                         std::size_t end) {
       const __m512i crs = _mm512_set1_epi8('\r'), lfs = _mm512_set1_epi8('\n');
-      const __m512i section = _mm512_set1_epi8(LineSection), caseBit = _mm512_set1_epi8(0x20);
-      __m512i firstByte = caseBit, secondByte = caseBit;
+      const __m512i section = _mm512_set1_epi8(LineSection);
       // Where the steps end: every bound in one, held in a register (the
       // stores of codes may alias anything, so nothing is read from memory
       // in the loop).
-      std::size_t steps = std::min(to, end >= 2 ? end - 2 : 0);
-      const char* firstPlace = data;
-      const char* secondPlace = data;
-      if constexpr (kProbing) {
-        firstByte = _mm512_set1_epi8(static_cast<char>(probe->FirstByte));
-        secondByte = _mm512_set1_epi8(static_cast<char>(probe->SecondByte));
-        firstPlace = data + 64 + probe->First;
-        secondPlace = data + 64 + probe->Second;
-        // The step after the next is probed whole, and its term too.
-        const std::size_t reach = 128 + std::max(probe->Length, probe->Second + 1);
-        steps = to >= reach ? std::min(steps, to - reach + 64) : 0;
-      }
+      const std::size_t steps = std::min(to, end >= 2 ? end - 2 : 0);
       unsigned char* out = codes_.data() + count_;
       uint64_t wrong = wrong_, carried = carried_;
       std::size_t at = at_, lastSection = lastSection_;
       for (; at + 64 <= steps; at += 64) {
-        if constexpr (kProbing) {
-          const __m512i a = _mm512_or_si512(_mm512_loadu_si512(firstPlace + at), caseBit);
-          const __m512i b = _mm512_or_si512(_mm512_loadu_si512(secondPlace + at), caseBit);
-          if (_mm512_cmpeq_epi8_mask(a, firstByte) & _mm512_cmpeq_epi8_mask(b, secondByte)) break;
-        }
         const __m512i bytes = _mm512_loadu_si512(data + at);
         const uint64_t cr = _mm512_cmpeq_epi8_mask(bytes, crs);
         const uint64_t lf = _mm512_cmpeq_epi8_mask(bytes, lfs);
@@ -839,7 +870,6 @@ class BlockWalk {
           lastSection = at + 63 - _lzcnt_u64(sections);
         carried = cr;
       }
-      if constexpr (kProbing) *probed = at + 64;
       lastSection_ = lastSection;
       count_ = static_cast<std::size_t>(out - codes_.data());
       wrong_ = wrong;
@@ -849,25 +879,6 @@ class BlockWalk {
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
-
-    // The first step is probed alone; then each step is gathered once the
-    // one after it is probed, so that gathering stops at least a step
-    // before the first candidate.
-    __attribute__((target("avx512f,avx512bw"))) std::size_t GatherProbing(const char* data, std::size_t to,
-                                                                         std::size_t end,
-                                                                         const TermMatcher::OneProbe& probe) {
-      const std::size_t reach = std::max(probe.Length, probe.Second + 1);
-      if (at_ + 64 + reach > std::min(to, end)) return at_;
-      const __m512i caseBit = _mm512_set1_epi8(0x20);
-      const __m512i a = _mm512_or_si512(_mm512_loadu_si512(data + at_ + probe.First), caseBit);
-      const __m512i b = _mm512_or_si512(_mm512_loadu_si512(data + at_ + probe.Second), caseBit);
-      if (_mm512_cmpeq_epi8_mask(a, _mm512_set1_epi8(static_cast<char>(probe.FirstByte))) &
-          _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8(static_cast<char>(probe.SecondByte))))
-        return at_;
-      std::size_t probed = at_ + 64;
-      GatherSteps<true>(data, to, end, &probe, &probed);
-      return probed;
-    }
 
     // True when the codes follow as whole entries and section lines do:
     // the first 6 or 7, after 7 an 8, after 8 a 9, after 9 a 10, after 10
@@ -903,8 +914,6 @@ class BlockWalk {
     std::size_t lastSection_ = kNone;
   };
   CleanLines clean_;
-  TermMatcher::OneProbe oneProbe_;  // Length 0 unless the request has one term
-  bool gathered_ = false;           // clean_ started on the stretch at pos_
   // What PassOver leaves to the exact line walk at the end of a stretch.
   static constexpr std::size_t kCleanMargin = 64;
 

@@ -180,13 +180,6 @@ std::size_t TermMatcher::FirstAt(const char* data, std::size_t size) const {
   return first.At;
 }
 
-bool TermMatcher::ProbeOfOne(OneProbe& probe) const {
-  if (hashed_ || terms_.size() != 1) return false;
-  const Probe& p = probes_[0];
-  probe = OneProbe{p.First, p.Second, terms_[0].Folded.size(), p.FirstByte, p.SecondByte};
-  return true;
-}
-
 bool TermMatcher::OccursAt(std::size_t term, const unsigned char* text) const {
   const std::string& t = terms_[term].Folded;
   for (std::size_t i = 0; i < t.size(); ++i)
@@ -220,6 +213,25 @@ __attribute__((target("avx2"))) std::size_t TermMatcher::NextBlockWide(const uns
   for (std::size_t i = 0; i < count; ++i) {
     first[i] = _mm256_set1_epi8(static_cast<char>(probe[i].FirstByte));
     second[i] = _mm256_set1_epi8(static_cast<char>(probe[i].SecondByte));
+  }
+  if (count == 1) {
+    // One term, the common request: its places held in registers, and two
+    // steps a turn with one test, as most turns hold no candidate.
+    const unsigned char* firstPlace = text + probe[0].First;
+    const unsigned char* secondPlace = text + probe[0].Second;
+    auto step = [&](std::size_t from) __attribute__((target("avx2"))) {
+      const __m256i a = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(firstPlace + from)), caseBit);
+      const __m256i b = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(secondPlace + from)), caseBit);
+      return static_cast<uint32_t>(
+          _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first[0]), _mm256_cmpeq_epi8(b, second[0]))));
+    };
+    for (; at + longest + 64 <= size; at += 64) {
+      const uint32_t low = step(at), high = step(at + 32);
+      if (low | high) {
+        masks[0] = low ? low : high;
+        return low ? at : at + 32;
+      }
+    }
   }
   for (; at + longest + 32 <= size; at += 32) {
     uint32_t any = 0;

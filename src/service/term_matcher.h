@@ -33,16 +33,6 @@ class TermMatcher {
   // none: lets a caller pass over bytes that cannot hold a hit.
   std::size_t FirstAt(const char* data, std::size_t size) const;
 
-  // The probe of a matcher for one term (the two places of its rarest
-  // bytes, those bytes with bit 5 set, as (text | 0x20) is compared, and its
-  // length), for a loop that tests it beside work of its own: a position
-  // where the term starts passes it. False for more terms.
-  struct OneProbe {
-    std::size_t First = 0, Second = 0, Length = 0;
-    unsigned char FirstByte = 0, SecondByte = 0;
-  };
-  bool ProbeOfOne(OneProbe& probe) const;
-
   // How candidates are found: the rarest bytes of a few terms compared, the
   // skipping window, or the places of the terms' bytes tested (AVX2).
   enum class Filter { Probes, Window, Places };

@@ -219,6 +219,22 @@ TEST_P(BlockSearchAt, CleanStretchesAndWhatBreaksThem) {
       {"line codes inside values", File("\x06\x07\r", "\n\x07\x08\x09\x0a\x06")},
       {"a section line before a long entry", L(6, "ONE") + File("LONG", std::string(70, 'x'))},
       {"two section lines before a long entry", L(6, "ONE") + L(6, "TWO") + File("LONG", std::string(70, 'x'))},
+      {"a section code in a description", File("SIX", "one \x06 two")},
+      {"an entry code in a date", L(7, "SEVEN") + L(8, "1") + L(9, "\x07") + L(10, "d")},
+      {"line codes in a name", File("\x07\x06NAME", "d")},
+      {"an entry code opening a name", File("\x07NAME", "d")},
+      {"an LF without its CR in a description", File("LF", "one\ntwo")},
+      {"an LF line before the description", L(7, "E") + L(8, "1") + L(9, "1") + "\n" + L(10, "d")},
+      {"an entry of five lines", L(7, "E") + L(8, "1") + L(9, "1") + L(10, "d") + L(10, "again")},
+      {"a section line after a short entry", L(7, "SHORT") + L(8, "1") + L(9, "1") + L(6, "AFTER")},
+      {"a section line within an entry's lines", L(7, "E") + L(6, "INSIDE") + L(9, "1") + L(10, "d")},
+      // Each of these leaves the walk inside an entry that takes the
+      // section line after it as one of its own lines.
+      {"an entry short of a line, then a section line", L(7, "E") + L(9, "1") + L(10, "d") + L(6, "SWALLOWED")},
+      {"an entry code in a length after a short entry",
+       L(7, "SHORT") + L(8, "1") + L(9, "1") + L(7, "E") + L(8, "\x07" "1") + L(9, "1") + L(10, "d") + L(6, "SWALLOWED")},
+      {"an entry code after a CR without its LF, after a short entry",
+       L(7, "SHORT") + L(8, "1") + L(9, "1") + L(7, "E") + "\x08" "1\r\x07" + L(9, "1") + L(10, "d") + L(6, "SWALLOWED")},
       {"a CR without its LF before a name that opens with a line code",
        L(7, "E") + L(8, "1") + L(9, "1") + "\x0a" "d\r" + L(7, "\x07NAME") + L(8, "1") + L(9, "1") +
            L(10, std::string(100, '.') + " hit")},
