@@ -822,15 +822,23 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   WriteFile(disk, JoinPath(staging, "index.html"), IndexPage(site, summaries, run.zones));
   WriteFile(disk, JoinPath(staging, kSiteMark), SiteStateText(state));
 
-  // The new site takes the old one's place in two renames; the old one goes
-  // last, its names first and then its pages, as its files are let go. (Not
-  // the other way round: removing a directory waits, busy, for the files in
-  // it that are being given back.)
+  // The new site takes the old one's place in one swap of the two names, so
+  // that a web server always finds a whole site there; where the file system
+  // cannot swap, in two renames. The old one goes last, its names first and
+  // then its pages, as its files are let go. (Not the other way round:
+  // removing a directory waits, busy, for the files in it that are being
+  // given back.)
   const bool replacing = !FileMissing(disk, target);
-  if (replacing) disk.Rename(target, old);
-  disk.Rename(staging, target);
-  if (replacing && !RemoveSite(disk, old))
+  const bool swapped = replacing && disk.Exchange(staging, target);
+  if (!swapped) {
+    if (replacing) disk.Rename(target, old);
+    disk.Rename(staging, target);
+  }
+  const std::string& gone = swapped ? staging : old;
+  if (replacing && !RemoveSite(disk, gone)) {
+    if (swapped) disk.Rename(staging, old);
     run.Say("Kept " + old + ": it holds files not written by zanderlox-web.");
+  }
   HeldSite held = holding.get();
   for (std::unique_ptr<ReadHandle>& handle : previous.Handles()) held.Take(std::move(handle));
   held.LetGo(workers);
