@@ -2,6 +2,8 @@
 #include "web/site.h"
 
 #include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -176,6 +178,25 @@ RenderedNode RenderOnWorker(const std::string& listName, std::size_t bytes, std:
   t_workerBuffers.Records = std::move(made.Made.Records);
   Trim(t_workerBuffers);
   return made;
+}
+
+// The pages of a buffer given back to the system now, on the thread that
+// calls this, and the buffer let go. Otherwise they would go back only as
+// the process ends, all on one thread, after the sysop's wait for the site
+// is over in every other way: a few hundred megabytes of buffers, and more
+// than a tenth of the whole write. Only the whole pages inside the buffer's
+// own memory are given back (they read as zeros afterwards; nothing reads
+// them again).
+void GiveBack(std::string& buffer) {
+  static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto at = reinterpret_cast<std::uintptr_t>(buffer.data());
+  const std::uintptr_t begin = (at + page - 1) / page * page, end = (at + buffer.capacity()) / page * page;
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+  std::string().swap(buffer);
+}
+
+void GiveBack(NodeBuffers& buffers) {
+  for (std::string* s : {&buffers.List, &buffers.Page, &buffers.Json, &buffers.Records}) GiveBack(*s);
 }
 
 // The processors this process may run on (fewer than the machine's when
@@ -471,10 +492,27 @@ class Workers {
       queue_.clear();  // a writing given up: what has not begun is not done
     }
     ready_.notify_all();
+    each_.notify_all();
     for (std::thread& t : threads_) t.join();
   }
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
+
+  // Runs task once on each of the threads, when each is free: all of them
+  // wait, once done, until every one has begun its own.
+  // (A writing given up lets them go.)
+  std::vector<std::future<void>> OnEach(const std::function<void()>& task) {
+    auto waiting = std::make_shared<std::size_t>(threads_.size());
+    std::vector<std::future<void>> done;
+    for (std::size_t i = 0; i < threads_.size(); ++i)
+      done.push_back(Hand([this, task, waiting] {
+        task();
+        std::unique_lock<std::mutex> hold(mutex_);
+        if (--*waiting == 0) each_.notify_all();
+        each_.wait(hold, [&] { return *waiting == 0 || stopping_; });
+      }));
+    return done;
+  }
 
   // A failure of the task goes to the caller through the future.
   template <class Task>
@@ -505,6 +543,7 @@ class Workers {
   }
   std::mutex mutex_;
   std::condition_variable ready_;
+  std::condition_variable each_;  // the threads that wait in OnEach
   std::deque<std::function<void()>> queue_;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
@@ -868,6 +907,13 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   // the last are made.
   std::future<HeldSite> holding = workers.Hand([&disk, &target, &linked] { return HeldSite(disk, target, linked); });
   while (!inFlight.empty()) takeFront();
+  // Every node is made: the workers give their buffers back side by side
+  // while the last files are written here and the old site goes.
+  std::vector<std::future<void>> givenBack;
+  givenBack.push_back(workers.Hand([spare = std::move(spare)]() mutable {
+    for (NodeBuffers& buffers : spare) GiveBack(buffers);
+  }));
+  for (std::future<void>& f : workers.OnEach([] { GiveBack(t_workerBuffers); })) givenBack.push_back(std::move(f));
   if (report.Nodes == 0) {
     zonesCounted.get();
     run.zones = counting.zones;
@@ -900,6 +946,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     if (swapped) disk.Rename(staging, old);
     run.Say("Kept " + old + ": it holds files not written by zanderlox-web.");
   }
+  for (std::future<void>& f : givenBack) f.get();
   return report;
 }
 
