@@ -636,6 +636,8 @@ class HeldSite {
     byName_.erase(it);
     return handle;
   }
+  // How many files are held, all told.
+  std::size_t Count() const { return byName_.size() + others_.size(); }
   // The handles taken from elsewhere (true) or those of names no longer
   // there (false).
   std::vector<std::shared_ptr<ReadHandle>> Rest(bool taken) {
@@ -671,8 +673,12 @@ class HeldSite {
 // its time (a removed file's blocks are freed, and on a disk mounted to
 // discard, discarded, before its last handle closes), and files given back
 // side by side share the waits. So more of them than processors, though
-// not without bound.
-unsigned GivingBackThreads(unsigned processors) { return std::clamp(4 * processors, 8u, 32u); }
+// not without bound; and no more than there are files held to give back
+// (the rest of the names, the pages kept by a link, only go: that is quick).
+unsigned GivingBackThreads(unsigned processors, std::size_t held) {
+  const unsigned most = std::clamp(4 * processors, 8u, 32u);
+  return static_cast<unsigned>(std::clamp<std::size_t>(held, 2, most));
+}
 
 // Removes a site directory this program wrote, as RemoveSite does, but the
 // files side by side on threads: each file's name goes and then the handle
@@ -942,7 +948,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   HeldSite held = holding.get();
   for (std::unique_ptr<ReadHandle>& handle : previous.Handles()) held.Take(std::move(handle));
   const std::string& gone = swapped ? staging : old;
-  if (replacing && !RemoveSiteAside(disk, gone, held, GivingBackThreads(processors))) {
+  if (replacing && !RemoveSiteAside(disk, gone, held, GivingBackThreads(processors, held.Count()))) {
     if (swapped) disk.Rename(staging, old);
     run.Say("Kept " + old + ": it holds files not written by zanderlox-web.");
   }
