@@ -1,6 +1,7 @@
 // The site's writing and its replacement of the one before.
 #include "web/site.h"
 
+#include <malloc.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -920,6 +921,9 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     for (NodeBuffers& buffers : spare) GiveBack(buffers);
   }));
   for (std::future<void>& f : workers.OnEach([] { GiveBack(t_workerBuffers); })) givenBack.push_back(std::move(f));
+  // And then what lies free in the memory the nodes were made in (their
+  // JSON and index pieces, once written), on one of them.
+  givenBack.push_back(workers.Hand([] { malloc_trim(0); }));
   if (report.Nodes == 0) {
     zonesCounted.get();
     run.zones = counting.zones;
