@@ -26,6 +26,20 @@ web_bench() {
   search=$(bench_time --in "$work" -- sh -c "rm -f netmail/*.msg; echo 'KEY $term' | $msg >/dev/null && '$BUILD/zanderlox'")
   site=$(bench_time --in "$work" -- "$BUILD/zanderlox-web" --all -o site)
   bench_row "web: site of a 64 MB station" "$site" "one search pass" "$search" "$(nproc) cores; target: at most 2x"
+  # The same over a site written earlier and since written back to the disk,
+  # as a sysop's site from the last run is: its blocks are freed (and, where
+  # the disk is mounted to discard, discarded) as it goes. Each run after an
+  # untimed write and a sync.
+  synced=""; i=0
+  while [ $i -lt "$RUNS" ]; do
+    (cd "$work" && "$BUILD/zanderlox-web" --all -o site >/dev/null 2>&1 && sync) || :
+    start=$(date +%s.%N)
+    (cd "$work" && "$BUILD/zanderlox-web" --all -o site >/dev/null 2>&1) || :
+    synced="$synced $(echo "$(date +%s.%N) - $start" | bc -l)"
+    i=$((i + 1))
+  done
+  synced=$(printf '%s\n' $synced | sort -g | awk '{ a[NR] = $1 } END { printf "%.4f", a[int((NR + 1) / 2)] }')
+  bench_row "web: site over a synced old site" "$synced" "one search pass" "$search" "$(nproc) cores"
   # One list newly dated before each run: its node is made again, the rest kept.
   rewrite="touch '$changed' && '$BUILD/zanderlox-web' -o site"
   again=$(bench_time --in "$work" -- sh -c "$rewrite")

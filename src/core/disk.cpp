@@ -40,6 +40,7 @@ int Disk::ProbeWrite(const std::string& path) {
 // A disk that knows nothing of file systems moves nothing: its callers copy.
 bool Disk::MoveFile(const std::string&, const std::string&) { return false; }
 bool Disk::LinkFile(const std::string&, const std::string&) { return false; }
+bool Disk::Exchange(const std::string&, const std::string&) { return false; }
 
 std::uint64_t CopyThroughBuffer(ReadHandle& from, std::uint64_t bytes, WriteHandle& to) {
   constexpr std::size_t kBuffer = std::size_t{1} << 20;

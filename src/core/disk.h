@@ -150,6 +150,15 @@ class Disk {
   // links on that file system, or another file system) and the caller
   // writes the file itself. Throws DosError when it fails for another reason.
   virtual bool LinkFile(const std::string& from, const std::string& to);
+  // Swaps the names of two existing entries (two directories, as a new
+  // site and the one it replaces) in one step, so that neither name is ever
+  // missing: true when done; false, with nothing changed, when this disk or
+  // its file system cannot swap in one step and the caller renames in two.
+  // Throws DosError when the swap fails for another reason.
+  virtual bool Exchange(const std::string& first, const std::string& second);
+  // True when several threads may call this disk at once, its own state
+  // guarded within; the callers of a disk that is not take their turns.
+  virtual bool SharedByThreads() const { return false; }
   // The whole file as one read-only view, mapped where the system can and
   // read otherwise; this one reads it through OpenRead. Throws DosError as
   // opening and reading the file do.

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <typeinfo>
 
 namespace zlx {
 
@@ -210,6 +211,7 @@ std::string RealDisk::FindCaseBlind(const std::string& dir, const std::string& n
   const std::string key = dir.empty() ? "." : dir;
   struct stat st;
   if (stat(key.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  std::lock_guard<std::recursive_mutex> hold(cache_);
   DirectoryNames& names = names_[key];
   if (!SameTime(names.Modified, st.st_mtim) || names.ByUpperName.empty()) {
     names.ByUpperName.clear();
@@ -230,6 +232,7 @@ std::string RealDisk::FindCaseBlind(const std::string& dir, const std::string& n
 // The directory's modification time after a change of the server's own, so
 // that its remembered names stay valid without another scan.
 void RealDisk::NoteTime(const std::string& hostDir) const {
+  std::lock_guard<std::recursive_mutex> hold(cache_);
   auto it = names_.find(hostDir);
   if (it == names_.end()) return;
   struct stat st;
@@ -242,6 +245,7 @@ void RealDisk::NoteTime(const std::string& hostDir) const {
 
 void RealDisk::NoteCreated(const std::string& hostPath) const {
   auto [dir, name] = SplitHostPath(hostPath);
+  std::lock_guard<std::recursive_mutex> hold(cache_);
   auto it = names_.find(dir);
   if (it == names_.end()) return;
   auto added = it->second.ByUpperName.emplace(UpperName(name), name);
@@ -255,6 +259,7 @@ void RealDisk::NoteCreated(const std::string& hostPath) const {
 
 void RealDisk::NoteRemoved(const std::string& hostPath) const {
   auto [dir, name] = SplitHostPath(hostPath);
+  std::lock_guard<std::recursive_mutex> hold(cache_);
   auto it = names_.find(dir);
   if (it == names_.end()) return;
   auto entry = it->second.ByUpperName.find(UpperName(name));
@@ -270,6 +275,7 @@ void RealDisk::NoteRemoved(const std::string& hostPath) const {
 void RealDisk::NoteRenamed(const std::string& srcHost, const std::string& dstHost) const {
   const std::string srcDir = SplitHostPath(srcHost).first;
   const std::string dstDir = SplitHostPath(dstHost).first;
+  std::lock_guard<std::recursive_mutex> hold(cache_);
   if (srcDir != dstDir) {
     NoteRemoved(srcHost);
     NoteCreated(dstHost);
@@ -316,20 +322,26 @@ std::string RealDisk::WalkPath(const std::string& p, bool& complete) const {
 }
 
 std::string RealDisk::HostDirectory(const std::string& dir) const {
-  auto known = directories_.find(dir);
-  if (known != directories_.end()) return known->second;
+  {
+    std::lock_guard<std::recursive_mutex> hold(cache_);
+    auto known = directories_.find(dir);
+    if (known != directories_.end()) return known->second;
+  }
   bool complete = false;
-  std::string host = WalkPath(dir, complete);
+  std::string host = WalkPath(dir, complete);  // its looks at the disk unguarded
+  std::lock_guard<std::recursive_mutex> hold(cache_);
   if (complete) directories_.emplace(dir, host);
   return host;
 }
 
 void RealDisk::ForgetDirectoryOf(const std::string& path) const {
+  std::lock_guard<std::recursive_mutex> hold(cache_);
   directories_.erase(SplitDosPath(Slashed(path)).first);
 }
 
 // A directory the server moved or removed: no path resolves through it now.
 void RealDisk::ForgetDirectoriesUnder(const std::string& hostPath) const {
+  std::lock_guard<std::recursive_mutex> hold(cache_);
   for (auto it = directories_.begin(); it != directories_.end();) {
     const std::string& host = it->second;
     bool under = host == hostPath || (host.size() > hostPath.size() && host.compare(0, hostPath.size(), hostPath) == 0 &&
@@ -638,11 +650,33 @@ void RealDisk::Rename(const std::string& from, const std::string& to) {
   });
   if (err) throw DosError(FailureCode(err, Exists(src) ? dst : src, true), from);
   NoteRenamed(src, dst);
-  // A directory moved: the names known under either path no longer hold.
+  ForgetMoved(src, dst);
+}
+
+// A directory moved: the names known under either path no longer hold.
+void RealDisk::ForgetMoved(const std::string& src, const std::string& dst) const {
+  std::lock_guard<std::recursive_mutex> hold(cache_);
   names_.erase(src);
   names_.erase(dst);
   ForgetDirectoriesUnder(src);
   ForgetDirectoriesUnder(dst);
+}
+
+bool RealDisk::SharedByThreads() const { return typeid(*this) == typeid(RealDisk); }
+
+// Each name stays in its directory and now names what the other did: the
+// directories list the same names, and what was known beneath either goes.
+bool RealDisk::Exchange(const std::string& first, const std::string& second) {
+  std::string a, b;
+  int err = AttemptRename(first, second, a, b, [](const std::string& s, const std::string& d) {
+    return ::renameat2(AT_FDCWD, s.c_str(), AT_FDCWD, d.c_str(), RENAME_EXCHANGE) == 0 ? 0 : errno;
+  });
+  if (err == EINVAL || err == ENOSYS || err == ENOTSUP) return false;
+  if (err) throw DosError(FailureCode(err, Exists(a) ? b : a, true), first);
+  ForgetMoved(a, b);
+  NoteTime(SplitHostPath(a).first);
+  NoteTime(SplitHostPath(b).first);
+  return true;
 }
 
 bool RealDisk::MoveFile(const std::string& from, const std::string& to) {
@@ -738,7 +772,10 @@ void RealDisk::RemoveDirectory(const std::string& path) {
   int err = Attempt(path, NameMatch::AsWritten, host,
                     [](const std::string& h) { return ::rmdir(h.c_str()) == 0 ? 0 : errno; });
   if (err == 0) {
-    names_.erase(host);
+    {
+      std::lock_guard<std::recursive_mutex> hold(cache_);
+      names_.erase(host);
+    }
     ForgetDirectoriesUnder(host);
     NoteRemoved(host);
     return;

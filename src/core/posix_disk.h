@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -37,6 +38,11 @@ class RealDisk : public Disk {
   int ProbeWrite(const std::string& path) override;
   bool MoveFile(const std::string& from, const std::string& to) override;
   bool LinkFile(const std::string& from, const std::string& to) override;
+  bool Exchange(const std::string& first, const std::string& second) override;
+  // The name caches below are guarded, and every call outside them is the
+  // system's own: threads share this disk without taking turns. A disk made
+  // from this one that adds state of its own is not taken to be safe.
+  bool SharedByThreads() const override;
   std::unique_ptr<FileView> ViewFile(const std::string& path) override;
   std::uint64_t AppendFrom(ReadHandle& from, std::uint64_t bytes, WriteHandle& to) override;
 
@@ -63,6 +69,7 @@ class RealDisk : public Disk {
   std::string WalkPath(const std::string& slashed, bool& complete) const;
   void ForgetDirectoryOf(const std::string& path) const;
   void ForgetDirectoriesUnder(const std::string& hostPath) const;
+  void ForgetMoved(const std::string& srcHost, const std::string& dstHost) const;
   template <class Op>
   int Attempt(const std::string& path, NameMatch first, std::string& host, Op op) const;
   template <class Op>
@@ -80,6 +87,11 @@ class RealDisk : public Disk {
   // to. Directories of a station do not move while it runs; when one has,
   // the call that uses it finds nothing and the path is resolved afresh.
   mutable std::unordered_map<std::string, std::string> directories_;
+  // Guards both caches. Held only while they are looked at or changed, never
+  // across the call on the file itself (an open, a read, a create). One
+  // thread's change of a directory may be seen by another's case-blind look
+  // only once noted, as with a change by another program.
+  mutable std::recursive_mutex cache_;
 };
 
 }  // namespace zlx

@@ -57,5 +57,8 @@ bool LockedDisk::MoveFile(const std::string& from, const std::string& to) {
 bool LockedDisk::LinkFile(const std::string& from, const std::string& to) {
   return Locked([&] { return inner_.LinkFile(from, to); });
 }
+bool LockedDisk::Exchange(const std::string& first, const std::string& second) {
+  return Locked([&] { return inner_.Exchange(first, second); });
+}
 
 }  // namespace zlx::web

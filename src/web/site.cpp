@@ -1,13 +1,17 @@
 // The site's writing and its replacement of the one before.
 #include "web/site.h"
 
+#include <malloc.h>
 #include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <future>
 #include <iterator>
@@ -175,6 +179,25 @@ RenderedNode RenderOnWorker(const std::string& listName, std::size_t bytes, std:
   t_workerBuffers.Records = std::move(made.Made.Records);
   Trim(t_workerBuffers);
   return made;
+}
+
+// The pages of a buffer given back to the system now, on the thread that
+// calls this, and the buffer let go. Otherwise they would go back only as
+// the process ends, all on one thread, after the sysop's wait for the site
+// is over in every other way: a few hundred megabytes of buffers, and more
+// than a tenth of the whole write. Only the whole pages inside the buffer's
+// own memory are given back (they read as zeros afterwards; nothing reads
+// them again).
+void GiveBack(std::string& buffer) {
+  static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto at = reinterpret_cast<std::uintptr_t>(buffer.data());
+  const std::uintptr_t begin = (at + page - 1) / page * page, end = (at + buffer.capacity()) / page * page;
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+  std::string().swap(buffer);
+}
+
+void GiveBack(NodeBuffers& buffers) {
+  for (std::string* s : {&buffers.List, &buffers.Page, &buffers.Json, &buffers.Records}) GiveBack(*s);
 }
 
 // The processors this process may run on (fewer than the machine's when
@@ -470,10 +493,27 @@ class Workers {
       queue_.clear();  // a writing given up: what has not begun is not done
     }
     ready_.notify_all();
+    each_.notify_all();
     for (std::thread& t : threads_) t.join();
   }
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
+
+  // Runs task once on each of the threads, when each is free: all of them
+  // wait, once done, until every one has begun its own.
+  // (A writing given up lets them go.)
+  std::vector<std::future<void>> OnEach(const std::function<void()>& task) {
+    auto waiting = std::make_shared<std::size_t>(threads_.size());
+    std::vector<std::future<void>> done;
+    for (std::size_t i = 0; i < threads_.size(); ++i)
+      done.push_back(Hand([this, task, waiting] {
+        task();
+        std::unique_lock<std::mutex> hold(mutex_);
+        if (--*waiting == 0) each_.notify_all();
+        each_.wait(hold, [&] { return *waiting == 0 || stopping_; });
+      }));
+    return done;
+  }
 
   // A failure of the task goes to the caller through the future.
   template <class Task>
@@ -504,6 +544,7 @@ class Workers {
   }
   std::mutex mutex_;
   std::condition_variable ready_;
+  std::condition_variable each_;  // the threads that wait in OnEach
   std::deque<std::function<void()>> queue_;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
@@ -565,9 +606,9 @@ class IndexFile {
 
 // The files of the site in place, held open from before it is replaced. A
 // removed file's pages are given back to the system when its last name and
-// handle go: with the handles held, removing the old site only takes the
-// names away, one call after the other, and the pages of its 170 MB go back
-// as the handles are let go side by side on the workers. The pages linked
+// handle go: with the handles held, the opening is done while the last
+// nodes are made, and removing the old site is each name and then its
+// handle, the files side by side. The pages linked
 // into the new site keep their pages anyway and are not held. Holding is
 // only for speed: a file that cannot be held is removed as it would be, and
 // no more are held than a quarter of the files the process may have open
@@ -581,22 +622,34 @@ class HeldSite {
       // catalogue.json and the index first: the largest files by far.
       for (auto ext = std::rbegin(kSiteExtensions); ext != std::rend(kSiteExtensions); ++ext)
         for (const std::string& name : disk.ListFiles(dir, *ext))
-          if (!linked.count(UpperCase(name))) Hold(disk, JoinPath(dir, name));
+          if (!linked.count(UpperCase(name))) Hold(disk, dir, name);
     } catch (const DosError&) {
     }
   }
   // Holds a file opened elsewhere, to go with the rest.
-  void Take(std::unique_ptr<ReadHandle> handle) { handles_.insert(handles_.begin(), std::move(handle)); }
-  // The first held go first, each on a worker of its own while the others
-  // take the rest.
-  void LetGo(Workers& workers) {
-    std::vector<std::future<void>> done;
-    for (std::unique_ptr<ReadHandle>& held : handles_) {
-      std::shared_ptr<ReadHandle> handle = std::move(held);
-      done.push_back(workers.Hand([handle = std::move(handle)]() mutable { handle.reset(); }));
-    }
-    handles_.clear();
-    for (std::future<void>& f : done) f.get();
+  void Take(std::unique_ptr<ReadHandle> handle) { others_.push_back(std::move(handle)); }
+  // The handle held of the file of that name, to be let go once its name is
+  // gone; nullptr when none is held.
+  std::shared_ptr<ReadHandle> Of(const std::string& name) {
+    auto it = byName_.find(UpperCase(name));
+    if (it == byName_.end()) return nullptr;
+    std::shared_ptr<ReadHandle> handle = std::move(it->second);
+    byName_.erase(it);
+    return handle;
+  }
+  // How many files are held, all told.
+  std::size_t Count() const { return byName_.size() + others_.size(); }
+  // The handles taken from elsewhere (true) or those of names no longer
+  // there (false).
+  std::vector<std::shared_ptr<ReadHandle>> Rest(bool taken) {
+    std::vector<std::shared_ptr<ReadHandle>> rest;
+    if (taken)
+      for (std::unique_ptr<ReadHandle>& handle : others_) rest.push_back(std::move(handle));
+    else
+      for (auto& [name, handle] : byName_) rest.push_back(std::move(handle));
+    if (taken) others_.clear();
+    else byName_.clear();
+    return rest;
   }
 
  private:
@@ -605,16 +658,70 @@ class HeldSite {
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 256;
     return std::min<std::size_t>(256, limit.rlim_cur / 4);
   }
-  void Hold(Disk& disk, const std::string& path) {
-    if (handles_.size() >= most_) return;
+  void Hold(Disk& disk, const std::string& dir, const std::string& name) {
+    if (byName_.size() >= most_) return;
     try {
-      handles_.push_back(disk.OpenRead(path));
+      byName_[UpperCase(name)] = disk.OpenRead(JoinPath(dir, name));
     } catch (const DosError&) {
     }
   }
   std::size_t most_ = 0;
-  std::vector<std::unique_ptr<ReadHandle>> handles_;
+  std::map<std::string, std::unique_ptr<ReadHandle>> byName_;
+  std::vector<std::unique_ptr<ReadHandle>> others_;
 };
+
+// Threads for giving the old site back: each waits on the disk for most of
+// its time (a removed file's blocks are freed, and on a disk mounted to
+// discard, discarded, before its last handle closes), and files given back
+// side by side share the waits. So more of them than processors, though
+// not without bound; and no more than there are files held to give back
+// (the rest of the names, the pages kept by a link, only go: that is quick).
+unsigned GivingBackThreads(unsigned processors, std::size_t held) {
+  const unsigned most = std::clamp(4 * processors, 8u, 32u);
+  return static_cast<unsigned>(std::clamp<std::size_t>(held, 2, most));
+}
+
+// Removes a site directory this program wrote, as RemoveSite does, but the
+// files side by side on threads: each file's name goes and then the handle
+// held of it, which gives its pages and blocks back; the largest first.
+// False when the directory holds files not written here (they stay, with
+// the directory). The first failure is passed on once every task is done.
+bool RemoveSiteAside(Disk& disk, const std::string& dir, HeldSite& held, unsigned threads) {
+  Workers giving(threads);
+  std::vector<std::future<void>> done;
+  auto letGo = [&](std::vector<std::shared_ptr<ReadHandle>> handles) {
+    for (std::shared_ptr<ReadHandle>& handle : handles)
+      done.push_back(giving.Hand([handle = std::move(handle)]() mutable { handle.reset(); }));
+  };
+  // The old files opened for the copies of kept pieces go first: their names
+  // and pages are held, and go with the others.
+  letGo(held.Rest(true));
+  for (auto ext = std::rbegin(kSiteExtensions); ext != std::rend(kSiteExtensions); ++ext)
+    for (const std::string& name : disk.ListFiles(dir, *ext))
+      done.push_back(giving.Hand([&disk, path = JoinPath(dir, name), handle = held.Of(name)]() mutable {
+        disk.Remove(path);
+        handle.reset();
+      }));
+  letGo(held.Rest(false));
+  std::exception_ptr failed;
+  for (std::future<void>& f : done) {
+    try {
+      f.get();
+    } catch (...) {
+      if (!failed) failed = std::current_exception();
+    }
+  }
+  if (failed) std::rethrow_exception(failed);
+  const std::string mark = JoinPath(dir, kSiteMark);
+  if (!FileMissing(disk, mark)) disk.Remove(mark);
+  try {
+    disk.RemoveDirectory(dir);
+    return true;
+  } catch (const DosError& e) {
+    if (e.Code != Code(DosCode::AccessDenied)) throw;
+    return false;
+  }
+}
 
 // The lists to be made anew that are at least twice the mean of them all,
 // the largest first, `most` of them at most.
@@ -807,6 +914,16 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   // the last are made.
   std::future<HeldSite> holding = workers.Hand([&disk, &target, &linked] { return HeldSite(disk, target, linked); });
   while (!inFlight.empty()) takeFront();
+  // Every node is made: the workers give their buffers back side by side
+  // while the last files are written here and the old site goes.
+  std::vector<std::future<void>> givenBack;
+  givenBack.push_back(workers.Hand([spare = std::move(spare)]() mutable {
+    for (NodeBuffers& buffers : spare) GiveBack(buffers);
+  }));
+  for (std::future<void>& f : workers.OnEach([] { GiveBack(t_workerBuffers); })) givenBack.push_back(std::move(f));
+  // And then what lies free in the memory the nodes were made in (their
+  // JSON and index pieces, once written), on one of them.
+  givenBack.push_back(workers.Hand([] { malloc_trim(0); }));
   if (report.Nodes == 0) {
     zonesCounted.get();
     run.zones = counting.zones;
@@ -822,18 +939,24 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   WriteFile(disk, JoinPath(staging, "index.html"), IndexPage(site, summaries, run.zones));
   WriteFile(disk, JoinPath(staging, kSiteMark), SiteStateText(state));
 
-  // The new site takes the old one's place in two renames; the old one goes
-  // last, its names first and then its pages, as its files are let go. (Not
-  // the other way round: removing a directory waits, busy, for the files in
-  // it that are being given back.)
+  // The new site takes the old one's place in one swap of the two names, so
+  // that a web server always finds a whole site there; where the file system
+  // cannot swap, in two renames.
   const bool replacing = !FileMissing(disk, target);
-  if (replacing) disk.Rename(target, old);
-  disk.Rename(staging, target);
-  if (replacing && !RemoveSite(disk, old))
-    run.Say("Kept " + old + ": it holds files not written by zanderlox-web.");
+  const bool swapped = replacing && disk.Exchange(staging, target);
+  if (!swapped) {
+    if (replacing) disk.Rename(target, old);
+    disk.Rename(staging, target);
+  }
+  // The old site goes last, each file's name and then its pages, side by side.
   HeldSite held = holding.get();
   for (std::unique_ptr<ReadHandle>& handle : previous.Handles()) held.Take(std::move(handle));
-  held.LetGo(workers);
+  const std::string& gone = swapped ? staging : old;
+  if (replacing && !RemoveSiteAside(disk, gone, held, GivingBackThreads(processors, held.Count()))) {
+    if (swapped) disk.Rename(staging, old);
+    run.Say("Kept " + old + ": it holds files not written by zanderlox-web.");
+  }
+  for (std::future<void>& f : givenBack) f.get();
   return report;
 }
 

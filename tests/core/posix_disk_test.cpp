@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -426,6 +427,59 @@ TEST(RealDisk, RememberedNamesFollowEveryChange) {
   EXPECT_EQ(disk.Probe("NETMAIL\\MOVED.MSG"), 0);
   EXPECT_EQ(disk.Probe("netmail\\TMP49.$$$"), Code(DosCode::FileNotFound));
   EXPECT_TRUE(dir.Exists("netmail/Moved.Msg"));
+}
+
+// Two directories swap their names in one step (a new site and the one it
+// replaces); what the disk knew of the names beneath either follows them.
+TEST(RealDisk, ExchangeSwapsTwoDirectories) {
+  TempDir dir;
+  dir.Write("Site/Index.html", "old");
+  dir.Write("Site/gone.html", "old page");
+  dir.Write("site.new/index.html", "new");
+  RealDisk disk(dir.Path());
+  ASSERT_EQ(ReadAll(disk, "site\\INDEX.HTML"), "old");
+  ASSERT_EQ(disk.Probe("SITE.NEW\\INDEX.HTML"), 0);
+  EXPECT_TRUE(disk.Exchange("site.new", "site"));
+  EXPECT_EQ(ReadAll(disk, "site\\INDEX.HTML"), "new");
+  EXPECT_EQ(disk.Probe("site\\gone.html"), Code(DosCode::FileNotFound));
+  EXPECT_EQ(ReadAll(disk, "site.new\\INDEX.HTML"), "old");
+  EXPECT_EQ(ReadAll(disk, "SITE.NEW\\Gone.Html"), "old page");
+  EXPECT_EQ(dir.List("."), (std::vector<std::string>{"Site", "site.new"}));
+  EXPECT_EQ(CodeOf([&] { disk.Exchange("site", "none"); }), Code(DosCode::FileNotFound));
+  EXPECT_EQ(CodeOf([&] { disk.Exchange("nodir\\x", "site"); }), Code(DosCode::PathNotFound));
+  EXPECT_EQ(ReadAll(disk, "site\\index.html"), "new");
+}
+
+// Threads share one disk: each creates files of its own in one directory,
+// by names in another case than the directory's, and reads them back by yet
+// another, while the others change the names the disk knows there. A disk
+// made from this one, with state of its own, is not taken to be safe.
+TEST(RealDisk, ThreadsShareTheDiskAndItsNames) {
+  struct Recording : RealDisk {
+    using RealDisk::RealDisk;
+  };
+  TempDir dir;
+  dir.MakeDir("Shared");
+  RealDisk disk(dir.Path());
+  ASSERT_TRUE(disk.SharedByThreads());
+  EXPECT_FALSE(Recording(dir.Path()).SharedByThreads());
+  constexpr int kThreads = 8, kFiles = 60;
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "T" + std::to_string(t) + "_" + std::to_string(i);
+        WriteAll(disk, "shared\\" + name + ".HTML", name);
+        std::string lower = name;
+        lower[0] = 't';
+        if (ReadAll(disk, "SHARED\\" + lower + ".html") != name) ++wrong[t];
+        if (i % 3 == 0) disk.Remove("Shared\\" + lower + ".Html");
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
+  EXPECT_EQ(disk.ListFiles("shared", "html").size(), std::size_t{kThreads * (kFiles - kFiles / 3)});
 }
 
 // Directories are resolved once per run; one that another program renames

@@ -21,7 +21,8 @@ int CodeOf(const std::function<void()>& fn);
 class FaultyDisk : public Disk {
  public:
   // kOpenWrite covers OpenNew and kRename covers RenameNew.
-  enum Op { kProbe, kOpenRead, kRead, kOpenWrite, kWrite, kClose, kRemove, kRename, kMkdir, kScan, kLock, kLink, kView, kCopy };
+  enum Op { kProbe, kOpenRead, kRead, kOpenWrite, kWrite, kClose, kRemove, kRename, kMkdir, kScan, kLock, kLink, kView, kCopy,
+            kExchange };
   explicit FaultyDisk(Disk& inner) : inner_(inner) {}
   // Fails op (on a path containing pathPart; any path when empty) with code,
   // skipping the first `skip` matches.
@@ -63,6 +64,15 @@ class FaultyDisk : public Disk {
     return inner_.MoveFile(from, to);
   }
 
+  // Exchange fails as kExchange; once refused, this disk swaps nothing, as
+  // a file system without the swap, and its callers rename in two steps.
+  void RefuseExchanges() { exchanges_ = false; }
+  bool Exchange(const std::string& first, const std::string& second) override {
+    if (!exchanges_) return false;
+    if (Hits(kExchange, first) || Hits(kExchange, second)) throw DosError(code_, first);
+    return inner_.Exchange(first, second);
+  }
+
   bool LinkFile(const std::string& from, const std::string& to) override {
     if (Hits(kLink, from) || Hits(kLink, to)) throw DosError(code_, from);
     return inner_.LinkFile(from, to);
@@ -86,6 +96,7 @@ class FaultyDisk : public Disk {
  private:
   Disk& inner_;
   bool moves_ = false;
+  bool exchanges_ = true;
   Op op_ = kProbe;
   std::string part_;
   int code_ = 0, skip_ = 0;

@@ -259,4 +259,48 @@ bool MemoryDisk::LinkFile(const std::string& from, const std::string& to) {
   return true;
 }
 
+std::string MemoryDisk::Moved(const std::string& key, const std::string& from, const std::string& to) {
+  if (key == from) return to;
+  if (key.size() > from.size() && key.compare(0, from.size(), from) == 0 && key[from.size()] == '/')
+    return to + key.substr(from.size());
+  return {};
+}
+
+bool MemoryDisk::Exchange(const std::string& first, const std::string& second) {
+  const std::string a = Key(first), b = Key(second);
+  if (!Exists(a)) throw DosError(Code(dirs_.count(ParentKey(a)) ? DosCode::FileNotFound : DosCode::PathNotFound), first);
+  if (!Exists(b)) throw DosError(Code(dirs_.count(ParentKey(b)) ? DosCode::FileNotFound : DosCode::PathNotFound), second);
+  if (a == b) return true;
+  // Either name beneath the other cannot swap, as on a real disk.
+  if (!Moved(a, b, b).empty() || !Moved(b, a, a).empty()) throw DosError(Code(DosCode::AccessDenied), first);
+  // A moved file keeps its own name as created; only its directory changes.
+  auto rename = [](File& file, const std::string& moved, const std::string& whole, bool itself) {
+    if (itself) {
+      file.Name = whole;
+      return;
+    }
+    std::string name = file.Name;
+    for (char& c : name)
+      if (c == '\\') c = '/';
+    file.Name = moved.substr(0, moved.find_last_of('/') + 1) + name.substr(name.find_last_of('/') + 1);
+  };
+  std::map<std::string, File> files;
+  for (auto& [key, file] : files_) {
+    std::string moved = Moved(key, a, b);
+    if (!moved.empty()) rename(file, moved, second, key == a);
+    else if (!(moved = Moved(key, b, a)).empty()) rename(file, moved, first, key == b);
+    else moved = key;
+    files[moved] = std::move(file);
+  }
+  std::set<std::string> dirs;
+  for (const std::string& key : dirs_) {
+    std::string moved = Moved(key, a, b);
+    if (moved.empty()) moved = Moved(key, b, a);
+    dirs.insert(moved.empty() ? key : moved);
+  }
+  files_ = std::move(files);
+  dirs_ = std::move(dirs);
+  return true;
+}
+
 }  // namespace zlx

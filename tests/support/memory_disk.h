@@ -43,6 +43,8 @@ class MemoryDisk : public Disk {
   void SetStamp(const std::string& path, const DosDateTime& stamp) override;
   // A copy under the new name: memory has no links, and the copy reads the same.
   bool LinkFile(const std::string& from, const std::string& to) override;
+  // Swaps two files or two directories, with all that lies beneath them.
+  bool Exchange(const std::string& first, const std::string& second) override;
 
  private:
   struct File {
@@ -53,6 +55,9 @@ class MemoryDisk : public Disk {
   static std::string Key(const std::string& path);
   static std::string ParentKey(const std::string& key);
   void RequireParent(const std::string& key, const std::string& path) const;
+  bool Exists(const std::string& key) const { return files_.count(key) || dirs_.count(key); }
+  // The key with the leading `from` (itself or a directory) put as `to`.
+  static std::string Moved(const std::string& key, const std::string& from, const std::string& to);
   const std::string& BytesToRead(const std::string& path) const;
   std::map<std::string, File> files_;
   std::set<std::string> dirs_;

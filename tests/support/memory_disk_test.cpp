@@ -88,6 +88,33 @@ TEST(MemoryDisk, LinkIsACopyThatReplacesNothing) {
   EXPECT_EQ(test::CodeOf([&] { disk.LinkFile("site/a.html", "nodir/a.html"); }), Code(DosCode::PathNotFound));
 }
 
+// Two names swap in one step, directories with all beneath them; both must
+// be there, and neither may lie beneath the other.
+TEST(MemoryDisk, ExchangeSwapsTwoNames) {
+  MemoryDisk disk;
+  disk.Put("site/index.html", "old");
+  disk.Put("site/Old.html", "gone soon");
+  disk.Put("site.new/index.html", "new");
+  disk.Put("site.new/pages/a.html", "a");
+  disk.Put("a.txt", "first");
+  disk.Put("b.txt", "second");
+  EXPECT_TRUE(disk.Exchange("SITE.NEW", "site"));
+  EXPECT_EQ(disk.Get("site/index.html"), "new");
+  EXPECT_EQ(disk.Get("site/pages/a.html"), "a");
+  EXPECT_TRUE(disk.IsDirectory("site/pages"));
+  EXPECT_FALSE(disk.Has("site/old.html"));
+  EXPECT_EQ(disk.Get("site.new/index.html"), "old");
+  EXPECT_EQ(disk.ListFiles("site.new", "html"), (std::vector<std::string>{"index.html", "Old.html"}));
+  EXPECT_FALSE(disk.IsDirectory("site.new/pages"));
+  EXPECT_TRUE(disk.Exchange("a.txt", "B.TXT"));
+  EXPECT_EQ(disk.Get("a.txt"), "second");
+  EXPECT_EQ(disk.Get("b.txt"), "first");
+  EXPECT_EQ(test::CodeOf([&] { disk.Exchange("site", "none"); }), Code(DosCode::FileNotFound));
+  EXPECT_EQ(test::CodeOf([&] { disk.Exchange("nodir/x", "site"); }), Code(DosCode::PathNotFound));
+  EXPECT_EQ(test::CodeOf([&] { disk.Exchange("site", "site/pages"); }), Code(DosCode::AccessDenied));
+  EXPECT_EQ(disk.Get("site/index.html"), "new");
+}
+
 // A copy between handles goes through a buffer, from where the file read
 // stands, and stops where it ends; through the fault-injecting disk it fails
 // on demand and otherwise copies as the disk beneath does.

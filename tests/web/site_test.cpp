@@ -169,6 +169,45 @@ TEST(SiteTest, ANewSiteReplacesTheOldOneWhole) {
   EXPECT_FALSE(s.dir.Exists("site.new"));
 }
 
+// Where the file system cannot swap two names, the new site takes the old
+// one's place in two renames, and the old one goes all the same; a file the
+// sysop put in the site is kept, with the rest of the old site around it.
+TEST(SiteTest, TheOldSiteGoesWithOrWithoutASwap) {
+  for (const bool swaps : {true, false}) {
+    SCOPED_TRACE(swaps ? "swapped" : "renamed");
+    Station s;
+    s.Write();
+    s.dir.Write("site/notes.txt", "the sysop's own");
+    std::remove((s.dir / "filelists/0106902A.asf").c_str());
+    test::FaultyDisk faulty(s.run.disk);
+    if (!swaps) faulty.RefuseExchanges();
+    s.WriteOn(faulty, CodePage::Cp437, false, "site");
+    EXPECT_FALSE(s.dir.Exists("site/node-0106902a.html"));
+    EXPECT_TRUE(s.dir.Exists("site/node-02118064.html"));
+    EXPECT_FALSE(s.dir.Exists("site.new"));
+    EXPECT_EQ(s.dir.List("site.old"), std::vector<std::string>{"notes.txt"});
+    EXPECT_TRUE(Holds(s.run.console.str(), "Kept site.old: it holds files not written by zanderlox-web."));
+  }
+}
+
+// The old site's files go side by side once the new site is in place: one
+// that cannot be removed fails the run, with the new site whole, and what is
+// left of the old one is cleared by the next writing.
+TEST(SiteTest, AFailedRemovalOfTheOldSiteIsTheRunsAndIsClearedNextTime) {
+  Station s;
+  s.Write();
+  std::remove((s.dir / "filelists/0106902A.asf").c_str());
+  test::FaultyDisk faulty(s.run.disk);
+  faulty.FailOn(test::FaultyDisk::kRemove, "node-02118064.html", Code(DosCode::AccessDenied));
+  EXPECT_EQ(test::CodeOf([&] { s.WriteOn(faulty, CodePage::Cp437, true, "site"); }), Code(DosCode::AccessDenied));
+  EXPECT_FALSE(Holds(s.dir.Read("site/index.html"), "node-0106902a.html"));
+  EXPECT_TRUE(s.dir.Exists("site/node-02118064.html"));
+  s.Write();
+  EXPECT_FALSE(s.dir.Exists("site.new"));
+  EXPECT_FALSE(s.dir.Exists("site.old"));
+  EXPECT_TRUE(s.dir.Exists("site/node-02118064.html"));
+}
+
 TEST(SiteTest, AnEmptyDirectoryIsTakenADirectoryWithOtherFilesIsNot) {
   Station s;
   s.dir.MakeDir("site");
@@ -222,6 +261,9 @@ const FaultCase kFaultCases[] = {
     {"the_index_midway", test::FaultyDisk::kWrite, "search-index.js", 5, Code(DosCode::DiskFull), true},
     {"holding_an_old_page_open", test::FaultyDisk::kOpenRead, "node-0106902a.html", 0, Code(DosCode::AccessDenied),
      false},
+    {"the_swap_of_the_two_sites", test::FaultyDisk::kExchange, "site", 0, Code(DosCode::AccessDenied), true},
+    // The new site takes the old one's place in one swap: no rename of either.
+    {"a_rename_of_a_site", test::FaultyDisk::kRename, "site", 0, Code(DosCode::AccessDenied), false},
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
