@@ -8,6 +8,9 @@ PKGS    := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
 # zanderlox-web deflates its search index; its tests read catalogue.json
 # back with a JSON parser, found when the build is configured.
 WEB_BUILD_PKGS := libdeflate-dev nlohmann-json3-dev
+# ISA-L's igzip deflates the search index fastest, but Debian has it for a
+# few architectures only: where it cannot be installed, libdeflate does.
+WEB_FAST_PKGS := libisal-dev
 
 .PHONY: all deps demo-deps install-packages build test test-sanitize demo bench fuzz install deb clean
 
@@ -17,9 +20,11 @@ all: build
 # The demo also wants faketime, to play on the same day whatever today is.
 deps:
 	@$(MAKE) --no-print-directory install-packages WANT="$(PKGS) $(WEB_BUILD_PKGS)"
+	-@$(MAKE) --no-print-directory install-packages WANT="$(WEB_FAST_PKGS)"
 
 demo-deps:
 	@$(MAKE) --no-print-directory install-packages WANT="$(PKGS) $(WEB_BUILD_PKGS) faketime"
+	-@$(MAKE) --no-print-directory install-packages WANT="$(WEB_FAST_PKGS)"
 
 install-packages:
 	@missing=""; for p in $(WANT); do \
@@ -55,7 +60,7 @@ test: build
 
 test-sanitize: deps
 	-@$(MAKE) --no-print-directory install-packages WANT="$(TEST_PKGS)"
-	cmake -S . -B $(ASAN) -G Ninja -DZLX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake -S . -B $(ASAN) -G Ninja -DZLX_SANITIZE=ON -DZLX_INDEX_IGZIP=OFF -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 

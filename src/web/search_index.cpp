@@ -3,6 +3,7 @@
 // uncompressed.
 #include "web/search_index.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -10,7 +11,11 @@
 #include <new>
 #include <vector>
 
+#if defined(ZLX_INDEX_IGZIP)
+#include <isa-l/igzip_lib.h>
+#else
 #include <libdeflate.h>
+#endif
 
 #include "core/address.h"
 #include "core/text.h"
@@ -22,6 +27,64 @@ namespace {
 constexpr char kColumnEnd = '\x1A';
 constexpr char kValueEnd = '\r';
 
+#if defined(ZLX_INDEX_IGZIP)
+
+// igzip's level 0 (its fastest: one hash probe a position, no second pass
+// over the bytes) with Huffman codes made for each piece from the counts of
+// its first 32 KB. Measured on the bench station (64 MB of lists), one core:
+// the whole write 0.47 s of CPU against 0.64 s with libdeflate's fastest
+// level, for an index of 0.477 of the lists instead of 0.425. igzip's own
+// codes gave 0.44 s for 0.494, codes from all of each piece 0.60 s for 0.458
+// and from its first 8 KB 0.44 s for 0.500. Its level 1, faster still than
+// libdeflate, is not used: on several processors at once it now and then
+// deflated the same records into other bytes.
+constexpr std::size_t kSampleBytes = 32 * 1024;
+
+// At most the bytes themselves in stored blocks of 64 KB, each with a
+// header of 5 bytes, and a block header for the codes.
+std::size_t DeflateBound(std::size_t bytes) { return bytes + 5 * (bytes / 65535 + 1) + ISAL_DEF_MAX_HDR_SIZE + 64; }
+
+// A deflater's counts, codes and room for its output, kept from node to
+// node. Each piece is deflated from a stream set up from nothing and codes
+// made from its own bytes alone, so that the same records always give the
+// same bytes: a site written over kept nodes must be the site written afresh.
+class Deflater {
+ public:
+  std::string_view Deflate(std::string_view bytes) {
+    // igzip counts in 32 bits, room for the output too; records of 2 GB are
+    // a list the run cannot hold beside its page and JSON anyway.
+    if (bytes.size() > UINT32_MAX / 2) throw std::bad_alloc();
+    const std::size_t bound = DeflateBound(bytes.size());
+    if (out_.size() < bound) out_.resize(bound);
+    auto* in = reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.data()));
+    // Every symbol gets a code, also those the sample lacks: the rest of the
+    // piece may hold them.
+    counts_ = isal_huff_histogram{};
+    isal_update_histogram(in, static_cast<int>(std::min(bytes.size(), kSampleBytes)), &counts_);
+    if (isal_create_hufftables(&codes_, &counts_) != 0) throw std::bad_alloc();
+    isal_zstream z{};
+    isal_deflate_stateless_init(&z);
+    z.level = 0;
+    z.hufftables = &codes_;
+    z.gzip_flag = IGZIP_DEFLATE;  // raw deflate: no header, no trailer
+    z.flush = NO_FLUSH;
+    z.end_of_stream = 1;
+    z.next_in = in;
+    z.avail_in = static_cast<uint32_t>(bytes.size());
+    z.next_out = reinterpret_cast<uint8_t*>(out_.data());
+    z.avail_out = static_cast<uint32_t>(out_.size());
+    if (isal_deflate_stateless(&z) != COMP_OK) throw std::bad_alloc();  // the bound is always enough
+    return std::string_view(out_.data(), z.total_out);
+  }
+
+ private:
+  isal_huff_histogram counts_{};
+  isal_hufftables codes_{};
+  std::string out_;
+};
+
+#else
+
 // The fastest level: on the lists it deflates twice as fast as level 2, and
 // the index is only 4 % larger than at level 6, which takes five times as long.
 constexpr int kDeflateLevel = 1;
@@ -30,14 +93,30 @@ struct CompressorFree {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-// A compressor with room for its output. Nodes are made on threads that
-// live for one node each, so the compressors are kept here, not per thread:
-// their tables and the room are set up once for the whole site.
-struct Deflater {
-  std::unique_ptr<libdeflate_compressor, CompressorFree> Compressor;
-  std::string Out;
+// A compressor with room for its output, kept from node to node.
+class Deflater {
+ public:
+  Deflater() : compressor_(libdeflate_alloc_compressor(kDeflateLevel)) {
+    if (!compressor_) throw std::bad_alloc();
+  }
+  std::string_view Deflate(std::string_view bytes) {
+    const std::size_t bound = libdeflate_deflate_compress_bound(compressor_.get(), bytes.size());
+    if (out_.size() < bound) out_.resize(bound);
+    const std::size_t size =
+        libdeflate_deflate_compress(compressor_.get(), bytes.data(), bytes.size(), out_.data(), out_.size());
+    if (size == 0) throw std::bad_alloc();  // the bound is always enough
+    return std::string_view(out_.data(), size);
+  }
+
+ private:
+  std::unique_ptr<libdeflate_compressor, CompressorFree> compressor_;
+  std::string out_;
 };
 
+#endif
+
+// The deflaters are kept here, not per thread, so that each is set up once
+// for the whole site, whichever worker takes it.
 class DeflaterPool {
  public:
   std::unique_ptr<Deflater> Take() {
@@ -49,10 +128,7 @@ class DeflaterPool {
         return d;
       }
     }
-    auto d = std::make_unique<Deflater>();
-    d->Compressor.reset(libdeflate_alloc_compressor(kDeflateLevel));
-    if (!d->Compressor) throw std::bad_alloc();
-    return d;
+    return std::make_unique<Deflater>();
   }
   void Give(std::unique_ptr<Deflater> d) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -73,12 +149,7 @@ DeflaterPool& Deflaters() {
 // as "deflate-raw". Returned in base64.
 std::string DeflatedBase64(std::string_view bytes) {
   std::unique_ptr<Deflater> d = Deflaters().Take();
-  const std::size_t bound = libdeflate_deflate_compress_bound(d->Compressor.get(), bytes.size());
-  if (d->Out.size() < bound) d->Out.resize(bound);
-  const std::size_t size =
-      libdeflate_deflate_compress(d->Compressor.get(), bytes.data(), bytes.size(), d->Out.data(), d->Out.size());
-  if (size == 0) throw std::bad_alloc();  // the bound is always enough
-  std::string text = Base64(std::string_view(d->Out.data(), size));
+  std::string text = Base64(d->Deflate(bytes));
   Deflaters().Give(std::move(d));
   return text;
 }

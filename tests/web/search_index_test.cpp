@@ -118,7 +118,17 @@ TEST(SearchIndexTest, EveryPieceInflatesOnItsOwnToItsRecords) {
     for (char& c : bytes) c = static_cast<char>(' ' + random() % 95);
     noise.Sections[0].Files.push_back({"N.ZIP", "1", "950101", kept(bytes)});
   }
-  for (const WebNode& node : {SampleNode(), big, noise}) {
+  // The first 32 KB hold a few letters only; the bytes after them, every
+  // printable byte and bytes from 128 up: the codes made from the start of
+  // a piece must still have a code for each of them.
+  WebNode late = SampleNode();
+  for (int i = 0; i < 400; ++i) late.Sections[0].Files.push_back({"A.ZIP", "1", "950101", kept(std::string(120, 'a'))});
+  for (int i = 0; i < 300; ++i) {
+    std::string bytes;
+    for (int c = 0; c < 224; ++c) bytes += static_cast<char>(' ' + (c + i) % 224);
+    late.Sections[2].Files.push_back({"Z.ZIP", "2", "950102", kept(bytes)});
+  }
+  for (const WebNode& node : {SampleNode(), big, noise, late}) {
     std::string records, scratch;
     IndexRecords(node, CodePage::Cp437, records);
     const std::string piece = IndexPiece(node, CodePage::Cp437, scratch);
