@@ -696,14 +696,26 @@ bool RemoveSiteAside(Disk& disk, const std::string& dir, HeldSite& held, unsigne
   // The old files opened for the copies of kept pieces go first: their names
   // and pages are held, and go with the others.
   letGo(held.Rest(true));
-  for (auto ext = std::rbegin(kSiteExtensions); ext != std::rend(kSiteExtensions); ++ext)
-    for (const std::string& name : disk.ListFiles(dir, *ext))
-      done.push_back(giving.Hand([&disk, path = JoinPath(dir, name), handle = held.Of(name)]() mutable {
-        disk.Remove(path);
-        handle.reset();
-      }));
-  letGo(held.Rest(false));
+  // A name with no handle held (a page linked into the new site, mostly)
+  // only goes, here: handing it to a thread would cost more than the call.
   std::exception_ptr failed;
+  for (auto ext = std::rbegin(kSiteExtensions); ext != std::rend(kSiteExtensions); ++ext)
+    for (const std::string& name : disk.ListFiles(dir, *ext)) {
+      std::shared_ptr<ReadHandle> handle = held.Of(name);
+      if (handle) {
+        done.push_back(giving.Hand([&disk, path = JoinPath(dir, name), handle = std::move(handle)]() mutable {
+          disk.Remove(path);
+          handle.reset();
+        }));
+        continue;
+      }
+      try {
+        disk.Remove(JoinPath(dir, name));
+      } catch (...) {
+        if (!failed) failed = std::current_exception();
+      }
+    }
+  letGo(held.Rest(false));
   for (std::future<void>& f : done) {
     try {
       f.get();

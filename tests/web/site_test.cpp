@@ -192,20 +192,26 @@ TEST(SiteTest, TheOldSiteGoesWithOrWithoutASwap) {
 
 // The old site's files go side by side once the new site is in place: one
 // that cannot be removed fails the run, with the new site whole, and what is
-// left of the old one is cleared by the next writing.
+// left of the old one is cleared by the next writing. Whether the file was
+// held open to go on a thread (every node made anew) or is only the old name
+// of a page linked into the new site (a rewrite that keeps it).
 TEST(SiteTest, AFailedRemovalOfTheOldSiteIsTheRunsAndIsClearedNextTime) {
-  Station s;
-  s.Write();
-  std::remove((s.dir / "filelists/0106902A.asf").c_str());
-  test::FaultyDisk faulty(s.run.disk);
-  faulty.FailOn(test::FaultyDisk::kRemove, "node-02118064.html", Code(DosCode::AccessDenied));
-  EXPECT_EQ(test::CodeOf([&] { s.WriteOn(faulty, CodePage::Cp437, true, "site"); }), Code(DosCode::AccessDenied));
-  EXPECT_FALSE(Holds(s.dir.Read("site/index.html"), "node-0106902a.html"));
-  EXPECT_TRUE(s.dir.Exists("site/node-02118064.html"));
-  s.Write();
-  EXPECT_FALSE(s.dir.Exists("site.new"));
-  EXPECT_FALSE(s.dir.Exists("site.old"));
-  EXPECT_TRUE(s.dir.Exists("site/node-02118064.html"));
+  for (const bool keepNothing : {true, false}) {
+    SCOPED_TRACE(keepNothing ? "every node made anew" : "the page kept");
+    Station s;
+    s.Write();
+    std::remove((s.dir / "filelists/0106902A.asf").c_str());
+    test::FaultyDisk faulty(s.run.disk);
+    faulty.FailOn(test::FaultyDisk::kRemove, "node-02118064.html", Code(DosCode::AccessDenied));
+    EXPECT_EQ(test::CodeOf([&] { s.WriteOn(faulty, CodePage::Cp437, keepNothing, "site"); }),
+              Code(DosCode::AccessDenied));
+    EXPECT_FALSE(Holds(s.dir.Read("site/index.html"), "node-0106902a.html"));
+    EXPECT_TRUE(s.dir.Exists("site/node-02118064.html"));
+    s.Write();
+    EXPECT_FALSE(s.dir.Exists("site.new"));
+    EXPECT_FALSE(s.dir.Exists("site.old"));
+    EXPECT_TRUE(s.dir.Exists("site/node-02118064.html"));
+  }
 }
 
 TEST(SiteTest, AnEmptyDirectoryIsTakenADirectoryWithOtherFilesIsNot) {
