@@ -77,11 +77,9 @@ std::string WrittenStamp(const DosDateTime& t) {
   return IntText(t.Year) + "-" + two(t.Month) + "-" + two(t.Day) + " " + two(t.Hour) + ":" + two(t.Minute);
 }
 
-// Removes a site directory this program wrote, with its files. Anything else
-// found in it keeps the directory (and is reported by the caller).
-bool RemoveSite(Disk& disk, const std::string& dir) {
-  for (const char* ext : kSiteExtensions)
-    for (const std::string& name : disk.ListFiles(dir, ext)) disk.Remove(JoinPath(dir, name));
+// The last of removing a site directory once its pages are gone: its mark,
+// and the directory itself unless it holds anything else (then false).
+bool RemoveEmptiedSite(Disk& disk, const std::string& dir) {
   const std::string mark = JoinPath(dir, kSiteMark);
   if (!FileMissing(disk, mark)) disk.Remove(mark);
   try {
@@ -91,6 +89,14 @@ bool RemoveSite(Disk& disk, const std::string& dir) {
     if (e.Code != Code(DosCode::AccessDenied)) throw;
     return false;
   }
+}
+
+// Removes a site directory this program wrote, with its files. Anything else
+// found in it keeps the directory (and is reported by the caller).
+bool RemoveSite(Disk& disk, const std::string& dir) {
+  for (const char* ext : kSiteExtensions)
+    for (const std::string& name : disk.ListFiles(dir, ext)) disk.Remove(JoinPath(dir, name));
+  return RemoveEmptiedSite(disk, dir);
 }
 
 bool IsSite(Disk& disk, const std::string& dir) { return !FileMissing(disk, JoinPath(dir, kSiteMark)); }
@@ -724,15 +730,7 @@ bool RemoveSiteAside(Disk& disk, const std::string& dir, HeldSite& held, unsigne
     }
   }
   if (failed) std::rethrow_exception(failed);
-  const std::string mark = JoinPath(dir, kSiteMark);
-  if (!FileMissing(disk, mark)) disk.Remove(mark);
-  try {
-    disk.RemoveDirectory(dir);
-    return true;
-  } catch (const DosError& e) {
-    if (e.Code != Code(DosCode::AccessDenied)) throw;
-    return false;
-  }
+  return RemoveEmptiedSite(disk, dir);
 }
 
 // The lists to be made anew that are at least twice the mean of them all,
