@@ -85,7 +85,7 @@ fuzz: deps
 	  { SUDO=""; [ "$$(id -u)" = 0 ] || SUDO=sudo; $$SUDO apt-get update -qq && $$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang libclang-rt-14-dev; }
 	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZLX_FUZZ=ON -DZLX_TESTS=OFF -DCMAKE_BUILD_TYPE=Debug
 	cmake --build build-fuzz -j $(JOBS)
-	@for t in message filelist config search validate; do \
+	@for t in message filelist config search validate web; do \
 	  mkdir -p build-fuzz/corpus-$$t; \
 	  ./build-fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=8192 build-fuzz/corpus-$$t fuzz/seeds/$$t || exit 1; \
 	done
