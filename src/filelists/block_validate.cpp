@@ -99,11 +99,26 @@ __attribute__((target("avx2"))) std::size_t MapCrsWide(const char* data, std::si
   }
   return words;
 }
+
+// One 64-byte compare a step, its mask the map's word, where the processor has AVX-512.
+__attribute__((target("avx512f,avx512bw"))) std::size_t MapCrsWidest(const char* data, std::size_t from,
+                                                                     std::size_t words, uint64_t* map) {
+  const __m512i cr = _mm512_set1_epi8('\r'), stop = _mm512_set1_epi8(static_cast<char>(kEndOfList));
+  for (std::size_t w = from; w < words; ++w) {
+    const __m512i v = _mm512_loadu_si512(data + w * 64);
+    map[w] = _mm512_cmpeq_epi8_mask(v, cr);
+    if (_mm512_cmpeq_epi8_mask(v, stop)) [[unlikely]]
+      return w;
+  }
+  return words;
+}
 #endif
 
 std::size_t MapCrs(const char* data, std::size_t from, std::size_t words, uint64_t* map) {
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (WidestVectors() >= VectorLevel::Avx2) return MapCrsWide(data, from, words, map);
+  const VectorLevel level = WidestVectors();
+  if (level >= VectorLevel::Avx512) return MapCrsWidest(data, from, words, map);
+  if (level >= VectorLevel::Avx2) return MapCrsWide(data, from, words, map);
 #endif
   return MapCrsPortable(data, from, words, map);
 }
