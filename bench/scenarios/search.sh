@@ -121,6 +121,10 @@ search_other_rows() {
   ours=$(bench_time_prep "$prep" --in "$intake" -- "$server")
   wc_s=$(bench_time -- wc -l "$big")
   bench_row "intake of a 100 MB list" "$ours" "wc -l" "$wc_s" "target <= 2x"
+  # The check's pieces side by side each hold a stretch of the mapped list.
+  (cd "$intake" && eval "$prep") >/dev/null 2>&1
+  kb=$(bench_rss --in "$intake" -- "$server")
+  bench_fact "peak RSS, intake of a 100 MB list" "$((kb / 1024)).$((kb % 1024 * 10 / 1024)) MB" "$(nproc) cores; bound 16 MB"
 }
 
 search_rows 64

@@ -64,10 +64,14 @@ class FileView {
  public:
   virtual ~FileView() = default;
   virtual std::string_view Bytes() const = 0;
-  // The bytes before offset `before` will not be looked at again: a mapped
-  // view lets their pages go, so that a long list read from end to end holds
-  // only a stretch of itself in memory. They stay readable.
-  virtual void Release(std::size_t before) { (void)before; }
+  // The bytes from offset `from` up to `before` will not be looked at again:
+  // a mapped view lets their pages go, so that a long list read from end to
+  // end (or in pieces side by side) holds only a stretch of itself in
+  // memory. They stay readable.
+  virtual void Release(std::size_t from, std::size_t before) {
+    (void)from;
+    (void)before;
+  }
   // Throws DosError (a read fault) when some of the bytes could not be read
   // while they were looked at (the disk failed under a mapped file, or the
   // file was cut short meanwhile): what was seen of them is not the file.

@@ -540,10 +540,12 @@ class MappedView : public FileView {
     guard_.Taken.store(false);
   }
   std::string_view Bytes() const override { return {static_cast<const char*>(at_), size_}; }
-  // Unmaps the pages in one step; the file's bytes come back if touched again.
-  void Release(std::size_t before) override {
-    const std::size_t whole = std::min(before, size_) / gPageSize * gPageSize;
-    if (whole > 0) ::madvise(at_, whole, MADV_DONTNEED);
+  // Unmaps the whole pages of the range in one step; the file's bytes come
+  // back if touched again.
+  void Release(std::size_t from, std::size_t before) override {
+    const std::size_t first = (from + gPageSize - 1) / gPageSize * gPageSize;
+    const std::size_t end = std::min(before, size_) / gPageSize * gPageSize;
+    if (first < end) ::madvise(static_cast<char*>(at_) + first, end - first, MADV_DONTNEED);
   }
   void Check() const override {
     if (guard_.Failed.load()) throw DosError(Code(DosCode::ReadFault), path_);

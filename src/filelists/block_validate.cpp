@@ -10,8 +10,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -20,6 +25,7 @@
 #include <immintrin.h>
 #endif
 
+#include "core/processors.h"
 #include "core/text.h"
 #include "core/vectors.h"
 #include "filelists/format.h"
@@ -33,8 +39,16 @@ constexpr std::size_t kValueLimit = 255;
 constexpr std::size_t kLineRoom = kValueLimit + 3;
 // The vector search below may look this far past the bytes of the block.
 constexpr std::size_t kPadding = 64;
-// How much of the list is read between telling the view to let it go.
+// How much of the list is read between telling the view to let it go: the
+// mapped pages a pass holds. Passes side by side share kHeldPages between
+// them, in steps of at least kLeastReleaseStep: with other threads of the
+// process running, each letting go interrupts them all (the processors'
+// address caches are cleared), so a pass lets go as seldom as it may.
 constexpr std::size_t kReleaseStep = std::size_t{1} << 21;
+constexpr std::size_t kHeldPages = std::size_t{4} << 20;
+constexpr std::size_t kLeastReleaseStep = std::size_t{1} << 18;
+// A long list is checked in at most this many pieces side by side.
+constexpr std::size_t kMostPieces = 8;
 
 [[maybe_unused]] bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -135,20 +149,35 @@ class BlockListReader {
   explicit BlockListReader(std::size_t size)
       : size_(std::max(size, 2 * kLineRoom)), tail_(new char[size_ + kPadding]()), crs_(size_ / 64 + 2, 0) {}
 
+  // The list from its start, viewed by this reader.
   void Open(Disk& disk, const std::string& path) {
-    view_ = disk.ViewFile(path);
-    bytes_ = view_->Bytes();
-    data_ = tail_.get();
-    start_ = released_ = pos_ = end_ = 0;
-    ended_ = false;
+    owned_ = disk.ViewFile(path);
+    Start(*owned_, 0);
+  }
+  // The list from offset from on, in a view another reader holds. The block
+  // is read at once: the piece's pass begins in the walk over regular
+  // entries, which reads the block and its map as they are.
+  void OpenPiece(FileView& view, std::size_t from) {
+    owned_.reset();
+    Start(view, from);
+    Fill();
   }
   // Lets the view of the list go; throws DosError when the list could not
-  // all be read.
+  // all be read. A piece's reader only lets go of the view.
   void Close() {
-    view_->Check();
-    view_.reset();
+    if (owned_) owned_->Check();
+    owned_.reset();
+    view_ = nullptr;
     bytes_ = {};
   }
+  FileView& View() { return *view_; }
+  // How far the reader reads between letting the view go (kReleaseStep
+  // unless told).
+  void ReleaseEvery(std::size_t step) { releaseStep_ = step; }
+  // Where the reader stands, counted from the start of the list.
+  std::size_t Offset() const { return start_ + pos_; }
+  // Where the block starts in the list.
+  std::size_t BlockStart() const { return start_; }
 
   // The next byte, or kEndOfList at the end of the list.
   int ReadCode() { return Have(1) ? static_cast<unsigned char>(data_[pos_++]) : kEndOfList; }
@@ -201,8 +230,8 @@ class BlockListReader {
   void Fill() {
     start_ += pos_;
     pos_ = 0;
-    if (start_ - released_ >= kReleaseStep) {
-      view_->Release(start_);
+    if (start_ - released_ >= releaseStep_) {
+      view_->Release(released_, start_);
       released_ = start_;
     }
     const std::size_t left = bytes_.size() - start_;
@@ -244,6 +273,15 @@ class BlockListReader {
     crs_[last] |= uint64_t{1} << (end_ % 64);
   }
 
+  void Start(FileView& view, std::size_t from) {
+    view_ = &view;
+    bytes_ = view.Bytes();
+    data_ = tail_.get();
+    start_ = released_ = std::min(from, bytes_.size());
+    pos_ = end_ = 0;
+    ended_ = false;
+  }
+
   // Skips to the next CR or the end, over the CR and one LF after it.
   void SkipLine() {
     while (Have(1)) {
@@ -257,13 +295,15 @@ class BlockListReader {
     }
   }
 
-  std::unique_ptr<FileView> view_;
+  std::unique_ptr<FileView> owned_;  // the view, when this reader made it
+  FileView* view_ = nullptr;
   std::string_view bytes_;  // the whole list
   std::size_t size_;
   std::unique_ptr<char[]> tail_;  // the padded copy of the last block
   const char* data_ = nullptr;    // the block: in the view or in tail_
   std::size_t start_ = 0;         // where the block starts in the list
   std::size_t released_ = 0;      // what the view was told it may let go
+  std::size_t releaseStep_ = kReleaseStep;
   std::vector<uint64_t> crs_;  // the map of MapLines
   char cut_[kValueLimit];
   std::size_t pos_ = 0, end_ = 0;
@@ -272,25 +312,53 @@ class BlockListReader {
 
 namespace {
 
-// The state of one pass, as in the line-by-line check.
+// The state of one pass, as in the line-by-line check. A long list is
+// checked in pieces side by side, a pass for each: a pass ends where it comes
+// to a later piece's start in the state that piece began in (at a file
+// entry's name), since from there on it would find what that piece finds.
+// A pass's messages are kept without their line numbers until the lines
+// before its piece are known.
 struct BlockCheck {
   BlockListReader& in;
   ValidationResult& result;
   bool wide = WidestVectors() >= VectorLevel::Avx2;  // the walk's probes may be 32 bytes wide
   long line = 0;
   int code = 0;
+  std::vector<long> messageLines{};  // the line each of result.Messages names
+  // Where the pieces after the first begin, ascending; the first of them
+  // this pass has not passed; the one it came to, when it did.
+  const std::vector<std::size_t>* pieceStarts = nullptr;
+  std::size_t nextPiece = 0;
+  std::optional<std::size_t> metPiece{};
 
-  void Add(const std::string& text) {
-    if (result.Messages.size() < kMaxListMessages) result.Messages.push_back(Cut(text));
+  // A message about the current line: its text, without " in line N.".
+  void Add(std::string text) {
+    if (result.Messages.size() >= kMaxListMessages) return;
+    result.Messages.push_back(std::move(text));
+    messageLines.push_back(line);
   }
-  std::string At() const { return " in line " + IntText(line) + "."; }
+  // The start of the next piece, where the walk over regular entries stops
+  // (npos when there is none).
+  std::size_t StopAt() const {
+    return pieceStarts && nextPiece < pieceStarts->size() ? (*pieceStarts)[nextPiece] : std::string::npos;
+  }
+  // True when the pass stands at a file entry's name where the next piece
+  // began: the rest is that piece's.
+  bool MeetsNextPiece() {
+    if (!pieceStarts) return false;
+    const std::size_t at = in.Offset();
+    while (nextPiece < pieceStarts->size() && (*pieceStarts)[nextPiece] < at) ++nextPiece;
+    if (nextPiece == pieceStarts->size() || (*pieceStarts)[nextPiece] != at || code != LineFileName) return false;
+    metPiece = nextPiece;
+    return true;
+  }
   void NextCode() {
     code = in.ReadCode();
     ++line;
   }
   void Expect(std::initializer_list<int> codes) {
     if (std::find(codes.begin(), codes.end(), code) != codes.end()) return;
-    Add("Bad control code" + At());
+    Add("Bad control code");
     result.Unusable = true;
   }
   std::string Rest() { return std::string(in.ReadRest()); }
@@ -300,7 +368,7 @@ void CheckHeader(BlockCheck& c, const ServerConfig& config, std::vector<NodeAddr
   c.NextCode();
   c.Expect({LineOs});
   std::string_view os = c.in.ReadRest();
-  if (os.size() != 1 || os[0] < 'A' || os[0] > 'Z') c.Add("Bad operating system code" + c.At());
+  if (os.size() != 1 || os[0] < 'A' || os[0] > 'Z') c.Add("Bad operating system code");
 
   c.NextCode();
   c.Expect({LineHeader});
@@ -309,7 +377,7 @@ void CheckHeader(BlockCheck& c, const ServerConfig& config, std::vector<NodeAddr
   c.NextCode();
   c.Expect({LineAddress});
   if (!ValidAddressText(c.Rest())) {
-    c.Add("Bad system address" + c.At());
+    c.Add("Bad system address");
     c.result.Unusable = true;
   }
 
@@ -318,7 +386,7 @@ void CheckHeader(BlockCheck& c, const ServerConfig& config, std::vector<NodeAddr
   while (c.code == LineAka) {
     std::string aka = c.Rest();
     if (ValidAddressText(aka)) akas.push_back(ParseAddress(aka));
-    else c.Add("Bad AKA address " + aka + c.At());
+    else c.Add("Bad AKA address " + aka);
     c.NextCode();
   }
   c.Expect({LineName});
@@ -327,7 +395,7 @@ void CheckHeader(BlockCheck& c, const ServerConfig& config, std::vector<NodeAddr
   c.NextCode();
   c.Expect({LinePhone});
   if (!IsValidPhone(config, c.Rest())) {
-    c.Add("Bad telephone number" + c.At());
+    c.Add("Bad telephone number");
     c.result.Unusable = true;
   }
 }
@@ -336,7 +404,7 @@ void CheckMagicNames(BlockCheck& c) {
   c.NextCode();
   c.Expect({LineSection, LineMagicName});
   while (c.code == LineMagicName) {
-    if (c.in.ReadRest().find(' ') != std::string_view::npos) c.Add("Bad magic filename" + c.At());
+    if (c.in.ReadRest().find(' ') != std::string_view::npos) c.Add("Bad magic filename");
     c.NextCode();
     c.Expect({LineMagicDescription});
     c.in.ReadRest();
@@ -514,12 +582,15 @@ template <typename Probes>
   CrCursor crs(in.CrMap(), p);
   long taken = 0, lines = 0;
   int following = LineFileName;  // after the last line taken
+  // The next piece's start, where this pass gives way (past the block when
+  // there is none: the difference wraps).
+  const std::size_t stop = c.StopAt() - in.BlockStart();
   // Whether the CR at cr ends the value at v uncut, and the line goes on
   // with LF and the code `code` inside the block.
   auto lineEnd = [&](std::size_t v, std::size_t cr, unsigned code) {
     return cr - v <= kValueLimit && cr + 2 < end && LineBreak(d + cr + 1) == ('\n' | code << 8u);
   };
-  while (following == LineFileName) {
+  while (following == LineFileName && p != stop) {
     const std::size_t name = p, nameEnd = crs.Next();
     if (nameEnd - name > kValueLimit || nameEnd + 2 >= end || Probes::NameHasBlank(d + name, nameEnd - name)) break;
     // The length, the date and the line breaks between them in one step.
@@ -588,15 +659,15 @@ long RegularEntries(BlockCheck& c) {
 void CheckFileEntry(BlockCheck& c) {
   if (RegularEntries(c) > 0) return;
   const std::string name = c.Rest();
-  if (name.find(' ') != std::string::npos) c.Add("Bad filename \"" + name + "\"" + c.At());
+  if (name.find(' ') != std::string::npos) c.Add("Bad filename \"" + name + "\"");
 
   c.NextCode();
   c.Expect({LineFileLength});
-  if (!IsValidFileLength(c.Rest())) c.Add("Bad file length for " + name + c.At());
+  if (!IsValidFileLength(c.Rest())) c.Add("Bad file length for " + name);
 
   c.NextCode();
   c.Expect({LineFileDate});
-  if (!IsValidFileDate(c.Rest())) c.Add("Bad file date for " + name + c.At());
+  if (!IsValidFileDate(c.Rest())) c.Add("Bad file date for " + name);
 
   c.NextCode();
   c.Expect({LineDescription});
@@ -605,43 +676,173 @@ void CheckFileEntry(BlockCheck& c) {
   c.code = c.in.AtEnd() ? kEndOfList : c.in.ReadCode();
   ++c.line;
   if (c.code != LineFileName && c.code != LineSection && !c.in.AtEnd()) {
-    c.Add("Bad control code" + c.At());
+    c.Add("Bad control code");
     c.result.Unusable = true;
   }
 }
 
-void CheckSections(BlockCheck& c) {
-  for (;;) {
+// A section line and any that follow it; false at the end of the list.
+bool CheckSectionLines(BlockCheck& c) {
+  c.in.ReadRest();
+  c.NextCode();
+  while (c.code == LineSection) {
     c.in.ReadRest();
     c.NextCode();
-    while (c.code == LineSection) {
-      c.in.ReadRest();
-      c.NextCode();
-    }
-    if (c.in.AtEnd()) return;
-    c.Expect({LineFileName});
+  }
+  if (c.in.AtEnd()) return false;
+  c.Expect({LineFileName});
+  return true;
+}
+
+// The file entries from the one whose code was just read, and the sections
+// after them, to the end of the list or to the next piece's start.
+void CheckEntries(BlockCheck& c) {
+  do {
     do {
+      if (c.MeetsNextPiece()) return;
       CheckFileEntry(c);
     } while (c.code != LineSection && !c.in.AtEnd());
-    if (c.in.AtEnd()) return;
+  } while (!c.in.AtEnd() && CheckSectionLines(c));
+}
+
+void CheckSections(BlockCheck& c) {
+  if (CheckSectionLines(c)) CheckEntries(c);
+}
+
+// Where the pieces after the first begin: just past the code of the first
+// file name line (CR LF, code 7) from each share of the list on. Every CR
+// ends a line, so that is where a line begins whatever came before it; what
+// the check is in the middle of there, the pass before tells.
+std::vector<std::size_t> PieceStarts(std::string_view bytes, const ValidateSizes& sizes) {
+  const std::size_t most = sizes.Pieces > 0 ? sizes.Pieces : std::min<std::size_t>(Processors(), kMostPieces);
+  const std::size_t pieces = std::min(most, bytes.size() / std::max<std::size_t>(sizes.PieceBytes, 1));
+  std::vector<std::size_t> starts;
+  static constexpr std::string_view kNameLine("\r\n\x07", 3);
+  for (std::size_t i = 1; i < pieces; ++i) {
+    const std::size_t from = std::max(bytes.size() / pieces * i, starts.empty() ? 0 : starts.back());
+    const std::size_t at = bytes.find(kNameLine, from);
+    if (at == std::string_view::npos) break;
+    if (starts.empty() || at + kNameLine.size() > starts.back()) starts.push_back(at + kNameLine.size());
+  }
+  return starts;
+}
+
+// How far each of that many passes side by side reads between letting go.
+std::size_t PassReleaseStep(std::size_t passes) {
+  return passes == 1 ? kReleaseStep : std::max(kLeastReleaseStep, kHeldPages / passes);
+}
+
+// One piece's pass and what it found.
+struct Piece {
+  explicit Piece(std::size_t blockBytes) : in(blockBytes) {}
+  BlockListReader in;
+  ValidationResult result;
+  std::vector<long> messageLines;
+  long line = 0;  // where the pass ended, counted from the piece's first line
+  std::optional<std::size_t> met;
+  std::exception_ptr failed;
+};
+
+// Checks the list from the piece's start, a file entry's name whose code is
+// read, to the end or to the start of a later piece.
+void CheckPiece(Piece& piece, FileView& view, const std::vector<std::size_t>& starts, std::size_t index) {
+  try {
+    piece.in.ReleaseEvery(PassReleaseStep(starts.size() + 1));
+    piece.in.OpenPiece(view, starts[index - 1]);
+    BlockCheck c{piece.in, piece.result};
+    c.code = LineFileName;
+    c.pieceStarts = &starts;
+    c.nextPiece = index;
+    CheckEntries(c);
+    piece.messageLines = std::move(c.messageLines);
+    piece.line = c.line;
+    piece.met = c.metPiece;
+    piece.in.Close();
+  } catch (...) {
+    piece.failed = std::current_exception();
+  }
+}
+
+// The messages of a pass, numbered: its lines come after `before` others.
+void AppendNumbered(ValidationResult& into, const ValidationResult& pass, const std::vector<long>& lines,
+                    long before) {
+  for (std::size_t i = 0; i < pass.Messages.size() && into.Messages.size() < kMaxListMessages; ++i)
+    into.Messages.push_back(Cut(pass.Messages[i] + " in line " + IntText(before + lines[i]) + "."));
+}
+
+// Runs a pass on a thread of its own, or here when no thread is to be had.
+void StartPass(std::vector<std::thread>& passes, const std::function<void()>& pass) {
+  try {
+    passes.emplace_back(pass);
+  } catch (const std::system_error&) {
+    pass();
   }
 }
 
 }  // namespace
 
 BlockValidator::BlockValidator(const ValidateSizes& sizes)
-    : reader_(std::make_unique<BlockListReader>(sizes.BlockBytes)) {}
+    : sizes_(sizes), reader_(std::make_unique<BlockListReader>(sizes.BlockBytes)) {}
 BlockValidator::~BlockValidator() = default;
 
+// The first pass reads the list from its start, the later pieces' passes
+// beside it, each on a thread of its own while this one waits (a thread
+// that goes on working beside new ones shares its processor with one of
+// them for a while). The result follows the passes from one to the piece
+// it came to, as the check from end to end would have gone.
 ValidationResult BlockValidator::Validate(Run& run, const std::string& listName) {
-  ValidationResult result;
+  ValidationResult first;
   reader_->Open(run.disk, JoinPath(run.config.NetfilesPath, listName + ".asf"));
-  BlockCheck check{*reader_, result};
+  const std::vector<std::size_t> starts = PieceStarts(reader_->View().Bytes(), sizes_);
+  reader_->ReleaseEvery(PassReleaseStep(starts.size() + 1));
+  BlockCheck check{*reader_, first};
+  check.pieceStarts = &starts;
   std::vector<NodeAddress> akas;  // in file order
-  CheckHeader(check, run.config, akas);
-  CheckMagicNames(check);
-  CheckSections(check);
+  std::exception_ptr firstFailed;
+  auto checkFirst = [&] {
+    try {
+      CheckHeader(check, run.config, akas);
+      CheckMagicNames(check);
+      CheckSections(check);
+    } catch (...) {
+      firstFailed = std::current_exception();
+    }
+  };
+  std::vector<std::unique_ptr<Piece>> pieces;
+  if (starts.empty()) {
+    checkFirst();
+  } else {
+    std::vector<std::thread> passes;
+    // Every pass has ended before the view goes, whatever happens here.
+    struct Joined {
+      std::vector<std::thread>& threads;
+      ~Joined() {
+        for (std::thread& t : threads) t.join();
+      }
+    } joined{passes};
+    for (std::size_t i = 1; i <= starts.size(); ++i) {
+      pieces.push_back(std::make_unique<Piece>(sizes_.BlockBytes));
+      Piece& piece = *pieces.back();
+      StartPass(passes, [&piece, &view = reader_->View(), &starts, i] { CheckPiece(piece, view, starts, i); });
+    }
+    StartPass(passes, checkFirst);
+  }
+  if (firstFailed) std::rethrow_exception(firstFailed);
   reader_->Close();
+
+  ValidationResult result;
+  AppendNumbered(result, first, check.messageLines, 0);
+  result.Unusable = first.Unusable;
+  long before = check.line;
+  piecesUsed_ = 1;
+  for (std::optional<std::size_t> next = check.metPiece; next; ++piecesUsed_) {
+    const Piece& piece = *pieces[*next];
+    if (piece.failed) std::rethrow_exception(piece.failed);
+    AppendNumbered(result, piece.result, piece.messageLines, before);
+    result.Unusable = result.Unusable || piece.result.Unusable;
+    before += piece.line;
+    next = piece.met;
+  }
   result.Akas.assign(akas.rbegin(), akas.rend());
   return result;
 }

@@ -12,9 +12,13 @@
 
 namespace zlx {
 
-// How much of a list is held at once (at least a few cut lines).
+// How much of a list is held at once (at least a few cut lines), and how a
+// long list is cut into pieces checked side by side: one piece for every
+// PieceBytes, at most Pieces (0: one a processor, at most eight).
 struct ValidateSizes {
   std::size_t BlockBytes = 1 << 18;
+  std::size_t PieceBytes = std::size_t{8} << 20;
+  std::size_t Pieces = 0;
 };
 
 class BlockListReader;
@@ -28,9 +32,14 @@ class BlockValidator {
   BlockValidator& operator=(const BlockValidator&) = delete;
   // Validates NetfilesPath\ListName.asf as PlainValidateFileList does.
   ValidationResult Validate(Run& run, const std::string& listName);
+  // How many pieces' passes the last result was made of: 1 when the list
+  // was checked whole, or when the first pass went past every other start.
+  std::size_t PiecesUsed() const { return piecesUsed_; }
 
  private:
+  ValidateSizes sizes_;
   std::unique_ptr<BlockListReader> reader_;
+  std::size_t piecesUsed_ = 0;
 };
 
 }  // namespace zlx

@@ -2,7 +2,6 @@
 #include "web/site.h"
 
 #include <malloc.h>
-#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <sys/resource.h>
@@ -23,6 +22,7 @@
 #include <thread>
 #include <tuple>
 
+#include "core/processors.h"
 #include "core/text.h"
 #include "core/version.h"
 #include "filelists/catalogue.h"
@@ -204,15 +204,6 @@ void GiveBack(std::string& buffer) {
 
 void GiveBack(NodeBuffers& buffers) {
   for (std::string* s : {&buffers.List, &buffers.Page, &buffers.Json, &buffers.Records}) GiveBack(*s);
-}
-
-// The processors this process may run on (fewer than the machine's when
-// it is bound to some, as with taskset).
-unsigned Processors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-  return std::thread::hardware_concurrency();
 }
 
 std::string Trimmed(const std::string& dir) {

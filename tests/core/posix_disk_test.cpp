@@ -121,7 +121,7 @@ TEST(RealDisk, FailedOpensCarryTheirDosNumber) {
 // A whole file viewed at once: found as OpenRead finds it and failing with
 // its numbers; empty for an empty file (which cannot be mapped); the bytes
 // stay whole when the file is renamed or removed while the view is held, and
-// after the view has let its first pages go.
+// after the view has let pages go, in the middle or from the start.
 TEST(RealDisk, ViewFileGivesTheWholeFile) {
   TempDir dir;
   std::string bytes;
@@ -139,7 +139,9 @@ TEST(RealDisk, ViewFileGivesTheWholeFile) {
   disk.Rename("netfiles\\0118C011.asf", "netfiles\\0118C011.bad");
   EXPECT_EQ(view->Bytes(), bytes);
   disk.Remove("netfiles\\0118C011.bad");
-  view->Release(2 * 4096 + 10);
+  view->Release(4096 + 10, 3 * 4096);  // a stretch in the middle, as a piece of the list lets go behind it
+  EXPECT_EQ(view->Bytes(), bytes);
+  view->Release(0, 2 * 4096 + 10);
   EXPECT_EQ(view->Bytes(), bytes);
 }
 

@@ -36,10 +36,12 @@ std::string File(const std::string& name, const std::string& length = "1234", co
   return L(7, name) + L(8, length) + L(9, date) + L(10, description);
 }
 
-enum class Check { Plain, Blocks };
+enum class Check { Plain, Blocks, Pieces };
 
 // The smallest block the check takes, so that a block holds two cut lines.
 constexpr std::size_t kSmallBlock = 516;
+// Pieces so small that a list of a few entries is checked in four.
+constexpr ValidateSizes SmallPieces(std::size_t blockBytes) { return ValidateSizes{blockBytes, 48, 4}; }
 
 ValidationResult RunCheck(Check check, const std::string& list, std::size_t blockBytes, bool forcePhone = true) {
   MemoryDisk disk;
@@ -53,22 +55,26 @@ ValidationResult RunCheck(Check check, const std::string& list, std::size_t bloc
   if (check == Check::Plain) return PlainValidateFileList(run, "0118C011");
   // One validator for two lists: the block kept from the first must not
   // leak into the second.
-  BlockValidator validator(ValidateSizes{blockBytes});
+  BlockValidator validator(check == Check::Pieces ? SmallPieces(blockBytes) : ValidateSizes{blockBytes});
   disk.Put("netfiles/0118C012.asf", Head() + L(6, "S") + File(std::string(300, 'x')) + std::string(900, 'y'));
   validator.Validate(run, "0118C012");
   return validator.Validate(run, "0118C011");
 }
 
-// Both checks agree; returns the plain result.
+// The block check, whole and in pieces, agrees with the plain one; returns
+// the plain result.
 ValidationResult ExpectSame(const std::string& list, std::size_t blockBytes, const std::string& label,
                             bool forcePhone = true) {
   ValidationResult plain = RunCheck(Check::Plain, list, blockBytes, forcePhone);
-  ValidationResult blocks = RunCheck(Check::Blocks, list, blockBytes, forcePhone);
-  EXPECT_EQ(blocks.Messages, plain.Messages) << label;
-  EXPECT_EQ(blocks.Unusable, plain.Unusable) << label;
-  EXPECT_EQ(blocks.Akas.size(), plain.Akas.size()) << label;
-  for (std::size_t i = 0; i < std::min(blocks.Akas.size(), plain.Akas.size()); ++i)
-    EXPECT_EQ(AddressText(blocks.Akas[i]), AddressText(plain.Akas[i])) << label << " AKA " << i;
+  for (Check check : {Check::Blocks, Check::Pieces}) {
+    const std::string how = label + (check == Check::Pieces ? ", in pieces" : "");
+    ValidationResult blocks = RunCheck(check, list, blockBytes, forcePhone);
+    EXPECT_EQ(blocks.Messages, plain.Messages) << how;
+    EXPECT_EQ(blocks.Unusable, plain.Unusable) << how;
+    EXPECT_EQ(blocks.Akas.size(), plain.Akas.size()) << how;
+    for (std::size_t i = 0; i < std::min(blocks.Akas.size(), plain.Akas.size()); ++i)
+      EXPECT_EQ(AddressText(blocks.Akas[i]), AddressText(plain.Akas[i])) << how << " AKA " << i;
+  }
   return plain;
 }
 
@@ -264,6 +270,41 @@ TEST_P(BlockValidateAt, ListsOfAboutOneBlockGiveThePlainResults) {
   for (std::size_t block : {kSmallBlock, std::size_t{4096}})
     for (std::size_t n : {block - 1, block, block + 1, block + 63, block + 64, block + 65, 2 * block})
       ExpectSame(ListOfSize(n), block, "block " + std::to_string(block) + " size " + std::to_string(n));
+}
+
+// A long regular list is checked in as many pieces as asked for, each pass
+// ending where the next piece begins; a list too short for two pieces, or one
+// whose only file name line after the first share lies in its last entry,
+// is checked whole or in fewer.
+TEST_P(BlockValidateAt, ALongListIsCheckedInPiecesThatMeet) {
+  MemoryDisk disk;
+  FixedClock clock(DosDateTime{2026, 12, 22, 12, 0, 0});
+  std::ostringstream console;
+  zlx::Run run(disk, clock, console);
+  run.config.NetfilesPath = "netfiles";
+  run.config.ForcePhone = true;
+  disk.MakeDirectory("netfiles");
+  const struct {
+    const char* what;
+    std::string list;
+    ValidateSizes sizes;
+    std::size_t pieces;
+  } kCases[] = {
+      {"four pieces of a long list", ListOfSize(20000), ValidateSizes{kSmallBlock, 4096, 4}, 4},
+      {"as many as the pieces' size allows", ListOfSize(20000), ValidateSizes{kSmallBlock, 8192, 4}, 2},
+      {"a list shorter than two pieces", ListOfSize(20000), ValidateSizes{kSmallBlock, 16384, 4}, 1},
+      {"one long description at the end", Head() + L(6, "S") + File("A") + File("B", "1", "930201", std::string(9000, 'd')),
+       ValidateSizes{kSmallBlock, 2048, 4}, 1},
+  };
+  for (const auto& c : kCases) {
+    disk.Put("netfiles/0118C011.asf", c.list);
+    BlockValidator validator(c.sizes);
+    const ValidationResult pieces = validator.Validate(run, "0118C011");
+    EXPECT_EQ(validator.PiecesUsed(), c.pieces) << c.what;
+    const ValidationResult plain = PlainValidateFileList(run, "0118C011");
+    EXPECT_EQ(pieces.Messages, plain.Messages) << c.what;
+    EXPECT_EQ(pieces.Unusable, plain.Unusable) << c.what;
+  }
 }
 
 // On the real disk the list is mapped: lists of a whole number of pages (no
