@@ -714,15 +714,18 @@ void CheckSections(BlockCheck& c) {
 // ends a line, so that is where a line begins whatever came before it; what
 // the check is in the middle of there, the pass before tells.
 std::vector<std::size_t> PieceStarts(std::string_view bytes, const ValidateSizes& sizes) {
-  const std::size_t most = sizes.Pieces > 0 ? sizes.Pieces : std::min<std::size_t>(Processors(), kMostPieces);
-  const std::size_t pieces = std::min(most, bytes.size() / std::max<std::size_t>(sizes.PieceBytes, 1));
   std::vector<std::size_t> starts;
+  const std::size_t shares = bytes.size() / std::max<std::size_t>(sizes.PieceBytes, 1);
+  if (shares < 2) return starts;
+  const std::size_t most = sizes.Pieces > 0 ? sizes.Pieces : std::min<std::size_t>(Processors(), kMostPieces);
+  const std::size_t pieces = std::min(most, shares);
   static constexpr std::string_view kNameLine("\r\n\x07", 3);
   for (std::size_t i = 1; i < pieces; ++i) {
+    // From the share's start, or past the last start when that lies further.
     const std::size_t from = std::max(bytes.size() / pieces * i, starts.empty() ? 0 : starts.back());
     const std::size_t at = bytes.find(kNameLine, from);
     if (at == std::string_view::npos) break;
-    if (starts.empty() || at + kNameLine.size() > starts.back()) starts.push_back(at + kNameLine.size());
+    starts.push_back(at + kNameLine.size());
   }
   return starts;
 }
