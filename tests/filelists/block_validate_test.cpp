@@ -335,12 +335,14 @@ class CuttingDisk : public RealDisk {
   using RealDisk::RealDisk;
   std::unique_ptr<FileView> ViewFile(const std::string& path) override {
     std::unique_ptr<FileView> view = RealDisk::ViewFile(path);
-    EXPECT_EQ(::truncate(HostPath(path).c_str(), 100), 0);
+    EXPECT_EQ(::truncate(HostPath(path).c_str(), static_cast<off_t>(CutTo)), 0);
     return view;
   }
+  std::size_t CutTo = 100;
 };
 
-// The check of a list that cannot all be read ends as a failed read does.
+// The check of a list that cannot all be read ends as a failed read does,
+// whichever pass meets the missing bytes.
 TEST(BlockValidate, AListCutShortWhileMappedIsAReadFault) {
   TempDir dir;
   CuttingDisk disk(dir.Path());
@@ -348,8 +350,18 @@ TEST(BlockValidate, AListCutShortWhileMappedIsAReadFault) {
   std::ostringstream console;
   zlx::Run run(disk, clock, console);
   run.config.NetfilesPath = "netfiles";
-  dir.Write("netfiles/0118C011.asf", ListOfSize(5 * 4096));
-  EXPECT_EQ(CodeOf([&] { BlockValidator().Validate(run, "0118C011"); }), Code(DosCode::ReadFault));
+  // Whole; and in pieces, cut after the first piece's start, so that only
+  // the second piece's pass, on a thread of its own, meets missing pages.
+  const struct {
+    ValidateSizes Sizes;
+    std::size_t CutTo;
+  } kCases[] = {{ValidateSizes{}, 100}, {ValidateSizes{kSmallBlock, 4096, 4}, 2 * 4096}};
+  for (const auto& c : kCases) {
+    dir.Write("netfiles/0118C011.asf", ListOfSize(5 * 4096));
+    disk.CutTo = c.CutTo;
+    BlockValidator validator(c.Sizes);
+    EXPECT_EQ(CodeOf([&] { validator.Validate(run, "0118C011"); }), Code(DosCode::ReadFault)) << c.CutTo;
+  }
 }
 
 // Random lists: mostly regular, with the faults a list may carry and values
