@@ -293,7 +293,8 @@ TEST_P(BlockValidateAt, ALongListIsCheckedInPiecesThatMeet) {
       {"four pieces of a long list", ListOfSize(20000), ValidateSizes{kSmallBlock, 4096, 4}, 4},
       {"as many as the pieces' size allows", ListOfSize(20000), ValidateSizes{kSmallBlock, 8192, 4}, 2},
       {"a list shorter than two pieces", ListOfSize(20000), ValidateSizes{kSmallBlock, 16384, 4}, 1},
-      {"one long description at the end", Head() + L(6, "S") + File("A") + File("B", "1", "930201", std::string(9000, 'd')),
+      {"one long description at the end",
+       Head() + L(6, "S") + File("A") + File("B", "1", "930201", std::string(9000, 'd')),
        ValidateSizes{kSmallBlock, 2048, 4}, 1},
   };
   for (const auto& c : kCases) {
