@@ -14,7 +14,6 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
-#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -326,10 +325,11 @@ struct BlockCheck {
   int code = 0;
   std::vector<long> messageLines{};  // the line each of result.Messages names
   // Where the pieces after the first begin, ascending; the first of them
-  // this pass has not passed; the one it came to, when it did.
+  // this pass has not passed; the pass whose piece it came to (piece i is
+  // pass i + 1; 0 while it has come to none).
   const std::vector<std::size_t>* pieceStarts = nullptr;
   std::size_t nextPiece = 0;
-  std::optional<std::size_t> metPiece{};
+  std::size_t metPass = 0;
 
   // A message about the current line: its text, without " in line N.".
   void Add(std::string text) {
@@ -349,7 +349,7 @@ struct BlockCheck {
     const std::size_t at = in.Offset();
     while (nextPiece < pieceStarts->size() && (*pieceStarts)[nextPiece] < at) ++nextPiece;
     if (nextPiece == pieceStarts->size() || (*pieceStarts)[nextPiece] != at || code != LineFileName) return false;
-    metPiece = nextPiece;
+    metPass = nextPiece + 1;
     return true;
   }
   void NextCode() {
@@ -735,42 +735,48 @@ std::size_t PassReleaseStep(std::size_t passes) {
   return passes == 1 ? kReleaseStep : std::max(kLeastReleaseStep, kHeldPages / passes);
 }
 
-// One piece's pass and what it found.
-struct Piece {
-  explicit Piece(std::size_t blockBytes) : in(blockBytes) {}
-  BlockListReader in;
+// What one pass found: its messages (without line numbers), how many lines
+// it took, and the pass whose piece it came to (0 for none: the first pass
+// is no piece).
+struct PassFound {
   ValidationResult result;
   std::vector<long> messageLines;
-  long line = 0;  // where the pass ended, counted from the piece's first line
-  std::optional<std::size_t> met;
+  long lines = 0;
+  std::size_t next = 0;
   std::exception_ptr failed;
 };
 
-// Checks the list from the piece's start, a file entry's name whose code is
-// read, to the end or to the start of a later piece.
-void CheckPiece(Piece& piece, FileView& view, const std::vector<std::size_t>& starts, std::size_t index) {
+// Keeps what the pass's check found.
+void KeepFound(BlockCheck& c, PassFound& found) {
+  found.messageLines = std::move(c.messageLines);
+  found.lines = c.line;
+  found.next = c.metPass;
+}
+
+// Checks the list from piece index's start, a file entry's name whose code
+// is read, to the end or to the start of a later piece.
+void CheckPiece(BlockListReader& in, PassFound& found, FileView& view, const std::vector<std::size_t>& starts,
+                std::size_t index) {
   try {
-    piece.in.ReleaseEvery(PassReleaseStep(starts.size() + 1));
-    piece.in.OpenPiece(view, starts[index - 1]);
-    BlockCheck c{piece.in, piece.result};
+    in.ReleaseEvery(PassReleaseStep(starts.size() + 1));
+    in.OpenPiece(view, starts[index - 1]);
+    BlockCheck c{in, found.result};
     c.code = LineFileName;
     c.pieceStarts = &starts;
     c.nextPiece = index;
     CheckEntries(c);
-    piece.messageLines = std::move(c.messageLines);
-    piece.line = c.line;
-    piece.met = c.metPiece;
-    piece.in.Close();
+    KeepFound(c, found);
+    in.Close();
   } catch (...) {
-    piece.failed = std::current_exception();
+    found.failed = std::current_exception();
   }
 }
 
 // The messages of a pass, numbered: its lines come after `before` others.
-void AppendNumbered(ValidationResult& into, const ValidationResult& pass, const std::vector<long>& lines,
-                    long before) {
-  for (std::size_t i = 0; i < pass.Messages.size() && into.Messages.size() < kMaxListMessages; ++i)
-    into.Messages.push_back(Cut(pass.Messages[i] + " in line " + IntText(before + lines[i]) + "."));
+void AppendNumbered(ValidationResult& into, const PassFound& pass, long before) {
+  const std::vector<std::string>& messages = pass.result.Messages;
+  for (std::size_t i = 0; i < messages.size() && into.Messages.size() < kMaxListMessages; ++i)
+    into.Messages.push_back(Cut(messages[i] + " in line " + IntText(before + pass.messageLines[i]) + "."));
 }
 
 // Runs a pass on a thread of its own, or here when no thread is to be had.
@@ -794,27 +800,27 @@ BlockValidator::~BlockValidator() = default;
 // them for a while). The result follows the passes from one to the piece
 // it came to, as the check from end to end would have gone.
 ValidationResult BlockValidator::Validate(Run& run, const std::string& listName) {
-  ValidationResult first;
   reader_->Open(run.disk, JoinPath(run.config.NetfilesPath, listName + ".asf"));
   const std::vector<std::size_t> starts = PieceStarts(reader_->View().Bytes(), sizes_);
   reader_->ReleaseEvery(PassReleaseStep(starts.size() + 1));
-  BlockCheck check{*reader_, first};
-  check.pieceStarts = &starts;
-  std::vector<NodeAddress> akas;  // in file order
-  std::exception_ptr firstFailed;
+  std::vector<PassFound> found(starts.size() + 1);  // the first pass's, then each piece's
+  std::vector<NodeAddress> akas;                    // in file order
   auto checkFirst = [&] {
     try {
-      CheckHeader(check, run.config, akas);
-      CheckMagicNames(check);
-      CheckSections(check);
+      BlockCheck c{*reader_, found[0].result};
+      c.pieceStarts = &starts;
+      CheckHeader(c, run.config, akas);
+      CheckMagicNames(c);
+      CheckSections(c);
+      KeepFound(c, found[0]);
     } catch (...) {
-      firstFailed = std::current_exception();
+      found[0].failed = std::current_exception();
     }
   };
-  std::vector<std::unique_ptr<Piece>> pieces;
   if (starts.empty()) {
     checkFirst();
   } else {
+    std::vector<std::unique_ptr<BlockListReader>> readers;
     std::vector<std::thread> passes;
     // Every pass has ended before the view goes, whatever happens here.
     struct Joined {
@@ -824,28 +830,28 @@ ValidationResult BlockValidator::Validate(Run& run, const std::string& listName)
       }
     } joined{passes};
     for (std::size_t i = 1; i <= starts.size(); ++i) {
-      pieces.push_back(std::make_unique<Piece>(sizes_.BlockBytes));
-      Piece& piece = *pieces.back();
-      StartPass(passes, [&piece, &view = reader_->View(), &starts, i] { CheckPiece(piece, view, starts, i); });
+      readers.push_back(std::make_unique<BlockListReader>(sizes_.BlockBytes));
+      StartPass(passes, [&in = *readers.back(), &pass = found[i], &view = reader_->View(), &starts, i] {
+        CheckPiece(in, pass, view, starts, i);
+      });
     }
     StartPass(passes, checkFirst);
   }
-  if (firstFailed) std::rethrow_exception(firstFailed);
   reader_->Close();
 
   ValidationResult result;
-  AppendNumbered(result, first, check.messageLines, 0);
-  result.Unusable = first.Unusable;
-  long before = check.line;
-  piecesUsed_ = 1;
-  for (std::optional<std::size_t> next = check.metPiece; next; ++piecesUsed_) {
-    const Piece& piece = *pieces[*next];
-    if (piece.failed) std::rethrow_exception(piece.failed);
-    AppendNumbered(result, piece.result, piece.messageLines, before);
-    result.Unusable = result.Unusable || piece.result.Unusable;
-    before += piece.line;
-    next = piece.met;
-  }
+  long before = 0;
+  piecesUsed_ = 0;
+  std::size_t at = 0;
+  do {
+    const PassFound& pass = found[at];
+    if (pass.failed) std::rethrow_exception(pass.failed);
+    AppendNumbered(result, pass, before);
+    result.Unusable = result.Unusable || pass.result.Unusable;
+    before += pass.lines;
+    ++piecesUsed_;
+    at = pass.next;
+  } while (at != 0);
   result.Akas.assign(akas.rbegin(), akas.rend());
   return result;
 }
