@@ -69,6 +69,9 @@ OutFile::OutFile(std::unique_ptr<WriteHandle> handle) : handle_(std::move(handle
   buffer_.reserve(kBufferSize);
 }
 
+// A message of a reply is about 13 KB.
+OutFile::OutFile() { buffer_.reserve(16 << 10); }
+
 OutFile::~OutFile() {
   if (!handle_) return;
   try {

@@ -61,6 +61,9 @@ class OutFile {
   OutFile(Disk& disk, const std::string& path, bool append = false);
   // Writes through a handle already open (as CreateNew gives it).
   explicit OutFile(std::unique_ptr<WriteHandle> handle);
+  // Holds everything written in memory, for bytes that go to disk elsewhere
+  // once they are complete (TakeHeld).
+  OutFile();
   ~OutFile();
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;
@@ -72,6 +75,8 @@ class OutFile {
   void Line(std::string_view text);  // text and CR LF
   void Close();
   bool IsOpen() const { return handle_ != nullptr; }
+  // What a file held in memory has taken, all of it; it is empty after.
+  std::string TakeHeld() { return std::move(buffer_); }
 
  private:
   static constexpr std::size_t kBufferSize = 1 << 16;

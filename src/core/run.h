@@ -13,6 +13,7 @@
 #include "core/config.h"
 #include "core/files.h"
 #include "core/log.h"
+#include "core/processors.h"
 
 namespace zlx {
 
@@ -36,6 +37,10 @@ struct Run {
   int16_t counter = 0;
   // Busy flags found held after a wait in this run: not waited for again.
   std::vector<std::string> busyFlagsHeld;
+  // Threads that write a long reply's parts beside the search: two, or four
+  // from eight processors on (more only wait on the netmail directory's
+  // lock); none on one processor, where the run's own thread writes them.
+  unsigned replyWriters = Processors() >= 8 ? 4 : Processors() >= 2 ? 2 : 0;
   // The stored message being looked at or answered, when the run is at one:
   // a run that fails there counts against that message.
   std::string handling;

@@ -147,6 +147,12 @@ int16_t PlaceMessage(Run& run, const std::string& temp, int number) {
 
 MessageWriter::MessageWriter(Run& run, int16_t number, const MessageHeader& header, Placement placement)
     : run_(run), number_(number), placement_(placement) {
+  if (placement == Placement::WithReply) {
+    temp_ = UnplacedMessagePath(run.config.NetmailPath, number_);
+    out_ = std::make_unique<OutFile>();
+    out_->Write(EncodeHeader(header));
+    return;
+  }
   // A temporary name that is there already belongs to someone else: the
   // message takes the next number instead of writing over it.
   for (;;) {
@@ -161,7 +167,7 @@ MessageWriter::MessageWriter(Run& run, int16_t number, const MessageHeader& head
 }
 
 MessageWriter::~MessageWriter() {
-  if (done_) return;
+  if (done_ || placement_ == Placement::WithReply) return;
   try {
     out_->Close();
   } catch (const DosError&) {
@@ -182,8 +188,10 @@ void MessageWriter::WriteClosingLines(const NodeAddress& origin) {
   out_->Write(" * Origin: " + run_.config.OriginLine + " (" + AddressText(origin) + ")");
   out_->Put('\0');
   out_->Write("\r\n");
-  out_->Close();
-  if (placement_ == Placement::Immediate) number_ = PlaceMessage(run_, temp_, number_);
+  if (placement_ == Placement::Immediate) {
+    out_->Close();
+    number_ = PlaceMessage(run_, temp_, number_);
+  }
   done_ = true;
 }
 

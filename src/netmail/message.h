@@ -72,9 +72,9 @@ class MessageTextReader {
   bool ended_ = false;
 };
 
-// Where a finished message goes: in place at once, or left under its
-// temporary name for the reply it is a part of, whose parts are put in
-// place together.
+// Where a finished message goes: in place at once, or to the reply it is a
+// part of, which holds it in memory until it is finished, writes it under
+// its temporary name and puts all its parts in place together.
 enum class Placement { Immediate, WithReply };
 
 // A finished message still under its temporary name, and the number it is
@@ -97,7 +97,8 @@ int16_t PlaceMessage(Run& run, const std::string& temp, int number);
 
 // Writes one new message under a temporary name in the netmail directory and
 // puts it in place only when it is complete, so a mailer never sees half a
-// message. An unfinished message is removed.
+// message. An unfinished message is removed. A part of a reply is written
+// into memory, and its reply takes it from there (TakeHeld).
 class MessageWriter {
  public:
   MessageWriter(Run& run, int16_t number, const MessageHeader& header,
@@ -124,8 +125,10 @@ class MessageWriter {
   // then the file is closed and, unless it waits for its reply, put in place.
   void WriteClosingLines(const NodeAddress& origin);
   int16_t Number() const { return number_; }
-  // The finished message, when it waits for its reply.
+  // The finished message, when it waits for its reply: its temporary name
+  // (not yet made) and number, and its bytes, which are gone from here after.
   UnplacedMessage Unplaced() const { return {temp_, number_}; }
+  std::string TakeHeld() { return out_->TakeHeld(); }
 
  private:
   Run& run_;

@@ -58,14 +58,13 @@ ReplyWriter::ReplyWriter(Run& run, const InboundRequest& request) : run_(run), r
   StartReply();
 }
 
+// Unwinding from another failure: whatever cannot be removed now, the next
+// run removes. A name a writer found taken is another program's file.
 ReplyWriter::~ReplyWriter() {
-  for (const UnplacedMessage& part : unplaced_) {
-    try {
-      run_.disk.Remove(part.Temp);
-    } catch (const DosError&) {
-      // Unwinding from another failure; the next run removes what is left.
-    }
-  }
+  if (writers_)
+    for (std::size_t index : writers_->Stop()) unplaced_[index].Temp.clear();
+  for (const UnplacedMessage& part : unplaced_)
+    if (!part.Temp.empty()) RemoveLeftover(run_.disk, part.Temp);
 }
 
 void ReplyWriter::StartReply() {
@@ -94,8 +93,57 @@ void ReplyWriter::ContinueReply() {
   msg_->Line("CONTINUED...");
   msg_->Line("");
   msg_->WriteClosingLines(request_.DestAddress);
-  unplaced_.push_back(msg_->Unplaced());
+  HandOver();
   StartReply();
+}
+
+// The first parts of a reply are written on the run's own thread; most
+// replies have no more. From there on, the parts go to writers of their
+// own: a reply of thousands of parts otherwise spends most of its time
+// creating and writing them, one after another, while the search waits.
+constexpr int kPartsInLine = 4;
+
+void ReplyWriter::HandOver() {
+  unplaced_.push_back(msg_->Unplaced());
+  const std::size_t index = unplaced_.size() - 1;
+  std::string bytes = msg_->TakeHeld();
+  if (!writersTried_ && parts_ > kPartsInLine) StartWriters();
+  if (!writers_) {
+    WriteInLine(index, bytes);
+    return;
+  }
+  try {
+    writers_->Write(index, unplaced_[index].Temp, std::move(bytes));
+  } catch (...) {
+    unplaced_[index].Temp.clear();  // never handed over
+    throw;
+  }
+}
+
+void ReplyWriter::StartWriters() {
+  writersTried_ = true;
+  if (run_.replyWriters == 0 || !run_.disk.SharedByThreads()) return;
+  auto writers = std::make_unique<PartWriters>(run_.disk, run_.replyWriters);
+  if (writers->Started()) writers_ = std::move(writers);
+}
+
+// A temporary name that is there already belongs to someone else: the part
+// keeps its number and is written under the first free name past the
+// message numbers (stored messages go up to 32767), which no part of a
+// reply and no message of a scan takes, and which a run cut short removes.
+void ReplyWriter::WriteInLine(std::size_t index, std::string_view bytes) {
+  UnplacedMessage& part = unplaced_[index];
+  for (int spare = 32768; !WriteUnplacedPart(run_.disk, part.Temp, bytes); ++spare)
+    part.Temp = UnplacedMessagePath(run_.config.NetmailPath, spare);
+}
+
+// Every part on disk before the reply is committed; a part whose name a
+// writer found taken is written here.
+void ReplyWriter::WaitForWriters() {
+  if (!writers_) return;
+  std::vector<RefusedPart> refused = writers_->Finish();
+  writers_.reset();
+  for (RefusedPart& part : refused) WriteInLine(part.Index, part.Bytes);
 }
 
 // The cut notice stands where the next message would have begun; the reply
@@ -248,7 +296,8 @@ void ReplyWriter::Finish() {
   if (cut_) return;
   msg_->Line("");
   msg_->WriteClosingLines(request_.DestAddress);
-  unplaced_.push_back(msg_->Unplaced());
+  HandOver();
+  WaitForWriters();
   CommitReply(run_, request_, unplaced_);
 }
 

@@ -12,6 +12,7 @@
 #include "core/address.h"
 #include "core/run.h"
 #include "netmail/message.h"
+#include "netmail/part_writers.h"
 #include "netmail/request.h"
 
 namespace zlx {
@@ -50,7 +51,8 @@ std::string MessagesText(int count);
 // with a notice that it was cut, and whatever would follow is dropped, so a
 // single request cannot flood the network.
 // Its parts wait under temporary names until the last is finished; then all
-// go in place together, and the request's message is removed.
+// go in place together, and the request's message is removed. The parts of a
+// long reply are written on threads of their own while the next are built.
 class ReplyWriter {
  public:
   // Starts the reply under the next message number.
@@ -94,6 +96,10 @@ class ReplyWriter {
   void ContinueReply();
   void CutReply();
   bool IsLastPartFull() const;
+  void HandOver();
+  void StartWriters();
+  void WriteInLine(std::size_t index, std::string_view bytes);
+  void WaitForWriters();
   class CopySource;
   void Copy(CopySource& source, bool counted);
   Run& run_;
@@ -103,6 +109,8 @@ class ReplyWriter {
   int parts_ = 0;
   bool cut_ = false;
   std::vector<UnplacedMessage> unplaced_;  // finished, waiting for the last
+  std::unique_ptr<PartWriters> writers_;
+  bool writersTried_ = false;
 };
 
 }  // namespace zlx

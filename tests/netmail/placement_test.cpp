@@ -75,7 +75,9 @@ TEST(ReplyWriter, PartsStayInOrderAroundANumberTakenMeanwhile) {
     reply.Count(201);
     reply.ApplyContinuationRule();
     reply.Line("second part");
-    EXPECT_TRUE(s.dir.List("netmail").size() == 2 && s.dir.Exists("netmail/2.$$$"));
+    // The first part is down under its temporary name; the second, still
+    // being written, is in memory.
+    EXPECT_EQ(s.dir.List("netmail"), std::vector<std::string>{"1.$$$"});
     s.dir.Write("netmail/2.msg", kTossed);
     reply.Finish();
   }
@@ -101,7 +103,7 @@ TEST(ReplyWriter, NoPartAppearsBeforeTheLast) {
       reply.Count(201);
       reply.ApplyContinuationRule();
     }
-    EXPECT_EQ(s.dir.List("netmail"), (std::vector<std::string>{"1.$$$", "2.$$$", "3.$$$", "4.$$$"}));
+    EXPECT_EQ(s.dir.List("netmail"), (std::vector<std::string>{"1.$$$", "2.$$$", "3.$$$"}));
   }
   EXPECT_TRUE(s.dir.List("netmail").empty());
 }

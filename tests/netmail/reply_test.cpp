@@ -263,8 +263,7 @@ TEST(ReplyWriter, AMessageIsOnlyVisibleOnceComplete) {
   {
     ReplyWriter reply(s.run(), r);
     reply.Line("partial");
-    EXPECT_FALSE(s.dir.Exists("netmail/1.msg"));
-    EXPECT_TRUE(s.dir.Exists("netmail/1.$$$"));
+    EXPECT_TRUE(s.dir.List("netmail").empty());
     reply.Finish();
   }
   EXPECT_EQ(s.dir.List("netmail"), std::vector<std::string>{"1.msg"});

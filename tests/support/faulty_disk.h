@@ -90,6 +90,11 @@ class FaultyDisk : public Disk {
   // that the system's own copy is what runs.
   std::uint64_t AppendFrom(ReadHandle& from, std::uint64_t bytes, WriteHandle& to) override;
 
+  // From here on this disk may be called by several threads at once when
+  // the disk beneath may (its own counts are guarded).
+  void ShareByThreads() { shared_ = inner_.SharedByThreads(); }
+  bool SharedByThreads() const override { return shared_; }
+
   bool Hits(Op op, const std::string& path);
   int Code() const { return code_; }
 
@@ -97,6 +102,7 @@ class FaultyDisk : public Disk {
   Disk& inner_;
   bool moves_ = false;
   bool exchanges_ = true;
+  bool shared_ = false;
   Op op_ = kProbe;
   std::string part_;
   int code_ = 0, skip_ = 0;

@@ -1,0 +1,84 @@
+// The finished parts of a long reply written under their temporary names on
+// threads of their own, while the run's thread goes on searching and
+// building the next parts.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "core/disk.h"
+
+namespace zlx {
+
+// Creates temp, which must not exist yet, and writes bytes into it: false,
+// with nothing written, when a file of that name is there already (another
+// program's). Throws DosError as creating and writing do.
+bool WriteUnplacedPart(Disk& disk, const std::string& temp, std::string_view bytes);
+
+// A part whose temporary name another program had taken: its bytes wait for
+// the run's thread to give it another number.
+struct RefusedPart {
+  std::size_t Index = 0;  // the order it was handed in
+  std::string Bytes;
+};
+
+// The writers of one reply. The disk must be shared by threads. Each part
+// is created with its own name in the netmail directory, so the creates of
+// two writers wait on each other only in the system, never on the run.
+class PartWriters {
+ public:
+  // threads: how many write side by side (at least 1).
+  PartWriters(Disk& disk, unsigned threads);
+  // Stops the writers (as Stop does).
+  ~PartWriters();
+  PartWriters(const PartWriters&) = delete;
+  PartWriters& operator=(const PartWriters&) = delete;
+
+  // Hands over the part of the given index; waits while kWaiting parts are
+  // waiting already, so that a reply of thousands of parts never holds more
+  // than a few. Raises the first error a writer met.
+  void Write(std::size_t index, std::string temp, std::string bytes);
+  // Waits until every part is written; raises the first error a writer met.
+  // Returns the parts whose names were taken.
+  std::vector<RefusedPart> Finish();
+  // Waits for the part each writer is at and drops the rest, for a reply
+  // given up half-way. Returns the indexes of the parts that were not
+  // written, dropped or found taken: a file of such a name is not the
+  // reply's to remove.
+  std::vector<std::size_t> Stop();
+  // False when no thread could be started: the caller writes the parts.
+  bool Started() const { return !threads_.empty(); }
+
+  static constexpr std::size_t kWaiting = 32;
+
+ private:
+  struct Part {
+    std::size_t Index;
+    std::string Temp;
+    std::string Bytes;
+  };
+  void Work();
+  void RaiseFault();
+  void DropWaiting();
+
+  Disk& disk_;
+  std::mutex mutex_;
+  std::condition_variable work_;   // a part is waiting, or the writers stop
+  std::condition_variable room_;   // a part was taken, or one was written
+  std::deque<Part> waiting_;
+  std::size_t handed_ = 0, written_ = 0;
+  bool stopping_ = false;
+  std::exception_ptr fault_;
+  std::vector<RefusedPart> refused_;
+  std::vector<std::size_t> dropped_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace zlx
