@@ -85,7 +85,6 @@ void PartWriters::Work() {
     } catch (...) {
       fault = std::current_exception();
     }
-    part.Temp.clear();
     hold.lock();
     if (fault && !fault_) fault_ = fault;
     if (fault) DropWaiting();
