@@ -23,6 +23,13 @@ struct NetmailFull : std::runtime_error {
   explicit NetmailFull(std::string_view directory = "netmail");
 };
 
+// Two writers of a long reply's parts, or four from eight processors on
+// (more only wait on the netmail directory's lock); none on one processor,
+// where the run's own thread writes them.
+constexpr unsigned ReplyWritersFor(unsigned processors) {
+  return processors >= 8 ? 4 : processors >= 2 ? 2 : 0;
+}
+
 struct Run {
   Run(Disk& d, const Clock& c, std::ostream& out) : disk(d), clock(c), console(out) {}
 
@@ -37,10 +44,8 @@ struct Run {
   int16_t counter = 0;
   // Busy flags found held after a wait in this run: not waited for again.
   std::vector<std::string> busyFlagsHeld;
-  // Threads that write a long reply's parts beside the search: two, or four
-  // from eight processors on (more only wait on the netmail directory's
-  // lock); none on one processor, where the run's own thread writes them.
-  unsigned replyWriters = Processors() >= 8 ? 4 : Processors() >= 2 ? 2 : 0;
+  // Threads that write a long reply's parts beside the search.
+  unsigned replyWriters = ReplyWritersFor(Processors());
   // The stored message being looked at or answered, when the run is at one:
   // a run that fails there counts against that message.
   std::string handling;
