@@ -12,6 +12,8 @@
 #                through binkd's SRIF hook and the next run files the list
 #   zanlist      a member makes its list with zanlist and sends it with
 #                --send; its binkd carries it and the server files it silently
+#   longreply    a search that hits 1 500 files: a reply of many parts, each
+#                arriving unchanged and in order
 # Exit 0 passed, 1 failed, 77 skipped (binkd or crashmail not installed).
 set -u
 scenario=$1
@@ -357,6 +359,42 @@ case $scenario in
     cmp -s "$work/usr/files/010C8001.asf" "$work/srv/server/filelists/010C8001.asf" ||
       fail "the filed list differs from the member's"
     [ -z "$(msg_files "$work/srv/netmail")" ] || fail "the server answered the list: $(msg_files "$work/srv/netmail")"
+    ;;
+  longreply)
+    # A member's list of 1 500 files: PROG without a term hits them all, and
+    # the reply runs to 15 parts, more than the server writes on its own
+    # thread before its part writers take over.
+    list=$work/srv/server/filelists/010C8001.asf
+    printf '\001A\r\n\002ZanList file list of the User Board\r\n\0031:200/1\r\n\004User_Board\r\n' > "$list"
+    printf '\005612-555-0123\r\n\006Archives\r\n' >> "$list"
+    for n in $(seq 1 1500); do
+      printf '\007FILE%04d.ZIP\r\n\010%d\r\n\011260101\r\n\012Archive %d of the collection\r\n' "$n" "$((n * 100))" "$n"
+    done >> "$list"
+    printf 'MAXREPLY 0\r\n' >> "$work/srv/server/zandrlox.cfg"
+    send_request PROG
+    run_server
+    grep -q "Exiting with errorlevel 2" "$work/srv/server/console.txt" || {
+      cat "$work/srv/server/console.txt"; fail "the request was not served"; }
+    mkdir -p "$work/sent"
+    sent=$(msg_files "$work/srv/netmail")
+    [ "$(echo "$sent" | grep -c .)" -ge 8 ] || fail "the reply has only $(echo "$sent" | grep -c .) parts"
+    i=0
+    for m in $sent; do i=$((i + 1)); readable "$work/srv/netmail/$m" > "$work/sent/$i.txt"; done
+    scan srv
+    [ -z "$(msg_files "$work/srv/netmail")" ] || fail "netmail left on the server after the scan"
+    call_out srv
+    toss usr
+    got=$(msg_files "$work/usr/netmail")
+    [ "$(echo "$got" | grep -c .)" = "$i" ] || fail "$i parts sent, the user's netmail holds: ${got:-nothing}"
+    # Tossed in the order they were packed, each under the next number.
+    i=0
+    for m in $got; do
+      i=$((i + 1))
+      readable "$work/usr/netmail/$m" > "$work/received.txt"
+      diff -u "$work/sent/$i.txt" "$work/received.txt" || fail "part $i arrived changed"
+    done
+    grep -q "FILE1500.ZIP" "$work/received.txt" || fail "the last part does not end the hits"
+    echo "all $i parts arrived unchanged, in order"
     ;;
   *)
     echo "unknown scenario $scenario"
