@@ -5,7 +5,16 @@
 #include <algorithm>
 #include <system_error>
 
+#include "core/run.h"
+#include "core/text.h"
+
 namespace zlx {
+
+static_assert(ReplyWritersFor(1u << 20) <= kMostPartWriters);
+
+std::string PartsDirectory(const std::string& netmailPath, unsigned k) {
+  return JoinPath(netmailPath, "zandrw" + IntText(static_cast<int>(k)) + ".$$$");
+}
 
 bool WriteUnplacedPart(Disk& disk, const std::string& temp, std::string_view bytes) {
   std::unique_ptr<WriteHandle> file = disk.OpenNew(temp);

@@ -17,6 +17,16 @@
 
 namespace zlx {
 
+// The most writers a reply has, each with a directory of its own.
+inline constexpr unsigned kMostPartWriters = 4;
+
+// The k-th writer's directory (k from 1) inside the netmail directory,
+// zandrwK.$$$: parts created in directories of their own do not wait on each
+// other for the lock of the one netmail directory, and a rename brings each
+// into it. Mailers and tossers pass over it (no *.msg); a run cut short
+// leaves it, and the next removes it.
+std::string PartsDirectory(const std::string& netmailPath, unsigned k);
+
 // Creates temp, which must not exist yet, and writes bytes into it: false,
 // with nothing written, when a file of that name is there already (another
 // program's). Throws DosError as creating and writing do.
@@ -30,8 +40,8 @@ struct RefusedPart {
 };
 
 // The writers of one reply. The disk must be shared by threads. Each part
-// is created with its own name in the netmail directory, so the creates of
-// two writers wait on each other only in the system, never on the run.
+// is created with a name of its own, so the writers wait on each other only
+// in the system, never on the run.
 class PartWriters {
  public:
   // threads: how many write side by side (at least 1).

@@ -9,6 +9,7 @@
 #endif
 
 #include "core/log.h"
+#include "core/text.h"
 #include "netmail/replyrecord.h"
 #include "netmail/route.h"
 
@@ -58,13 +59,15 @@ ReplyWriter::ReplyWriter(Run& run, const InboundRequest& request) : run_(run), r
   StartReply();
 }
 
-// Unwinding from another failure: whatever cannot be removed now, the next
-// run removes. A name a writer found taken is another program's file.
+// After the reply, or unwinding from another failure: whatever cannot be
+// removed now, the next run removes. A name a writer found taken is another
+// program's file.
 ReplyWriter::~ReplyWriter() {
   if (writers_)
     for (std::size_t index : writers_->Stop()) unplaced_[index].Temp.clear();
   for (const UnplacedMessage& part : unplaced_)
     if (!part.Temp.empty()) RemoveLeftover(run_.disk, part.Temp);
+  RemovePartsDirectories();
 }
 
 void ReplyWriter::StartReply() {
@@ -112,6 +115,10 @@ void ReplyWriter::HandOver() {
     WriteInLine(index, bytes);
     return;
   }
+  if (!partsDirs_.empty()) {
+    const std::string& dir = partsDirs_[index % partsDirs_.size()];
+    unplaced_[index].Temp = JoinPath(dir, IntText(unplaced_[index].Number) + ".$$$");
+  }
   try {
     writers_->Write(index, unplaced_[index].Temp, std::move(bytes));
   } catch (...) {
@@ -123,8 +130,33 @@ void ReplyWriter::HandOver() {
 void ReplyWriter::StartWriters() {
   writersTried_ = true;
   if (run_.replyWriters == 0 || !run_.disk.SharedByThreads()) return;
-  auto writers = std::make_unique<PartWriters>(run_.disk, run_.replyWriters);
-  if (writers->Started()) writers_ = std::move(writers);
+  const unsigned count = std::min(run_.replyWriters, kMostPartWriters);
+  auto writers = std::make_unique<PartWriters>(run_.disk, count);
+  if (!writers->Started()) return;
+  writers_ = std::move(writers);
+  // A directory that cannot be made (a file of its name is there) is left
+  // out; with none, the parts are written beside the messages.
+  for (unsigned k = 1; k <= count; ++k) {
+    const std::string dir = PartsDirectory(run_.config.NetmailPath, k);
+    try {
+      if (!run_.disk.IsDirectory(dir)) run_.disk.MakeDirectory(dir);
+      partsDirs_.push_back(dir);
+    } catch (const DosError&) {
+    }
+  }
+}
+
+// Once its parts are in place or removed. A directory that still holds
+// anything (another program's file under a part's name) stays, and the
+// next run removes what it can.
+void ReplyWriter::RemovePartsDirectories() {
+  for (const std::string& dir : partsDirs_) {
+    try {
+      run_.disk.RemoveDirectory(dir);
+    } catch (const DosError&) {
+    }
+  }
+  partsDirs_.clear();
 }
 
 // A temporary name that is there already belongs to someone else: the part

@@ -100,6 +100,7 @@ class ReplyWriter {
   void StartWriters();
   void WriteInLine(std::size_t index, std::string_view bytes);
   void WaitForWriters();
+  void RemovePartsDirectories();
   class CopySource;
   void Copy(CopySource& source, bool counted);
   Run& run_;
@@ -110,6 +111,7 @@ class ReplyWriter {
   bool cut_ = false;
   std::vector<UnplacedMessage> unplaced_;  // finished, waiting for the last
   std::unique_ptr<PartWriters> writers_;
+  std::vector<std::string> partsDirs_;  // the writers' directories, when made
   bool writersTried_ = false;
 };
 

@@ -6,6 +6,7 @@
 
 #include "core/files.h"
 #include "core/text.h"
+#include "netmail/part_writers.h"
 #include "netmail/scan.h"
 
 namespace zlx {
@@ -58,6 +59,20 @@ void RemoveUnplacedMessages(Run& run, const std::string& dir) {
   }
 }
 
+// The part writers' directories of a reply cut short, emptied of its
+// unfinished parts; one that holds anything else stays.
+void RemovePartsDirectories(Run& run) {
+  for (unsigned k = 1; k <= kMostPartWriters; ++k) {
+    const std::string dir = PartsDirectory(run.config.NetmailPath, k);
+    if (!run.disk.IsDirectory(dir)) continue;
+    RemoveUnplacedMessages(run, dir);
+    try {
+      run.disk.RemoveDirectory(dir);
+    } catch (const DosError&) {
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<ReplyRecord> ReadReplyRecord(Disk& disk) {
@@ -106,6 +121,7 @@ void CompleteInterruptedReply(Run& run) {
     }
   }
   RemoveUnplacedMessages(run, run.config.NetmailPath);
+  RemovePartsDirectories(run);
   if (run.config.BackupEnabled) RemoveUnplacedMessages(run, run.config.BackupPath);
 }
 

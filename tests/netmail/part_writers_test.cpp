@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "netmail/part_writers.h"
 #include "netmail/reply.h"
+#include "core/config.h"
+#include "netmail/replyrecord.h"
 #include "support/replies.h"
 #include "support/station.h"
 
@@ -125,32 +128,106 @@ TEST(ReplyWriter, ALongReplyIsTheSameWithAndWithoutWriters) {
   }
 }
 
+// Writes a reply of `parts` parts, "part 0", "part 1", ..., to the request
+// in netmail\1.msg on writers of its own; a fault the disk was told of ends
+// it with its DOS error (returned; 0 when none).
+int LongReply(FaultyStationRun& s, int parts) {
+  s.disk.ShareByThreads();
+  s.run.replyWriters = 2;
+  s.run.config.MaxReply = 0;
+  s.dir.Write("netmail/1.msg", "the request");
+  s.run.counter = 1;
+  InboundRequest r = RequestFrom(ParseAddress("1:100/5"));
+  r.SourcePath = "netmail\\1.msg";
+  return CodeOf([&] {
+    ReplyWriter writer(s.run, r);
+    for (int part = 0; part < parts; ++part) {
+      writer.Line("part " + std::to_string(part));
+      if (part + 1 < parts) {
+        writer.Count(201);
+        writer.ApplyContinuationRule();
+      }
+    }
+    writer.Finish();
+  });
+}
+
+// The files below netmail, each with its bytes (directories as "name/").
+std::map<std::string, std::string> NetmailFiles(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& [name, bytes] : dir.Snapshot())
+    if (name.rfind("netmail/", 0) == 0) files[name] = bytes;
+  return files;
+}
+
 // A part that cannot be written on a writer ends the run with its error; no
-// part of the reply is left, in place or not, and another program's file
-// under one of its names stays.
+// part of the reply is left, in place or not, and another program's files
+// under its names stay, beside the messages and in the writers' directories.
 TEST(ReplyWriter, AFaultOnAWriterLeavesNothingOfTheReply) {
   for (const char* failing : {"\\9.$$$", "\\61.$$$"}) {
     SCOPED_TRACE(failing);
     FaultyStationRun s;
-    s.disk.ShareByThreads();
-    s.run.replyWriters = 2;
-    s.run.config.MaxReply = 0;
-    s.dir.Write("netmail/20.$$$", "another program's");
+    const std::vector<std::string> foreign = {"netmail/20.$$$", "netmail/zandrw1.$$$/20.$$$",
+                                              "netmail/zandrw2.$$$/20.$$$"};
+    for (const std::string& name : foreign) s.dir.Write(name, "another program's");
     s.disk.FailOn(FaultyDisk::kWrite, failing, Code(DosCode::DiskFull));
-    InboundRequest r = RequestFrom(ParseAddress("1:100/5"));
-    EXPECT_EQ(CodeOf([&] {
-                ReplyWriter writer(s.run, r);
-                for (int part = 0; part < 60; ++part) {
-                  writer.Line("part " + std::to_string(part));
-                  writer.Count(201);
-                  writer.ApplyContinuationRule();
-                }
-                writer.Finish();
-              }),
-              Code(DosCode::DiskFull));
-    EXPECT_EQ(s.dir.List("netmail"), std::vector<std::string>{"20.$$$"});
-    EXPECT_EQ(s.dir.Read("netmail/20.$$$"), "another program's");
+    EXPECT_EQ(LongReply(s, 60), Code(DosCode::DiskFull));
+    std::map<std::string, std::string> left = {{"netmail/", ""},
+                                               {"netmail/1.msg", "the request"},
+                                               {"netmail/zandrw1.$$$/", ""},
+                                               {"netmail/zandrw2.$$$/", ""}};
+    for (const std::string& name : foreign) left[name] = "another program's";
+    EXPECT_EQ(NetmailFiles(s.dir), left);
     EXPECT_FALSE(s.dir.Exists("zandrlox.rpl"));
+  }
+}
+
+// A reply whose parts were written in the writers' directories is put in
+// place by the next run when the run was cut short after its record, and
+// cleared away with the directories when it was cut short before.
+TEST(CompleteInterruptedReply, PartsInTheWritersDirectories) {
+  std::vector<std::string> placed;
+  for (int n = 2; n <= 13; ++n) placed.push_back("netmail/" + std::to_string(n) + ".msg");
+  {
+    SCOPED_TRACE("cut while the parts were put in place");
+    FaultyStationRun s;
+    s.disk.FailOn(FaultyDisk::kRename, "\\10.$$$", Code(DosCode::AccessDenied));
+    EXPECT_EQ(LongReply(s, 12), Code(DosCode::AccessDenied));
+    ASSERT_TRUE(s.dir.Exists("zandrlox.rpl"));
+    TestRun t(s.dir.Path());
+    t.run.config = s.run.config;
+    CompleteInterruptedReply(t.run);
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : NetmailFiles(s.dir)) {
+      if (name == "netmail/") continue;
+      names.push_back(name);
+      const int n = std::stoi(name.substr(8));
+      EXPECT_NE(bytes.find("part " + std::to_string(n - 2) + "\r\n"), std::string::npos) << name;
+    }
+    std::sort(placed.begin(), placed.end());
+    EXPECT_EQ(names, placed);
+    EXPECT_FALSE(s.dir.Exists("zandrlox.rpl"));
+  }
+  {
+    SCOPED_TRACE("cut while the parts were written");
+    TempDir dir;
+    dir.Write("netmail/1.msg", "the request");
+    dir.Write("netmail/zandrw1.$$$/7.$$$", "a finished part");
+    dir.Write("netmail/zandrw2.$$$/8.$$$", "a finished part");
+    dir.Write("netmail/zandrw2.$$$/notes.txt", "another program's");
+    BuildStation(dir);
+    TestRun t(dir.Path());
+    ReadConfigFile(t.run.disk, t.run.console, t.run.config, t.run.zones);
+    t.console.str("");
+    CompleteInterruptedReply(t.run);
+    EXPECT_EQ(NetmailFiles(dir), (std::map<std::string, std::string>{
+                                     {"netmail/", ""},
+                                     {"netmail/1.msg", "the request"},
+                                     {"netmail/zandrw2.$$$/", ""},
+                                     {"netmail/zandrw2.$$$/notes.txt", "another program's"}}));
+    EXPECT_EQ(t.Lines(), (std::vector<std::string>{
+                             "Removed netmail\\zandrw1.$$$\\7.$$$, a message an interrupted run left unfinished.",
+                             "Removed netmail\\zandrw2.$$$\\8.$$$, a message an interrupted run left unfinished."}));
   }
 }
 
