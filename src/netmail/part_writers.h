@@ -33,7 +33,7 @@ std::string PartsDirectory(const std::string& netmailPath, unsigned k);
 bool WriteUnplacedPart(Disk& disk, const std::string& temp, std::string_view bytes);
 
 // A part whose temporary name another program had taken: its bytes wait for
-// the run's thread to give it another number.
+// the run's thread to write them under another name.
 struct RefusedPart {
   std::size_t Index = 0;  // the order it was handed in
   std::string Bytes;
