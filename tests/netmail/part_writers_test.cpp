@@ -1,16 +1,17 @@
 // The writers of a long reply's parts: every part down under its own name
 // with its bytes whatever the number of writers, a name that another program
-// holds given back untouched, and a writer's fault raised on the run's thread
-// with nothing of the reply left behind.
+// holds given back untouched, a writer's fault raised on the run's thread
+// with nothing of the reply left behind, and the writers' directories after
+// a run cut short.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <set>
 
+#include "core/config.h"
 #include "netmail/part_writers.h"
 #include "netmail/reply.h"
-#include "core/config.h"
 #include "netmail/replyrecord.h"
 #include "support/replies.h"
 #include "support/station.h"
@@ -39,7 +40,7 @@ TEST(PartWriters, EveryPartIsWrittenWithItsBytes) {
 }
 
 // Another program's file under a part's name: the part comes back with its
-// bytes for another number, and the file is as it was.
+// bytes to be written under another name, and the file is as it was.
 TEST(PartWriters, ANameInUseIsGivenBack) {
   TempDir dir;
   dir.Write("netmail/5.$$$", "another program's");
