@@ -123,8 +123,8 @@ bool MessageTextReader::ReadMessageLine(std::string& line) {
   return ended_;
 }
 
-std::string UnplacedMessagePath(const std::string& netmailPath, int number) {
-  return JoinPath(netmailPath, IntText(number) + ".$$$");
+std::string UnplacedMessagePath(const std::string& dir, int number) {
+  return JoinPath(dir, IntText(number) + ".$$$");
 }
 
 bool IsUnplacedMessageName(const std::string& name) {

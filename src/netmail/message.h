@@ -84,9 +84,10 @@ struct UnplacedMessage {
   int16_t Number = 0;
 };
 
-// The temporary name of message n while it is written: n.$$$ beside the
-// messages, which mailers and tossers pass over.
-std::string UnplacedMessagePath(const std::string& netmailPath, int number);
+// The temporary name of message n while it is written: n.$$$ in dir (beside
+// the messages, or in a reply's part writer's directory), which mailers and
+// tossers pass over.
+std::string UnplacedMessagePath(const std::string& dir, int number);
 // True for a name of that form (a number and ".$$$", in any case).
 bool IsUnplacedMessageName(const std::string& name);
 

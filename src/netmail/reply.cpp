@@ -9,7 +9,6 @@
 #endif
 
 #include "core/log.h"
-#include "core/text.h"
 #include "netmail/replyrecord.h"
 #include "netmail/route.h"
 
@@ -115,10 +114,8 @@ void ReplyWriter::HandOver() {
     WriteInLine(index, bytes);
     return;
   }
-  if (!partsDirs_.empty()) {
-    const std::string& dir = partsDirs_[index % partsDirs_.size()];
-    unplaced_[index].Temp = JoinPath(dir, IntText(unplaced_[index].Number) + ".$$$");
-  }
+  if (!partsDirs_.empty())
+    unplaced_[index].Temp = UnplacedMessagePath(partsDirs_[index % partsDirs_.size()], unplaced_[index].Number);
   try {
     writers_->Write(index, unplaced_[index].Temp, std::move(bytes));
   } catch (...) {
