@@ -16,6 +16,13 @@ std::string PartsDirectory(const std::string& netmailPath, unsigned k) {
   return JoinPath(netmailPath, "zandrw" + IntText(static_cast<int>(k)) + ".$$$");
 }
 
+void RemovePartsDirectory(Disk& disk, const std::string& dir) {
+  try {
+    disk.RemoveDirectory(dir);
+  } catch (const DosError&) {
+  }
+}
+
 bool WriteUnplacedPart(Disk& disk, const std::string& temp, std::string_view bytes) {
   std::unique_ptr<WriteHandle> file = disk.OpenNew(temp);
   if (!file) return false;

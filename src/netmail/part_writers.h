@@ -26,6 +26,10 @@ inline constexpr unsigned kMostPartWriters = 4;
 // into it. Mailers and tossers pass over it (no *.msg); a run cut short
 // leaves it, and the next removes it.
 std::string PartsDirectory(const std::string& netmailPath, unsigned k);
+// Removes such a directory once it is empty; one that still holds anything
+// (another program's file under a part's name) stays, and the next run
+// tries again. Never throws.
+void RemovePartsDirectory(Disk& disk, const std::string& dir);
 
 // Creates temp, which must not exist yet, and writes bytes into it: false,
 // with nothing written, when a file of that name is there already (another

@@ -66,7 +66,7 @@ ReplyWriter::~ReplyWriter() {
     for (std::size_t index : writers_->Stop()) unplaced_[index].Temp.clear();
   for (const UnplacedMessage& part : unplaced_)
     if (!part.Temp.empty()) RemoveLeftover(run_.disk, part.Temp);
-  RemovePartsDirectories();
+  for (const std::string& dir : partsDirs_) RemovePartsDirectory(run_.disk, dir);
 }
 
 void ReplyWriter::StartReply() {
@@ -141,19 +141,6 @@ void ReplyWriter::StartWriters() {
     } catch (const DosError&) {
     }
   }
-}
-
-// Once its parts are in place or removed. A directory that still holds
-// anything (another program's file under a part's name) stays, and the
-// next run removes what it can.
-void ReplyWriter::RemovePartsDirectories() {
-  for (const std::string& dir : partsDirs_) {
-    try {
-      run_.disk.RemoveDirectory(dir);
-    } catch (const DosError&) {
-    }
-  }
-  partsDirs_.clear();
 }
 
 // A temporary name that is there already belongs to someone else: the part

@@ -100,7 +100,6 @@ class ReplyWriter {
   void StartWriters();
   void WriteInLine(std::size_t index, std::string_view bytes);
   void WaitForWriters();
-  void RemovePartsDirectories();
   class CopySource;
   void Copy(CopySource& source, bool counted);
   Run& run_;

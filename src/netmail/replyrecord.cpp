@@ -66,10 +66,7 @@ void RemovePartsDirectories(Run& run) {
     const std::string dir = PartsDirectory(run.config.NetmailPath, k);
     if (!run.disk.IsDirectory(dir)) continue;
     RemoveUnplacedMessages(run, dir);
-    try {
-      run.disk.RemoveDirectory(dir);
-    } catch (const DosError&) {
-    }
+    RemovePartsDirectory(run.disk, dir);
   }
 }
 
