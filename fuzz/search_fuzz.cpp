@@ -4,10 +4,13 @@
 // length byte (% 12) and its bytes, then the list. The vector loops used are
 // the narrowest for n % 3 == 0, the next for 1 and the widest for 2 (at most
 // what the processor has); n / 3 odd looks 700 bytes ahead instead of 64, so
-// that long quiet stretches are passed over.
+// that long quiet stretches are passed over; n / 6 odd walks the lists (the
+// list, then the list twice, then three times) side by side on three
+// threads, handing the hits over a few bytes at a time.
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/locked_disk.h"
 #include "core/vectors.h"
 #include "fuzz_station.h"
 #include "service/block_search.h"
@@ -21,16 +24,20 @@ struct Outcome {
 };
 
 Outcome Serve(bool blocks, const std::string& list, const std::vector<zlx::SearchEntry>& entries,
-              std::size_t lookAhead) {
+              std::size_t lookAhead, unsigned walkers) {
   zlx::fuzz::Station s;
   s.disk.Put("filelists/0118C001.asf", list);
   s.disk.Put("filelists/0118C002.asf", list + list);
+  s.disk.Put("filelists/0118C003.asf", list + list + list);
   zlx::InboundRequest request;
   request.OrigAddress = zlx::NodeAddress{1, 100, 5, 0};
   request.SearchList = entries;
   zlx::FileListCatalogue catalogue = zlx::BuildFileListCatalogue(s.disk, "filelists");
-  if (blocks) zlx::BlockSearchPass(s.run, request, catalogue, zlx::BlockSizes{1100, 2, lookAhead});
-  else zlx::RunPlainSearchPass(s.run, request, catalogue);
+  zlx::LockedDisk shared(s.disk);
+  zlx::Run run(shared, s.clock, s.console);
+  run.config = s.run.config;
+  if (blocks) zlx::BlockSearchPass(run, request, catalogue, zlx::BlockSizes{1100, 2, lookAhead, walkers, 37});
+  else zlx::RunPlainSearchPass(run, request, catalogue);
   Outcome out{s.console.str(), {}};
   for (std::size_t k = 1; k <= entries.size(); ++k) out.Results.push_back(s.disk.Get(zlx::ResultFileName(static_cast<int>(k))));
   return out;
@@ -61,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          std::string("QX") + "JQXZ"[i % 4] + "JQXZ"[i / 4 % 4] + "JQXZ"[i / 16 % 4] + "JQXZ"[i / 64 % 4]});
   const std::string list = bytes.substr(std::min(at, bytes.size()));
   const std::size_t lookAhead = first / 3 % 2 ? 700 : 64;
-  Outcome plain = Serve(false, list, entries, lookAhead), blocks = Serve(true, list, entries, lookAhead);
+  const unsigned walkers = first / 6 % 2 ? 3 : 1;
+  Outcome plain = Serve(false, list, entries, lookAhead, 1), blocks = Serve(true, list, entries, lookAhead, walkers);
   if (plain.Console != blocks.Console || plain.Results != blocks.Results) std::abort();
   return 0;
 }

@@ -30,6 +30,12 @@ constexpr unsigned ReplyWritersFor(unsigned processors) {
   return processors >= 8 ? 4 : processors >= 2 ? 2 : 0;
 }
 
+// Threads that walk the lists of a search side by side: one per processor,
+// up to four (more gain nothing: the run's thread taking their hits in
+// turn is then the slower, and each costs about 2 MB); on one processor the
+// run's thread walks them itself.
+constexpr unsigned SearchWalkersFor(unsigned processors) { return processors > 4 ? 4 : processors > 1 ? processors : 1; }
+
 struct Run {
   Run(Disk& d, const Clock& c, std::ostream& out) : disk(d), clock(c), console(out) {}
 
@@ -44,8 +50,12 @@ struct Run {
   int16_t counter = 0;
   // Busy flags found held after a wait in this run: not waited for again.
   std::vector<std::string> busyFlagsHeld;
+  // The processors the run may use, asked once.
+  unsigned processors = Processors();
   // Threads that write a long reply's parts beside the search.
-  unsigned replyWriters = ReplyWritersFor(Processors());
+  unsigned replyWriters = ReplyWritersFor(processors);
+  // Threads that walk the lists of a search (see SearchWalkersFor).
+  unsigned searchWalkers = SearchWalkersFor(processors);
   // The stored message being looked at or answered, when the run is at one:
   // a run that fails there counts against that message.
   std::string handling;

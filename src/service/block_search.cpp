@@ -7,8 +7,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -219,7 +224,7 @@ class ListBlock {
 // One list through the block walk.
 class BlockWalk {
  public:
-  BlockWalk(ListBlock& block, std::vector<Item>& items, const BlockSizes& sizes, SearchResults& results,
+  BlockWalk(ListBlock& block, std::vector<Item>& items, const BlockSizes& sizes, HitSink& results,
             const TermMatcher& matcher, const std::vector<TermInfo>& terms, std::string listName,
             int16_t requesterZone)
       : block_(block),
@@ -1081,7 +1086,7 @@ class BlockWalk {
   std::vector<Item>& items_;  // kept from list to list with its memory
   std::size_t itemsPerRound_;
   std::size_t lookAhead_;
-  SearchResults& results_;
+  HitSink& results_;
   const TermMatcher& matcher_;
   const std::vector<TermInfo>& terms_;
   std::string listName_;
@@ -1119,6 +1124,193 @@ bool Searchable(const std::string& term) {
          term.find(static_cast<char>(kEndOfList)) == std::string::npos;
 }
 
+// The lists walked on threads of their own, each list whole by one walker,
+// while the run's thread takes their hits in catalogue order: it says
+// "Scanning" for a list as it takes it and raises the list's fault there,
+// so that the console, the result files and the fault are those of one walk
+// from the first list to the last. A walker goes at most a few lists ahead
+// of the run's thread, and one whose list has many hits hands them over in
+// pieces; past a bound on the hits held, a walker ahead waits for the run's
+// thread to take them. The pieces' buffers go back and forth between the
+// threads and are used again: freeing and taking large blocks of memory on
+// several threads at once held them all up on the system's memory lock.
+class SideBySideWalk {
+ public:
+  struct Pass {
+    Disk& ListDisk;
+    const std::vector<std::string>& Paths;
+    const std::vector<std::string>& Names;
+    const TermMatcher& Matcher;
+    const std::vector<TermInfo>& Terms;
+    const BlockSizes& Sizes;
+    int16_t RequesterZone;
+  };
+
+  SideBySideWalk(const Pass& pass, SearchResults& results, std::size_t commands)
+      : pass_(pass),
+        results_(results),
+        commands_(commands),
+        heldBytes_(kPiecesHeld * std::max<std::size_t>(pass.Sizes.HandOverBytes, 1)),
+        lists_(pass.Paths.size()) {}
+  SideBySideWalk(const SideBySideWalk&) = delete;
+  SideBySideWalk& operator=(const SideBySideWalk&) = delete;
+
+  ~SideBySideWalk() {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      stopping_ = true;
+    }
+    room_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  // False when no thread could be started: nothing has been walked then.
+  bool Start(unsigned walkers) {
+    window_ = 2 * std::size_t{walkers};
+    for (unsigned i = 0; i < walkers; ++i) {
+      try {
+        threads_.emplace_back([this] { Serve(); });
+      } catch (const std::system_error&) {
+        break;  // the walkers started do the work
+      }
+    }
+    return !threads_.empty();
+  }
+
+  void TakeInOrder(Run& run) {
+    for (std::size_t j = 0; j < lists_.size(); ++j) {
+      run.Say("Scanning " + pass_.Paths[j]);
+      while (TakeNext(j)) {
+      }
+    }
+  }
+
+ private:
+  // What a walker found in one list, waiting for the run's thread.
+  struct Walked {
+    std::vector<HitPiece> Pieces;  // a few at most: no room taken before the first
+    bool Done = false;
+    std::exception_ptr Fault;
+  };
+  // Thrown inside a walker's walk when the pass is given up.
+  struct Stopped {};
+
+  // The walkers ahead of the run's thread hold no more than this many
+  // pieces' bytes between them (a piece more each where each has just
+  // handed one over); the walker of the list being taken waits while this
+  // many of its pieces wait.
+  static constexpr std::size_t kPiecesHeld = 8;
+  static constexpr std::size_t kPiecesOfTheListTaken = 2;
+
+  // Takes the next piece of list j into the results; false once the list
+  // is done, after raising its fault.
+  bool TakeNext(std::size_t j) {
+    Walked& list = lists_[j];
+    std::unique_lock<std::mutex> hold(mutex_);
+    arrived_.wait(hold, [&] { return !list.Pieces.empty() || list.Done; });
+    if (list.Pieces.empty()) {
+      const std::exception_ptr fault = list.Fault;
+      list.Fault = nullptr;
+      taken_ = j + 1;
+      hold.unlock();
+      room_.notify_all();
+      if (fault) std::rethrow_exception(fault);
+      return false;
+    }
+    HitPiece piece = std::move(list.Pieces.front());
+    list.Pieces.erase(list.Pieces.begin());
+    const std::size_t bytes = piece.Text.size();
+    // A walker waits only at these two bounds: below them, none is woken.
+    const bool room = (held_ >= heldBytes_ && held_ - bytes < heldBytes_) ||
+                      list.Pieces.size() + 1 == kPiecesOfTheListTaken;
+    held_ -= bytes;
+    hold.unlock();
+    if (room) room_.notify_all();
+    results_.Append(piece);
+    piece.Clear();
+    hold.lock();
+    spare_.push_back(std::move(piece));
+    return true;
+  }
+
+  void Serve() {
+    ListBlock block(pass_.Sizes.BlockBytes);
+    std::vector<Item> items;
+    items.reserve(std::min<std::size_t>(pass_.Sizes.ItemsPerRound, 1 << 16));
+    const TermMatcher matcher = pass_.Matcher;  // its scratch room is its own
+    std::size_t j = 0;
+    ListHits hits(results_.Groups(), commands_, std::max<std::size_t>(pass_.Sizes.HandOverBytes, 1),
+                  [&] { HandOver(j, hits, false); });
+    while (true) {
+      {
+        std::unique_lock<std::mutex> hold(mutex_);
+        room_.wait(hold, [&] { return stopping_ || next_ >= lists_.size() || next_ < taken_ + window_; });
+        if (stopping_ || next_ >= lists_.size()) return;
+        j = next_++;
+      }
+      std::exception_ptr fault;
+      try {
+        block.Open(pass_.ListDisk, pass_.Paths[j]);
+        items.clear();
+        BlockWalk(block, items, pass_.Sizes, hits, matcher, pass_.Terms, pass_.Names[j], pass_.RequesterZone).Walk();
+      } catch (const Stopped&) {
+        return;
+      } catch (...) {
+        fault = std::current_exception();  // raised by the run's thread at this list
+      }
+      try {
+        HandOver(j, hits, true, fault);
+      } catch (const Stopped&) {
+        return;
+      }
+    }
+  }
+
+  // Hands over the lines held for list j, the last of them when the list is
+  // done. Before the list is done, waits while the walkers hold too many,
+  // or, on the list the run's thread is taking, while a piece waits.
+  void HandOver(std::size_t j, ListHits& hits, bool done, std::exception_ptr fault = nullptr) {
+    std::unique_lock<std::mutex> hold(mutex_);
+    if (stopping_) throw Stopped{};
+    HitPiece piece;
+    if (!spare_.empty()) {
+      piece = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    hold.unlock();
+    hits.TakeInto(piece);
+    hold.lock();
+    if (stopping_) throw Stopped{};
+    held_ += piece.Text.size();
+    Walked& list = lists_[j];
+    list.Pieces.push_back(std::move(piece));
+    list.Done = done;
+    list.Fault = fault;
+    if (j == taken_) arrived_.notify_one();  // no other list is waited for
+    if (done) return;
+    room_.wait(hold, [&] {
+      return stopping_ || (j == taken_ ? list.Pieces.size() < kPiecesOfTheListTaken : held_ < heldBytes_);
+    });
+    if (stopping_) throw Stopped{};
+  }
+
+  const Pass& pass_;
+  SearchResults& results_;
+  const std::size_t commands_;
+  const std::size_t heldBytes_;
+  std::mutex mutex_;
+  std::condition_variable arrived_;  // the run's thread waits here for hits
+  std::condition_variable room_;     // the walkers wait here for a list or room
+  std::vector<Walked> lists_;
+  std::vector<HitPiece> spare_;      // taken pieces, their room kept
+  std::size_t next_ = 0;             // the next list for a walker
+  std::size_t taken_ = 0;            // the lists the run's thread is done with
+  std::size_t window_ = 2;
+  std::size_t held_ = 0;             // the bytes of the pieces not yet taken
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;  // last: joined before the rest is gone
+};
+
 }  // namespace
 
 void BlockSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue,
@@ -1131,6 +1323,18 @@ void BlockSearchPass(Run& run, const InboundRequest& request, const FileListCata
     searched.push_back(terms.back().Searched ? g.Term : std::string());
   }
   const TermMatcher matcher(searched);
+  const int16_t zone = request.OrigAddress.Zone;
+  if (sizes.Walkers > 1 && catalogue.size() > 1) {
+    std::vector<std::string> names(catalogue.begin(), catalogue.end()), paths;
+    for (const std::string& listName : names) paths.push_back(JoinPath(run.config.FileListPath, listName + ".asf"));
+    const SideBySideWalk::Pass pass{run.disk, paths, names, matcher, terms, sizes, zone};
+    SideBySideWalk walk(pass, results, request.SearchList.size());
+    if (walk.Start(static_cast<unsigned>(std::min<std::size_t>(sizes.Walkers, names.size())))) {
+      walk.TakeInOrder(run);
+      results.Finish();
+      return;
+    }
+  }
   ListBlock block(sizes.BlockBytes);
   std::vector<Item> items;
   items.reserve(std::min<std::size_t>(sizes.ItemsPerRound, 1 << 16));
@@ -1139,15 +1343,16 @@ void BlockSearchPass(Run& run, const InboundRequest& request, const FileListCata
     run.Say("Scanning " + path);
     block.Open(run.disk, path);
     items.clear();
-    BlockWalk(block, items, sizes, results, matcher, terms, listName, request.OrigAddress.Zone).Walk();
+    BlockWalk(block, items, sizes, results, matcher, terms, listName, zone).Walk();
   }
   results.Finish();
 }
 
 void RunSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue,
                    ResultHold* hold) {
-  BlockSearchPass(run, request, catalogue, BlockSizes{}, hold);
+  BlockSizes sizes;
+  if (run.disk.SharedByThreads()) sizes.Walkers = run.searchWalkers;
+  BlockSearchPass(run, request, catalogue, sizes, hold);
 }
 
 }  // namespace zlx
-

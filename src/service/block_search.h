@@ -20,6 +20,12 @@ struct BlockSizes {
   std::size_t BlockBytes = 1 << 18;
   std::size_t ItemsPerRound = 1 << 13;
   std::size_t LookAhead = 1 << 16;
+  // Lists walked side by side on threads of their own; 1 walks them one
+  // after another on the run's thread. A walker hands its hits over about
+  // this many bytes at a time, and the walkers ahead of the run's thread
+  // hold no more than eight such pieces between them.
+  unsigned Walkers = 1;
+  std::size_t HandOverBytes = 128 << 10;
 };
 
 // Writes the result files as the plain walk does.

@@ -91,23 +91,15 @@ void SearchResults::GroupHits(const TermGroup& g, bool inName, bool inDescriptio
     for (std::size_t i : g.Keyword) WriteHit(states_[i], item);
 }
 
-void SearchResults::WriteHit(ResultState& s, const ListItem& item) {
-  std::string& out = s.Pending;
-  const std::size_t before = out.size();
-  if (!s.ResultOpen) {
-    s.ResultOpen = true;
-    s.Created = false;
-    out += s.Heading;
+void HitLines::Append(std::string& out, long list, const std::string& nodeHeading, const ListItem& item) {
+  if (NodeHeadingList != list) {
+    NodeHeadingList = list;
+    out += "\r\n";
+    out += nodeHeading;
     out += "\r\n";
   }
-  if (s.NodeHeadingList != list_) {
-    s.NodeHeadingList = list_;
-    out += "\r\n";
-    out += nodeHeading_;
-    out += "\r\n";
-  }
-  if (s.SectionHeadingSection != item.Section) {
-    s.SectionHeadingSection = item.Section;
+  if (SectionHeadingSection != item.Section) {
+    SectionHeadingSection = item.Section;
     out += "\r\n-+- File Section: ";
     if (item.Magic) out += "\"Magic\" filenames";
     else out += item.SectionName;
@@ -125,8 +117,75 @@ void SearchResults::WriteHit(ResultState& s, const ListItem& item) {
     out += item.Description;
     out += "\r\n";
   }
-  pending_ += out.size() - before;
+}
+
+void SearchResults::OpenResult(ResultState& s) {
+  if (s.ResultOpen) return;
+  s.ResultOpen = true;
+  s.Created = false;
+  s.Pending += s.Heading;
+  s.Pending += "\r\n";
+  pending_ += s.Heading.size() + 2;
+}
+
+void SearchResults::WriteHit(ResultState& s, const ListItem& item) {
+  OpenResult(s);
+  const std::size_t before = s.Pending.size();
+  s.Lines.Append(s.Pending, list_, nodeHeading_, item);
+  pending_ += s.Pending.size() - before;
   Written(s);
+}
+
+void SearchResults::Append(const HitPiece& piece) {
+  std::size_t from = 0;
+  for (const auto& [command, end] : piece.Segments) {
+    ResultState& s = states_.at(command);
+    OpenResult(s);
+    s.Pending.append(piece.Text, from, end - from);
+    pending_ += end - from;
+    from = end;
+    Written(s);
+  }
+}
+
+ListHits::ListHits(const std::vector<TermGroup>& groups, std::size_t commands, std::size_t bytes,
+                   std::function<void()> full)
+    : groups_(groups), lines_(commands), text_(commands), bound_(bytes), full_(std::move(full)) {}
+
+long ListHits::StartList(std::string nodeHeading) {
+  ++list_;
+  nodeHeading_ = std::move(nodeHeading);
+  return ++section_;
+}
+
+void ListHits::GroupHits(const TermGroup& g, bool inName, bool inDescription, bool wordMatch, const ListItem& item) {
+  if (inName)
+    for (std::size_t i : g.Prog) Add(i, item);
+  if (inDescription)
+    for (std::size_t i : g.What) Add(i, item);
+  if (inName || inDescription)
+    for (std::size_t i : g.Key) Add(i, item);
+  if (wordMatch)
+    for (std::size_t i : g.Keyword) Add(i, item);
+  if (bytes_ >= bound_) full_();
+}
+
+void ListHits::Add(std::size_t command, const ListItem& item) {
+  std::string& out = text_[command];
+  const std::size_t before = out.size();
+  if (before == 0) holding_.push_back(command);
+  lines_[command].Append(out, list_, nodeHeading_, item);
+  bytes_ += out.size() - before;
+}
+
+void ListHits::TakeInto(HitPiece& piece) {
+  for (std::size_t command : holding_) {
+    piece.Text += text_[command];
+    piece.Segments.emplace_back(command, piece.Text.size());
+    text_[command].clear();
+  }
+  holding_.clear();
+  bytes_ = 0;
 }
 
 void SearchResults::Written(ResultState& s) {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/run.h"
@@ -57,21 +59,86 @@ class ResultHold {
   std::vector<Result> results_;
 };
 
-class SearchResults {
+// Where a walk over the lists puts what it finds, list by list.
+class HitSink {
+ public:
+  virtual ~HitSink() = default;
+  virtual const std::vector<TermGroup>& Groups() const = 0;
+  // A new list with its node heading; returns the section of its magic filenames.
+  virtual long StartList(std::string nodeHeading) = 0;
+  // A new file section of the current list.
+  virtual long NewSection() = 0;
+  // Records the hits of one group on an item: the term is in the name, in the
+  // description, and whether the KEYWORD test passed.
+  virtual void GroupHits(const TermGroup& group, bool inName, bool inDescription, bool wordMatch,
+                         const ListItem& item) = 0;
+};
+
+// Where one command's hit lines stand: the node and the section whose
+// headings are already written, so that each is written once before its hits.
+struct HitLines {
+  long NodeHeadingList = -1;
+  long SectionHeadingSection = -1;
+  // Appends the hit of item in list, after the headings that fall due.
+  void Append(std::string& out, long list, const std::string& nodeHeading, const ListItem& item);
+};
+
+// Hit lines of several commands in one buffer, to be handed between
+// threads and used again: the lines of command Segments[k].first end at
+// Segments[k].second, where those of the one before end.
+struct HitPiece {
+  std::string Text;
+  std::vector<std::pair<std::size_t, std::size_t>> Segments;
+  void Clear() {
+    Text.clear();
+    Segments.clear();
+  }
+};
+
+// The hits of lists for every command of a request, as the lines that
+// follow the command's earlier ones: what a walker on a thread of its own
+// finds, to be handed to the results in the order of the lists. Past a
+// bound, what it holds is handed on before the list is walked to its end.
+class ListHits : public HitSink {
+ public:
+  // full is called once the lines held pass bytes; it takes them (TakeInto).
+  ListHits(const std::vector<TermGroup>& groups, std::size_t commands, std::size_t bytes,
+           std::function<void()> full);
+  const std::vector<TermGroup>& Groups() const override { return groups_; }
+  long StartList(std::string nodeHeading) override;
+  long NewSection() override { return ++section_; }
+  void GroupHits(const TermGroup& group, bool inName, bool inDescription, bool wordMatch,
+                 const ListItem& item) override;
+  // Moves the lines held, command by command, to the end of piece; the
+  // room they took is kept for the next.
+  void TakeInto(HitPiece& piece);
+
+ private:
+  void Add(std::size_t command, const ListItem& item);
+  const std::vector<TermGroup>& groups_;
+  std::vector<HitLines> lines_;
+  std::vector<std::string> text_;
+  std::vector<std::size_t> holding_;  // the commands with lines held
+  std::size_t bound_, bytes_ = 0;
+  std::function<void()> full_;
+  long list_ = 0, section_ = 0;
+  std::string nodeHeading_;
+};
+
+class SearchResults : public HitSink {
  public:
   // With a hold, the results that fit in memory are left in it (see ResultHold).
   SearchResults(Run& run, const std::vector<SearchEntry>& entries, ResultHold* hold = nullptr);
-  const std::vector<TermGroup>& Groups() const { return groups_; }
+  const std::vector<TermGroup>& Groups() const override { return groups_; }
 
-  // A new list with its node heading; returns the section of its magic filenames.
-  long StartList(std::string nodeHeading);
-  // A new file section of the current list.
-  long NewSection() { return ++section_; }
-
-  // Records the hits of one group on an item: the term is in the name, in the
-  // description, and whether the KEYWORD test passed.
+  long StartList(std::string nodeHeading) override;
+  long NewSection() override { return ++section_; }
   void GroupHits(const TermGroup& group, bool inName, bool inDescription, bool wordMatch,
-                 const ListItem& item);
+                 const ListItem& item) override;
+
+  // The hit lines of lists walked elsewhere (ListHits::TakeInto), after
+  // those recorded so far.
+  void Append(const HitPiece& piece);
 
   // Entries without a hit get their "No matches found." file; the buffers of
   // the others are written out. Afterwards every result file is closed on
@@ -82,6 +149,7 @@ class SearchResults {
  private:
   struct ResultState;
   void WriteHit(ResultState& s, const ListItem& item);
+  void OpenResult(ResultState& s);
   void Flush(ResultState& s);
   void Written(ResultState& s);
   
@@ -90,8 +158,7 @@ class SearchResults {
     std::string Heading;
     bool ResultOpen = false;          // a hit has been recorded
     bool Created = false;             // the file has been created on disk
-    long NodeHeadingList = -1;        // the list whose node heading is written
-    long SectionHeadingSection = -1;  // the section whose heading is written
+    HitLines Lines;
     std::string Pending;              // hit lines not yet on disk
   };
 

@@ -30,7 +30,7 @@
 #include "web/assets.h"
 #include "web/catalogue_json.h"
 #include "web/escape.h"
-#include "web/locked_disk.h"
+#include "core/locked_disk.h"
 #include "web/pages.h"
 #include "web/search_index.h"
 #include "web/site_state.h"

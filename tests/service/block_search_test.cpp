@@ -1,13 +1,17 @@
 // The block search pass against the plain walk: the same result files and
 // console, byte for byte, on a table of tricky lists and on random lists, with
-// blocks small enough that lines, entries and long values cross them.
+// blocks small enough that lines, entries and long values cross them, and
+// with the lists walked side by side on several threads.
 #include "service/block_search.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <sstream>
 
+#include "core/locked_disk.h"
+#include "support/faulty_disk.h"
 #include "support/fixed_clock.h"
 #include "support/memory_disk.h"
 #include "service/search.h"
@@ -37,26 +41,38 @@ struct PassOutput {
 
 enum class Walk { Plain, Blocks };
 
+// A station in memory with the lists as 0118C010.asf on; the walkers of
+// the pass share its disk as the real one is shared.
+struct ListStation {
+  explicit ListStation(const std::vector<std::string>& lists) {
+    memory.MakeDirectory("filelists");
+    for (std::size_t i = 0; i < lists.size(); ++i)
+      memory.Put("filelists/0118C0" + std::to_string(10 + i) + ".asf", lists[i]);
+    run.config.FileListPath = "filelists";
+  }
+  MemoryDisk memory;
+  LockedDisk shared{memory};
+  FaultyDisk disk{shared};
+  FixedClock clock{DosDateTime{2026, 12, 22, 12, 0, 0}};
+  std::ostringstream console;
+  Run run{disk, clock, console};
+};
+
 PassOutput RunPass(Walk walk, const std::vector<std::string>& lists, const std::vector<SearchEntry>& entries,
                    const BlockSizes& sizes, int16_t zone = 2) {
-  MemoryDisk disk;
-  FixedClock clock(DosDateTime{2026, 12, 22, 12, 0, 0});
-  std::ostringstream console;
-  Run run(disk, clock, console);
-  run.config.FileListPath = "filelists";
-  disk.MakeDirectory("filelists");
-  for (std::size_t i = 0; i < lists.size(); ++i) disk.Put("filelists/0118C0" + std::to_string(10 + i) + ".asf", lists[i]);
+  ListStation station(lists);
+  station.disk.ShareByThreads();
   InboundRequest request;
   request.OrigAddress = NodeAddress{zone, 100, 5, 0};
   request.SearchList = entries;
-  FileListCatalogue catalogue = BuildFileListCatalogue(disk, "filelists");
-  if (walk == Walk::Plain) RunPlainSearchPass(run, request, catalogue);
-  else BlockSearchPass(run, request, catalogue, sizes);
-  PassOutput out{console.str(), {}};
+  FileListCatalogue catalogue = BuildFileListCatalogue(station.disk, "filelists");
+  if (walk == Walk::Plain) RunPlainSearchPass(station.run, request, catalogue);
+  else BlockSearchPass(station.run, request, catalogue, sizes);
+  PassOutput out{station.console.str(), {}};
   for (std::size_t i = 0; i < entries.size(); ++i) {
     std::string path = ResultFileName(static_cast<int>(entries.size() - i));
-    EXPECT_TRUE(disk.Has(path)) << path;
-    out.Results.push_back(disk.Get(path));
+    EXPECT_TRUE(station.memory.Has(path)) << path;
+    out.Results.push_back(station.memory.Get(path));
   }
   return out;
 }
@@ -355,15 +371,65 @@ TEST_P(BlockSearchAt, RandomListsGiveThePlainResults) {
   for (unsigned seed = 1; seed <= 500; ++seed) {
     RandomLists random(seed);
     std::vector<std::string> lists = {random.List(), random.List()};
+    for (unsigned more = seed % 3; more > 0; --more) lists.push_back(random.List());
     std::vector<SearchEntry> entries = random.Entries(lists);
     // Looking ahead a short way, entries are passed over between candidates
-    // that stand close together, across faults and block ends.
-    const BlockSizes sizes{seed % 2 ? std::size_t{1100} : std::size_t{4096}, seed % 3 + 1, 64 + seed % 5 * 150};
+    // that stand close together, across faults and block ends. Walked side
+    // by side, the hits of a list come over in one piece, in many, or hit by
+    // hit, with walkers held up for room.
+    const BlockSizes sizes{seed % 2 ? std::size_t{1100} : std::size_t{4096}, seed % 3 + 1, 64 + seed % 5 * 150,
+                           1 + seed % 4, seed % 5 == 0 ? std::size_t{1} : std::size_t{300} << (seed % 7)};
     withHits += ExpectSameResults(lists, entries, sizes, "seed " + std::to_string(seed));
     if (::testing::Test::HasFailure()) break;
   }
   // The random terms are drawn from the lists: most must hit something.
   EXPECT_GT(withHits, 500);
+}
+
+// A list that cannot be read ends the pass at its turn, walked side by
+// side as walked in turn: the same console up to it, the same fault, the
+// same files, and no walker left waiting (the walkers ahead are held up,
+// their pieces one hit each).
+TEST(BlockSearchWalkers, AnUnreadableListEndsThePassAtItsTurn) {
+  std::vector<std::string> lists;
+  for (int i = 0; i < 6; ++i) lists.push_back(Head() + L(6, "Files") + File("ZIPPED" + std::to_string(i) + ".ZIP", "zip") + Quiet(40) + File("ZZ.ZIP", "zip"));
+  const std::vector<SearchEntry> entries = EveryKind("ZIP");
+  struct Outcome {
+    std::string Console;
+    int Code = 0;
+    std::map<std::string, std::string> Files;
+  };
+  auto pass = [&](unsigned walkers, const std::string& unreadable, FaultyDisk::Op op) {
+    ListStation station(lists);
+    station.disk.ShareByThreads();
+    station.disk.FailOn(op, unreadable, Code(DosCode::ReadFault));
+    InboundRequest request;
+    request.OrigAddress = NodeAddress{2, 100, 5, 0};
+    request.SearchList = entries;
+    BlockSizes sizes;
+    sizes.Walkers = walkers;
+    sizes.HandOverBytes = 1;
+    Outcome out;
+    try {
+      BlockSearchPass(station.run, request, BuildFileListCatalogue(station.memory, "filelists"), sizes);
+    } catch (const DosError& e) {
+      out.Code = e.Code;
+    }
+    out.Console = station.console.str();
+    out.Files = station.memory.Files();
+    return out;
+  };
+  for (const char* unreadable : {"0118C010", "0118C013", "0118C015"})
+    for (FaultyDisk::Op op : {FaultyDisk::kOpenRead, FaultyDisk::kRead}) {
+      const Outcome inTurn = pass(1, unreadable, op);
+      ASSERT_EQ(inTurn.Code, Code(DosCode::ReadFault)) << unreadable;
+      for (unsigned walkers : {2u, 4u}) {
+        const Outcome sideBySide = pass(walkers, unreadable, op);
+        EXPECT_EQ(sideBySide.Code, inTurn.Code) << unreadable << ", " << walkers << " walkers";
+        EXPECT_EQ(sideBySide.Console, inTurn.Console) << unreadable << ", " << walkers << " walkers";
+        EXPECT_EQ(sideBySide.Files, inTurn.Files) << unreadable << ", " << walkers << " walkers";
+      }
+    }
 }
 
 ZLX_AT_EACH_VECTOR_LEVEL(BlockSearchAt);

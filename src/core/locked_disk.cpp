@@ -1,7 +1,7 @@
-// The shared disk of the site's writing threads.
-#include "web/locked_disk.h"
+// The disk shared by threads: the site's writers, the tests of the search walkers.
+#include "core/locked_disk.h"
 
-namespace zlx::web {
+namespace zlx {
 
 int LockedDisk::Probe(const std::string& path) {
   return Locked([&] { return inner_.Probe(path); });
@@ -61,4 +61,4 @@ bool LockedDisk::Exchange(const std::string& first, const std::string& second) {
   return Locked([&] { return inner_.Exchange(first, second); });
 }
 
-}  // namespace zlx::web
+}  // namespace zlx

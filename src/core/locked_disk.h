@@ -7,7 +7,7 @@
 
 #include "core/disk.h"
 
-namespace zlx::web {
+namespace zlx {
 
 // Passes every call to inner under one lock. The handles it returns are the
 // inner disk's own and are not locked: each is used by one thread and
@@ -58,4 +58,4 @@ class LockedDisk : public Disk {
   std::mutex mutex_;
 };
 
-}  // namespace zlx::web
+}  // namespace zlx
