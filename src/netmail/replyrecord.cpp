@@ -32,15 +32,28 @@ void PlaceBackupCopy(Run& run, const UnplacedMessage& copy) {
   throw NetmailFull("backup");
 }
 
+// Places a part unless it is no longer under its temporary name; returns
+// its number, or 0 for a part that was not there. Asked first where the
+// part may have been placed before; where it was just written, it is only
+// looked for when the rename finds nothing (a look per part was a fifth of
+// placing a reply of thousands).
+int PlacePart(Run& run, const UnplacedMessage& part, int number, bool justWritten) {
+  if (!justWritten) return FileMissing(run.disk, part.Temp) ? 0 : PlaceMessage(run, part.Temp, number);
+  try {
+    return PlaceMessage(run, part.Temp, number);
+  } catch (const DosError&) {
+    if (FileMissing(run.disk, part.Temp)) return 0;
+    throw;
+  }
+}
+
 // Each part that is still under its temporary name goes in place, above the
 // part before it; a part already in place was put there before the cut.
-void RollForward(Run& run, const ReplyRecord& record) {
+void RollForward(Run& run, const ReplyRecord& record, bool justWritten) {
   if (!record.Backup.Temp.empty() && !FileMissing(run.disk, record.Backup.Temp)) PlaceBackupCopy(run, record.Backup);
   int last = 0;
-  for (const UnplacedMessage& part : record.Parts) {
-    if (FileMissing(run.disk, part.Temp)) continue;
-    last = PlaceMessage(run, part.Temp, std::max<int>(part.Number, last + 1));
-  }
+  for (const UnplacedMessage& part : record.Parts)
+    if (const int placed = PlacePart(run, part, std::max<int>(part.Number, last + 1), justWritten)) last = placed;
   // A message that took the request's name after the cut (the directory
   // was renumbered, say) is another message: it stays.
   if (!record.Request.empty() && !FileMissing(run.disk, record.Request) &&
@@ -100,7 +113,7 @@ void CommitReply(Run& run, const InboundRequest& request, std::vector<UnplacedMe
   ReplyRecord record{source, source.empty() ? "" : FileStampText(run.disk, source), request.BackupCopy, parts, true};
   WriteRecord(run, record);
   parts.clear();
-  RollForward(run, record);
+  RollForward(run, record, true);
 }
 
 void CompleteInterruptedReply(Run& run) {
@@ -110,7 +123,7 @@ void CompleteInterruptedReply(Run& run) {
       const std::string what = record->Request.empty() ? std::string("a reply") : "the reply to " + record->Request;
       run.Say("Completing " + what + " that an interrupted run had written.");
       run.Log("Completing " + what + " that an interrupted run had written.");
-      RollForward(run, *record);
+      RollForward(run, *record, false);
     } else {
       // Never renamed into place whole: the reply did not count as written,
       // and its request is still there to be answered.
