@@ -70,7 +70,10 @@ OutFile::OutFile(std::unique_ptr<WriteHandle> handle) : handle_(std::move(handle
 }
 
 // A message of a reply is about 13 KB.
-OutFile::OutFile() { buffer_.reserve(16 << 10); }
+OutFile::OutFile(std::string room) : buffer_(std::move(room)) {
+  buffer_.clear();
+  buffer_.reserve(16 << 10);
+}
 
 OutFile::~OutFile() {
   if (!handle_) return;

@@ -62,8 +62,8 @@ class OutFile {
   // Writes through a handle already open (as CreateNew gives it).
   explicit OutFile(std::unique_ptr<WriteHandle> handle);
   // Holds everything written in memory, for bytes that go to disk elsewhere
-  // once they are complete (TakeHeld).
-  OutFile();
+  // once they are complete (TakeHeld); room is memory to use again.
+  explicit OutFile(std::string room = std::string());
   ~OutFile();
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;

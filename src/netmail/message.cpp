@@ -145,11 +145,12 @@ int16_t PlaceMessage(Run& run, const std::string& temp, int number) {
   }
 }
 
-MessageWriter::MessageWriter(Run& run, int16_t number, const MessageHeader& header, Placement placement)
+MessageWriter::MessageWriter(Run& run, int16_t number, const MessageHeader& header, Placement placement,
+                             std::string room)
     : run_(run), number_(number), placement_(placement) {
   if (placement == Placement::WithReply) {
     temp_ = UnplacedMessagePath(run.config.NetmailPath, number_);
-    out_ = std::make_unique<OutFile>();
+    out_ = std::make_unique<OutFile>(std::move(room));
     out_->Write(EncodeHeader(header));
     return;
   }

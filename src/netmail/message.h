@@ -102,8 +102,9 @@ int16_t PlaceMessage(Run& run, const std::string& temp, int number);
 // into memory, and its reply takes it from there (TakeHeld).
 class MessageWriter {
  public:
+  // room: memory that a part held for its reply may use again.
   MessageWriter(Run& run, int16_t number, const MessageHeader& header,
-                Placement placement = Placement::Immediate);
+                Placement placement = Placement::Immediate, std::string room = std::string());
   ~MessageWriter();
   MessageWriter(const MessageWriter&) = delete;
   MessageWriter& operator=(const MessageWriter&) = delete;

@@ -72,11 +72,21 @@ void PartWriters::Write(std::size_t index, std::string temp, std::string bytes) 
   RaiseFault();
   waiting_.push_back(Part{index, std::move(temp), std::move(bytes)});
   ++handed_;
+  const bool wake = waiting_.size() >= kWakeAt;
   hold.unlock();
-  work_.notify_one();
+  if (wake) work_.notify_one();
+}
+
+std::string PartWriters::Room() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (rooms_.empty()) return std::string();
+  std::string room = std::move(rooms_.back());
+  rooms_.pop_back();
+  return room;
 }
 
 std::vector<RefusedPart> PartWriters::Finish() {
+  work_.notify_all();  // the last parts may be fewer than wake a writer
   std::unique_lock<std::mutex> hold(mutex_);
   room_.wait(hold, [this] { return written_ == handed_ || fault_; });
   RaiseFault();
@@ -106,6 +116,8 @@ void PartWriters::Work() {
     if (fault) DropWaiting();
     if (!fault && !written) refused_.push_back(RefusedPart{part.Index, std::move(part.Bytes)});
     ++written_;
+    // Kept for the next parts, as many as can wait at once.
+    if (!part.Bytes.empty() && rooms_.size() < kWaiting + kMostPartWriters) rooms_.push_back(std::move(part.Bytes));
     hold.unlock();
     room_.notify_all();
     part.Bytes = std::string();  // freed outside the lock

@@ -69,8 +69,15 @@ class PartWriters {
   std::vector<std::size_t> Stop();
   // False when no thread could be started: the caller writes the parts.
   bool Started() const { return !threads_.empty(); }
+  // The memory of a part written, for the next part to use (empty when
+  // there is none): taking and giving back 16 KB a part on several threads
+  // held them up on the memory allocator's lock.
+  std::string Room();
 
   static constexpr std::size_t kWaiting = 32;
+  // A writer is woken once this many parts wait (or at the reply's end):
+  // a wake per part cost the run's thread more than the writing gained.
+  static constexpr std::size_t kWakeAt = 4;
 
  private:
   struct Part {
@@ -87,6 +94,7 @@ class PartWriters {
   std::condition_variable work_;   // a part is waiting, or the writers stop
   std::condition_variable room_;   // a part was taken, or one was written
   std::deque<Part> waiting_;
+  std::vector<std::string> rooms_;  // the memory of parts written
   std::size_t handed_ = 0, written_ = 0;
   bool stopping_ = false;
   std::exception_ptr fault_;

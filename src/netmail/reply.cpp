@@ -84,7 +84,8 @@ void ReplyWriter::StartReply() {
   h.ToName = FieldText(request_.FromName);
   h.Subject = "Inquiry results.";
   if (request_.Private) h.Attribute |= kAttrPrivate;
-  msg_ = std::make_unique<MessageWriter>(run_, number, h, Placement::WithReply);
+  msg_ = std::make_unique<MessageWriter>(run_, number, h, Placement::WithReply,
+                                         writers_ ? writers_->Room() : std::string());
   WriteKludges(*msg_, to, from, to.Point);
   LineBudget = 0;
   ++parts_;
