@@ -31,10 +31,10 @@ constexpr unsigned ReplyWritersFor(unsigned processors) {
 }
 
 // Threads that walk the lists of a search side by side: one per processor,
-// up to four (more gain nothing: the run's thread taking their hits in
-// turn is then the slower, and each costs about 2 MB); on one processor the
-// run's thread walks them itself.
-constexpr unsigned SearchWalkersFor(unsigned processors) { return processors > 4 ? 4 : processors > 1 ? processors : 1; }
+// up to three (more gain nothing: the run's thread taking their hits in
+// turn is then the slower, and each costs about 1.5 MB); on one processor
+// the run's thread walks them itself.
+constexpr unsigned SearchWalkersFor(unsigned processors) { return processors > 3 ? 3 : processors > 1 ? processors : 1; }
 
 struct Run {
   Run(Disk& d, const Clock& c, std::ostream& out) : disk(d), clock(c), console(out) {}

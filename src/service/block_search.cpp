@@ -1166,7 +1166,7 @@ class SideBySideWalk {
 
   // False when no thread could be started: nothing has been walked then.
   bool Start(unsigned walkers) {
-    window_ = 2 * std::size_t{walkers};
+    window_ = 4 * std::size_t{walkers};
     for (unsigned i = 0; i < walkers; ++i) {
       try {
         threads_.emplace_back([this] { Serve(); });
@@ -1198,8 +1198,10 @@ class SideBySideWalk {
   // The walkers ahead of the run's thread hold no more than this many
   // pieces' bytes between them (a piece more each where each has just
   // handed one over); the walker of the list being taken waits while this
-  // many of its pieces wait.
-  static constexpr std::size_t kPiecesHeld = 8;
+  // many of its pieces wait. With half as many, or a window of two lists a
+  // walker, the walkers and the run's thread waited on each other for a
+  // tenth of the many-hit run.
+  static constexpr std::size_t kPiecesHeld = 16;
   static constexpr std::size_t kPiecesOfTheListTaken = 2;
 
   // Takes the next piece of list j into the results; false once the list

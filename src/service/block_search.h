@@ -23,7 +23,7 @@ struct BlockSizes {
   // Lists walked side by side on threads of their own; 1 walks them one
   // after another on the run's thread. A walker hands its hits over about
   // this many bytes at a time, and the walkers ahead of the run's thread
-  // hold no more than eight such pieces between them.
+  // hold no more than sixteen such pieces between them.
   unsigned Walkers = 1;
   std::size_t HandOverBytes = 128 << 10;
 };
