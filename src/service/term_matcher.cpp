@@ -2,8 +2,9 @@
 // text, letters folded, compared 16 or 32 positions at a time; every position
 // where both agree is checked in full. More terms: a vector test of the
 // places of the terms' bytes where the terms are rare and the CPU has AVX2,
-// else a window that skips over the text by a table of its last two bytes.
-// All pass over the bytes once.
+// a lookup of the first bytes of up to 32 terms by their halves where they
+// are not, else a window that skips over the text by a table of its last two
+// bytes. All pass over the bytes once.
 #include "service/term_matcher.h"
 
 #include <algorithm>
@@ -99,6 +100,10 @@ TermMatcher::TermMatcher(const std::vector<std::string>& terms) {
       placeMasks_.resize(kChunk + 256);
       return;
     }
+  }
+  if (HaveWideVectors() && terms_.size() <= kNibbleMostTerms) {
+    PutInBuckets();
+    return;
   }
   blockBytes_ = window_ >= 2 ? 2 : 1;
   const std::size_t farthest = window_ - blockBytes_ + 1;
@@ -403,6 +408,89 @@ TermMatcher::Passing PickPassing(std::size_t places, std::integer_sequence<int, 
 
 }  // namespace
 #endif
+
+// Terms with the same first bytes share a bucket, so that a bucket admits
+// few other bytes: the terms are sorted by those bytes and cut into eight runs.
+void TermMatcher::PutInBuckets() {
+  nibbled_ = true;
+  nibblePlaces_ = std::min(kNibblePlaces, window_);
+  std::vector<uint32_t> order(terms_.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+    return terms_[x].Folded.compare(0, nibblePlaces_, terms_[y].Folded, 0, nibblePlaces_) < 0;
+  });
+  for (std::size_t r = 0; r < order.size(); ++r) {
+    const std::size_t bucket = r * kBuckets / order.size();
+    bucketTerms_[bucket].push_back(order[r]);
+    const unsigned char bit = static_cast<unsigned char>(1u << bucket);
+    for (std::size_t j = 0; j < nibblePlaces_; ++j) {
+      const unsigned char c = static_cast<unsigned char>(terms_[order[r]].Folded[j]);
+      for (unsigned char v : {c, c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c}) {
+        lowHalves_[j][v & 15] |= bit;
+        highHalves_[j][v >> 4] |= bit;
+      }
+    }
+  }
+}
+
+namespace {
+
+// The buckets whose terms may start at text (places bytes looked up).
+inline uint32_t NibbleBuckets(const unsigned char* text, std::size_t places, const unsigned char (*low)[16],
+                              const unsigned char (*high)[16]) {
+  uint32_t buckets = 0xff;
+  for (std::size_t j = 0; j < places; ++j) buckets &= low[j][text[j] & 15] & high[j][text[j] >> 4];
+  return buckets;
+}
+
+}  // namespace
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) std::size_t TermMatcher::NibblesWide(const unsigned char* text, std::size_t from,
+                                                                     std::size_t to, std::size_t size,
+                                                                     std::size_t places, const unsigned char (*low)[16],
+                                                                     const unsigned char (*high)[16],
+                                                                     std::vector<NibbleHit>& out) {
+  const __m256i halfMask = _mm256_set1_epi8(0x0f);
+  __m256i lows[3], highs[3];
+  for (std::size_t j = 0; j < places; ++j) {
+    lows[j] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(low[j])));
+    highs[j] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(high[j])));
+  }
+  std::size_t p = from;
+  for (; p + 32 <= to && p + 32 + places - 1 <= size; p += 32) {
+    __m256i kept = _mm256_set1_epi8(static_cast<char>(0xff));
+    for (std::size_t j = 0; j < places; ++j) {
+      const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + p + j));
+      const __m256i lowHalf = _mm256_and_si256(bytes, halfMask);
+      const __m256i highHalf = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), halfMask);
+      kept = _mm256_and_si256(kept, _mm256_and_si256(_mm256_shuffle_epi8(lows[j], lowHalf),
+                                                     _mm256_shuffle_epi8(highs[j], highHalf)));
+    }
+    uint32_t any = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(kept, _mm256_setzero_si256())));
+    if (!any) continue;
+    alignas(32) unsigned char kepts[32];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(kepts), kept);
+    for (; any; any &= any - 1) {
+      const unsigned k = static_cast<unsigned>(__builtin_ctz(any));
+      out.push_back({static_cast<uint32_t>(p + k), kepts[k]});
+    }
+  }
+  return p;
+}
+#endif
+
+void TermMatcher::NibbleCandidates(const unsigned char* text, std::size_t from, std::size_t to,
+                                   std::size_t size) const {
+  std::size_t p = from;
+#if defined(__x86_64__)
+  p = NibblesWide(text, from, to, size, nibblePlaces_, lowHalves_, highHalves_, nibbleHits_);
+#endif
+  // The last positions, one at a time.
+  for (; p < to; ++p)
+    if (const uint32_t buckets = NibbleBuckets(text + p, nibblePlaces_, lowHalves_, highHalves_))
+      nibbleHits_.push_back({static_cast<uint32_t>(p), buckets});
+}
 
 void TermMatcher::ClassCandidates(const unsigned char* text, std::size_t from, std::size_t to, std::size_t size) const {
 #if defined(__x86_64__)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,6 +26,7 @@ class TermMatcher {
     const unsigned char* text = reinterpret_cast<const unsigned char*>(data);
     if (terms_.empty() || size == 0) return;
     if (classed_) ScanClassed(text, size, sink);
+    else if (nibbled_) ScanNibbles(text, size, sink);
     else if (hashed_) ScanHashed(text, size, sink);
     else ScanFew(text, size, sink);
   }
@@ -34,9 +36,12 @@ class TermMatcher {
   std::size_t FirstAt(const char* data, std::size_t size) const;
 
   // How candidates are found: the rarest bytes of a few terms compared, the
-  // skipping window, or the places of the terms' bytes tested (AVX2).
-  enum class Filter { Probes, Window, Places };
-  Filter Kind() const { return classed_ ? Filter::Places : hashed_ ? Filter::Window : Filter::Probes; }
+  // skipping window, the places of the terms' bytes tested, or the first
+  // bytes of up to 32 terms looked up by their halves (both AVX2).
+  enum class Filter { Probes, Window, Places, Nibbles };
+  Filter Kind() const {
+    return classed_ ? Filter::Places : nibbled_ ? Filter::Nibbles : hashed_ ? Filter::Window : Filter::Probes;
+  }
 
  private:
   struct Term {
@@ -182,6 +187,47 @@ class TermMatcher {
   std::unordered_map<uint32_t, std::vector<uint32_t>> starts_;
   mutable std::vector<unsigned char> placeMasks_;
   mutable std::vector<uint32_t> candidates_;
+
+  // Up to 32 terms that are not rare, where the CPU has AVX2 (the skipping
+  // window moves little over short common terms): the terms go into eight
+  // buckets, and each of their first three bytes (fewer for a shorter
+  // term), in either case, sets its bucket's bit in a table of 16 by the
+  // byte's low half and in one by its high half. A position whose next
+  // bytes keep a bucket's bit in every table may start a term of that
+  // bucket; 32 positions are looked up at a time with byte shuffles.
+  static constexpr std::size_t kBuckets = 8, kNibbleMostTerms = 32, kNibblePlaces = 3;
+  struct NibbleHit {
+    uint32_t At;
+    uint32_t Buckets;
+  };
+  template <typename Sink>
+  void ScanNibbles(const unsigned char* text, std::size_t size, Sink& sink) const {
+    if (size < nibblePlaces_) return;
+    const std::size_t starts = size - nibblePlaces_ + 1;  // no term starts later
+    for (std::size_t from = 0; from < starts; from += kChunk) {
+      const std::size_t to = std::min(from + kChunk, starts);
+      nibbleHits_.clear();
+      NibbleCandidates(text, from, to, size);
+      for (const NibbleHit& hit : nibbleHits_)
+        for (uint32_t buckets = hit.Buckets; buckets; buckets &= buckets - 1)
+          for (uint32_t term : bucketTerms_[static_cast<std::size_t>(std::countr_zero(buckets))])
+            if (!Report(term, hit.At, text, size, sink)) return;
+    }
+  }
+  // Fills nibbleHits_ with the positions of [from, to) that may start a
+  // term and their buckets; to is at most size - nibblePlaces_ + 1.
+  void NibbleCandidates(const unsigned char* text, std::size_t from, std::size_t to, std::size_t size) const;
+  // Those of them 32 at a step (AVX2); returns where it stopped.
+  static std::size_t NibblesWide(const unsigned char* text, std::size_t from, std::size_t to, std::size_t size,
+                                 std::size_t places, const unsigned char (*low)[16], const unsigned char (*high)[16],
+                                 std::vector<NibbleHit>& out);
+  void PutInBuckets();
+  bool nibbled_ = false;
+  std::size_t nibblePlaces_ = 0;
+  alignas(16) unsigned char lowHalves_[kNibblePlaces][16] = {};
+  alignas(16) unsigned char highHalves_[kNibblePlaces][16] = {};
+  std::vector<uint32_t> bucketTerms_[kBuckets];
+  mutable std::vector<NibbleHit> nibbleHits_;
 
   static constexpr std::size_t kStretch = 1 << 16;
   static constexpr std::array<unsigned char, 256> kFold = [] {

@@ -88,9 +88,10 @@ TEST_P(TermMatcherAt, RandomTermsAndTextsAsASubstringSearch) {
 
 // Sets of 1 to 300 terms over texts of list-like bytes with the terms planted
 // in them, in both cases: rare letters (the places filter where the CPU has
-// AVX2), common ones (the skipping window), a few terms (the rarest bytes
-// compared), terms of one byte, terms sharing their first bytes, terms that
-// differ from the text only where folding bit 5 would make @ of ` or [ of {.
+// AVX2), common ones (the skipping window, or up to 32 of them the lookup by
+// halves), a few terms (the rarest bytes compared), terms of one byte, terms
+// sharing their first bytes, terms that differ from the text only where
+// folding bit 5 would make @ of ` or [ of {.
 TEST_P(TermMatcherAt, SetsOfUpTo300TermsAsASubstringSearch) {
   std::mt19937 random(13);
   auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
@@ -132,11 +133,13 @@ TEST_P(TermMatcherAt, SetsOfUpTo300TermsAsASubstringSearch) {
     ASSERT_EQ(matcher.FirstAt(text.data(), text.size()), all.empty() ? text.size() : all.front().first)
         << "round " << round;
   }
-  // Every way of finding candidates was taken (the places filter needs AVX2).
+  // Every way of finding candidates was taken (the places and the halves
+  // filters need AVX2).
   EXPECT_GT(kinds[TermMatcher::Filter::Probes], 0);
   EXPECT_GT(kinds[TermMatcher::Filter::Window], 0);
   if (WidestVectors() >= VectorLevel::Avx2) {
     EXPECT_GT(kinds[TermMatcher::Filter::Places], 0);
+    EXPECT_GT(kinds[TermMatcher::Filter::Nibbles], 0);
   }
 }
 
