@@ -58,7 +58,8 @@ std::vector<std::size_t> PartWriters::Stop() {
 }
 
 void PartWriters::DropWaiting() {
-  for (const Part& part : waiting_) dropped_.push_back(part.Index);
+  for (const Part& part : waiting_)
+    if (!part.Removal) dropped_.push_back(part.Index);
   waiting_.clear();
 }
 
@@ -67,10 +68,16 @@ void PartWriters::RaiseFault() {
 }
 
 void PartWriters::Write(std::size_t index, std::string temp, std::string bytes) {
+  Hand(Part{index, std::move(temp), std::move(bytes)});
+}
+
+void PartWriters::Remove(std::string path) { Hand(Part{0, std::move(path), std::string(), true}); }
+
+void PartWriters::Hand(Part part) {
   std::unique_lock<std::mutex> hold(mutex_);
   room_.wait(hold, [this] { return waiting_.size() < kWaiting || fault_; });
   RaiseFault();
-  waiting_.push_back(Part{index, std::move(temp), std::move(bytes)});
+  waiting_.push_back(std::move(part));
   ++handed_;
   const bool wake = waiting_.size() >= kWakeAt;
   hold.unlock();
@@ -107,14 +114,15 @@ void PartWriters::Work() {
     bool written = false;
     std::exception_ptr fault;
     try {
-      written = WriteUnplacedPart(disk_, part.Temp, part.Bytes);
+      if (part.Removal) disk_.Remove(part.Temp);
+      else written = WriteUnplacedPart(disk_, part.Temp, part.Bytes);
     } catch (...) {
       fault = std::current_exception();
     }
     hold.lock();
     if (fault && !fault_) fault_ = fault;
     if (fault) DropWaiting();
-    if (!fault && !written) refused_.push_back(RefusedPart{part.Index, std::move(part.Bytes)});
+    if (!fault && !written && !part.Removal) refused_.push_back(RefusedPart{part.Index, std::move(part.Bytes)});
     ++written_;
     // Kept for the next parts, as many as can wait at once.
     if (!part.Bytes.empty() && rooms_.size() < kWaiting + kMostPartWriters) rooms_.push_back(std::move(part.Bytes));

@@ -59,6 +59,9 @@ class PartWriters {
   // waiting already, so that a reply of thousands of parts never holds more
   // than a few. Raises the first error a writer met.
   void Write(std::size_t index, std::string temp, std::string bytes);
+  // Removes a file beside the parts, in turn with them; a failure is raised
+  // as a writer's. Dropped, like the parts, when the writers are stopped.
+  void Remove(std::string path);
   // Waits until every part is written; raises the first error a writer met.
   // Returns the parts whose names were taken.
   std::vector<RefusedPart> Finish();
@@ -82,9 +85,11 @@ class PartWriters {
  private:
   struct Part {
     std::size_t Index;
-    std::string Temp;
+    std::string Temp;  // or the file to remove
     std::string Bytes;
+    bool Removal = false;
   };
+  void Hand(Part part);
   void Work();
   void RaiseFault();
   void DropWaiting();

@@ -293,6 +293,13 @@ void ReplyWriter::CopyHeldIntoReply(std::string_view text, const std::string& re
   Copy(source, true);
 }
 
+// Removing a result file of megabytes drops its pages from memory, which
+// took the run's thread longer than reading them.
+void ReplyWriter::RemoveTaken(const std::string& path) {
+  if (writers_) writers_->Remove(path);
+  else run_.disk.Remove(path);
+}
+
 // Copies in large pieces: a counted copy is cut after the CR at which the
 // reply may be continued or cut, so the bytes land exactly as one at a time.
 // The lines before it go out in one write.

@@ -81,6 +81,11 @@ class ReplyWriter {
   // The same, counted, for text in memory followed (when restPath is not
   // empty) by the bytes of that file, as one text up to its end or a Ctrl-Z.
   void CopyHeldIntoReply(std::string_view text, const std::string& restPath);
+  // Removes a file the reply has taken what it needs from (a result file),
+  // on the writers of its parts while there are some, else at once. A
+  // failure ends the run as every file operation's does, before the reply
+  // is committed.
+  void RemoveTaken(const std::string& path);
   // An empty line and the closing lines: the reply is complete, and it is
   // put in place with the removal of its request as one unit.
   void Finish();

@@ -56,7 +56,7 @@ void CopySearchResults(Run& run, ReplyWriter& reply, const InboundRequest& reque
       cut.Answered(reply, SearchText(request.SearchList[i]));
     }
     std::string().swap(result.Held);
-    if (result.Spilled || !FileMissing(run.disk, path)) run.disk.Remove(path);
+    if (result.Spilled || !FileMissing(run.disk, path)) reply.RemoveTaken(path);
   }
 }
 

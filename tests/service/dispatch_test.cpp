@@ -238,7 +238,8 @@ TEST(ServeRequest, ResultsThatFitAreWrittenOnlyIntoTheReply) {
 // A failure anywhere on the way (a result that outgrew the buffers being
 // written or read back or deleted, a part of the reply being made) leaves
 // none of the reply's messages, and neither the results held in memory nor
-// the parts already written appear anywhere.
+// the parts already written appear anywhere: also where the parts are
+// written, and the result files removed, on threads of their own.
 TEST(ServeRequest, AFailureOnTheWayLeavesNoHalfWrittenReply) {
   struct Case {
     const char* what;
@@ -255,15 +256,17 @@ TEST(ServeRequest, AFailureOnTheWayLeavesNoHalfWrittenReply) {
       {"the second part, results held", 150, FaultyDisk::kOpenWrite, "\\2.$$$", DosCode::DiskFull},
       {"the second part, results written", 19000, FaultyDisk::kOpenWrite, "\\2.$$$", DosCode::DiskFull},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    FaultyStationRun s("MAXREPLY 0\r\n");
-    s.dir.Write("filelists/0118C011.asf", ListOfFiles(c.files));
-    InboundRequest r = RequestWith({{SearchKind::Prog, "FILE"}, {SearchKind::What, "X"}}, {});
-    s.disk.FailOn(c.op, c.path, Code(c.code));
-    EXPECT_EQ(CodeOf([&] { ServeRequest(s.run, r, BuildFileListCatalogue(s.disk, "filelists")); }), Code(c.code));
-    EXPECT_TRUE(s.dir.List("netmail").empty());
-  }
+  for (bool threads : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (threads ? ", on threads" : ""));
+      FaultyStationRun s("MAXREPLY 0\r\n");
+      if (threads) s.disk.ShareByThreads();
+      s.dir.Write("filelists/0118C011.asf", ListOfFiles(c.files));
+      InboundRequest r = RequestWith({{SearchKind::Prog, "FILE"}, {SearchKind::What, "X"}}, {});
+      s.disk.FailOn(c.op, c.path, Code(c.code));
+      EXPECT_EQ(CodeOf([&] { ServeRequest(s.run, r, BuildFileListCatalogue(s.disk, "filelists")); }), Code(c.code));
+      EXPECT_TRUE(s.dir.List("netmail").empty());
+    }
 }
 
 }  // namespace
