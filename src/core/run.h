@@ -23,11 +23,12 @@ struct NetmailFull : std::runtime_error {
   explicit NetmailFull(std::string_view directory = "netmail");
 };
 
-// Two writers of a long reply's parts, or four from eight processors on
-// (more only wait on the netmail directory's lock); none on one processor,
-// where the run's own thread writes them.
+// The writers of a long reply's parts: one per processor, up to eight (the
+// search is over while they write, and each creates its parts in a
+// directory of its own; more gained nothing); none on one processor, where
+// the run's own thread writes them.
 constexpr unsigned ReplyWritersFor(unsigned processors) {
-  return processors >= 8 ? 4 : processors >= 2 ? 2 : 0;
+  return processors >= 8 ? 8 : processors >= 2 ? processors : 0;
 }
 
 // Threads that walk the lists of a search side by side: one per processor,

@@ -18,7 +18,7 @@
 namespace zlx {
 
 // The most writers a reply has, each with a directory of its own.
-inline constexpr unsigned kMostPartWriters = 4;
+inline constexpr unsigned kMostPartWriters = 8;
 
 // The k-th writer's directory (k from 1) inside the netmail directory,
 // zandrwK.$$$: parts created in directories of their own do not wait on each

@@ -23,7 +23,7 @@ std::string PartName(std::size_t index) { return "netmail/" + std::to_string(ind
 std::string PartBytes(std::size_t index) { return std::string(100 + index % 7, static_cast<char>('a' + index % 26)); }
 
 TEST(PartWriters, EveryPartIsWrittenWithItsBytes) {
-  for (unsigned threads : {1u, 2u, 4u}) {
+  for (unsigned threads : {1u, 2u, 4u, 8u}) {
     for (std::size_t parts : {std::size_t{1}, 3 * PartWriters::kWaiting + 1}) {
       SCOPED_TRACE(std::to_string(threads) + " writers, " + std::to_string(parts) + " parts");
       TempDir dir;
@@ -125,7 +125,7 @@ TEST(ReplyWriter, ALongReplyIsTheSameWithAndWithoutWriters) {
     if (!taken.empty()) {
       EXPECT_EQ(inLine.at("netmail/" + taken), "another program's");
     }
-    for (unsigned writers : {1u, 2u, 4u}) EXPECT_EQ(reply(writers, taken), inLine) << writers << " writers";
+    for (unsigned writers : {1u, 2u, 4u, 8u}) EXPECT_EQ(reply(writers, taken), inLine) << writers << " writers";
   }
 }
 
