@@ -18,7 +18,9 @@ std::string ResultFileName(int k);
 // of the SearchList (message order) gets ResultFileName(N - i). Every list is
 // read once, whatever the number of entries, and only one result file is open
 // at a time, so a request with thousands of searches needs no more handles.
-// Lists are read in large blocks and all terms are looked for at once.
+// Lists are read in large blocks and all terms are looked for at once; with
+// more than one processor, over a disk threads may share, the lists are
+// walked side by side and their hits taken in catalogue order.
 // Given a hold (search_results.h), the results that fit in memory are left
 // there instead, and only the others get their result file.
 class ResultHold;
