@@ -6,9 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "core/config.h"
+#include "core/posix_disk.h"
 #include "netmail/reply.h"
+#include "support/faulty_disk.h"
+#include "support/fixed_clock.h"
 #include "support/replies.h"
 #include "support/station.h"
+#include "support/station_builder.h"
+#include "support/temp_dir.h"
 
 namespace zlx::test {
 namespace {
@@ -155,6 +163,52 @@ TEST(CompleteInterruptedReply, AnotherMessageUnderTheRequestsNameStays) {
   CompleteInterruptedReply(t.run);
   EXPECT_EQ(s.dir.Read("netmail/1.msg"), "renumbered into place");
   EXPECT_EQ(s.dir.List("netmail"), (std::vector<std::string>{"1.msg", "2.msg", "3.msg", "4.msg"}));
+}
+
+// A disk on which another program takes a part away just before the part
+// would be renamed into place.
+class PartTakenAway : public FaultyDisk {
+ public:
+  PartTakenAway(Disk& inner, std::string part) : FaultyDisk(inner), inner_(inner), part_(std::move(part)) {}
+  bool RenameNew(const std::string& from, const std::string& to) override {
+    if (!part_.empty() && from.ends_with(part_)) {
+      inner_.Remove(from);
+      part_.clear();
+    }
+    return FaultyDisk::RenameNew(from, to);
+  }
+
+ private:
+  Disk& inner_;
+  std::string part_;
+};
+
+// The reply's parts are renamed without a look first; one that is gone is
+// passed over, and the rest of the reply and the request's removal go on.
+TEST(CommitReply, APartTakenAwayBeforeItsRenameIsPassedOver) {
+  TempDir dir;
+  RealDisk real(dir.Path());
+  PartTakenAway disk(real, "3.$$$");
+  FixedClock clock({2026, 12, 22, 10, 30, 0});
+  std::ostringstream console;
+  zlx::Run run(disk, clock, console);
+  BuildStation(dir, {""});
+  ReadConfigFile(run.disk, run.console, run.config, run.zones);
+  dir.Write("netmail/1.msg", "the request");
+  run.counter = 1;
+  InboundRequest r = Request("netmail\\1.msg");
+  {
+    ReplyWriter reply(run, r);
+    for (const char* text : {"part one", "part two", "part three"}) {
+      reply.Line(text);
+      reply.Count(201);
+      if (std::string(text) != "part three") reply.ApplyContinuationRule();
+    }
+    reply.Finish();
+  }
+  EXPECT_EQ(PartTexts(dir), (std::vector<std::string>{"2.msg:part one", "4.msg:part three"}));
+  EXPECT_FALSE(dir.Exists("netmail/1.msg"));
+  EXPECT_FALSE(dir.Exists("zandrlox.rpl"));
 }
 
 }  // namespace
