@@ -35,8 +35,8 @@ void PlaceBackupCopy(Run& run, const UnplacedMessage& copy) {
 // Places a part unless it is no longer under its temporary name; returns
 // its number, or 0 for a part that was not there. Asked first where the
 // part may have been placed before; where it was just written, it is only
-// looked for when the rename finds nothing (a look per part was a fifth of
-// placing a reply of thousands).
+// looked for when the rename finds nothing (a look per part was about a
+// fifteenth of placing a reply of thousands).
 int PlacePart(Run& run, const UnplacedMessage& part, int number, bool justWritten) {
   if (!justWritten) return FileMissing(run.disk, part.Temp) ? 0 : PlaceMessage(run, part.Temp, number);
   try {

@@ -43,6 +43,20 @@ void AppendListDate(std::string& out, std::string_view date) {
   out += piece(4);
 }
 
+// Calls hit(i) for each command i of the group that the item hits: PROG on
+// the name, WHAT on the description, KEY on either, KEYWORD by its test.
+template <typename Hit>
+void ForEachCommandHit(const TermGroup& g, bool inName, bool inDescription, bool wordMatch, Hit hit) {
+  if (inName)
+    for (std::size_t i : g.Prog) hit(i);
+  if (inDescription)
+    for (std::size_t i : g.What) hit(i);
+  if (inName || inDescription)
+    for (std::size_t i : g.Key) hit(i);
+  if (wordMatch)
+    for (std::size_t i : g.Keyword) hit(i);
+}
+
 }  // namespace
 
 std::string NoMatchResult(std::string_view heading) {
@@ -81,14 +95,7 @@ long SearchResults::StartList(std::string nodeHeading) {
 
 void SearchResults::GroupHits(const TermGroup& g, bool inName, bool inDescription, bool wordMatch,
                               const ListItem& item) {
-  if (inName)
-    for (std::size_t i : g.Prog) WriteHit(states_[i], item);
-  if (inDescription)
-    for (std::size_t i : g.What) WriteHit(states_[i], item);
-  if (inName || inDescription)
-    for (std::size_t i : g.Key) WriteHit(states_[i], item);
-  if (wordMatch)
-    for (std::size_t i : g.Keyword) WriteHit(states_[i], item);
+  ForEachCommandHit(g, inName, inDescription, wordMatch, [&](std::size_t i) { WriteHit(states_[i], item); });
 }
 
 void HitLines::Append(std::string& out, long list, const std::string& nodeHeading, const ListItem& item) {
@@ -159,14 +166,7 @@ long ListHits::StartList(std::string nodeHeading) {
 }
 
 void ListHits::GroupHits(const TermGroup& g, bool inName, bool inDescription, bool wordMatch, const ListItem& item) {
-  if (inName)
-    for (std::size_t i : g.Prog) Add(i, item);
-  if (inDescription)
-    for (std::size_t i : g.What) Add(i, item);
-  if (inName || inDescription)
-    for (std::size_t i : g.Key) Add(i, item);
-  if (wordMatch)
-    for (std::size_t i : g.Keyword) Add(i, item);
+  ForEachCommandHit(g, inName, inDescription, wordMatch, [&](std::size_t i) { Add(i, item); });
   if (bytes_ >= bound_) full_();
 }
 
