@@ -26,6 +26,13 @@ web_bench() {
   search=$(bench_time --in "$work" -- sh -c "rm -f netmail/*.msg; echo 'KEY $term' | $msg >/dev/null && '$BUILD/zanderlox'")
   site=$(bench_time --in "$work" -- "$BUILD/zanderlox-web" --all -o site)
   bench_row "web: site of a 64 MB station" "$site" "one search pass" "$search" "$(nproc) cores; target: at most 2x"
+  # The least any writer of these pages must do: files of the same sizes,
+  # their bytes read from the lists and written as they are, into a new
+  # directory, no old site taken away. What it leaves of twice one search
+  # pass is all that reading the lists into pages, JSON and a deflated index
+  # may take, on every core at once.
+  floor=$(bench_time_prep "rm -rf floor" --in "$work" -- "$BUILD/zlx-sitefloor" filelists site floor)
+  bench_row "web: the site's bytes alone, nothing made" "$floor" "one search pass" "$search" "$(nproc) cores; the floor of the row above"
   # The same over a site written earlier and since written back to the disk,
   # as a sysop's site from the last run is: its blocks are freed (and, where
   # the disk is mounted to discard, discarded) as it goes. Each run after an
@@ -49,12 +56,15 @@ web_bench() {
     search2=$(bench_time --in "$work" -- taskset -c 0,1 sh -c "rm -f netmail/*.msg; echo 'KEY $term' | $msg >/dev/null && '$BUILD/zanderlox'")
     site2=$(bench_time --in "$work" -- taskset -c 0,1 "$BUILD/zanderlox-web" --all -o site)
     bench_row "web: site of a 64 MB station, 2 cores" "$site2" "one search pass, 2 cores" "$search2" "taskset -c 0,1; target: at most 2x"
+    floor2=$(bench_time_prep "rm -rf floor" --in "$work" -- taskset -c 0,1 "$BUILD/zlx-sitefloor" filelists site floor)
+    bench_row "web: the site's bytes alone, 2 cores" "$floor2" "one search pass, 2 cores" "$search2" "taskset -c 0,1; the floor of the row above"
     again2=$(bench_time --in "$work" -- taskset -c 0,1 sh -c "$rewrite")
     bench_row "web: site rewrite after one list changed, 2 cores" "$again2" "one search pass, 2 cores" "$search2" "taskset -c 0,1"
   else
     bench_fact "web: site of a 64 MB station, 2 cores" skipped "needs taskset and two processors"
   fi
 
+  rm -rf "$work/floor"
   lists=$(cat "$work"/filelists/*.asf | wc -c)
   index=$(wc -c < "$work/site/search-index.js")
   bench_fact "web: search index / lists" "$(echo "scale=3; $index / $lists" | bc -l)" \
