@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
   auto work = [&] {
     std::string text;
     for (std::size_t i; (i = next++) < site.size();) {
-      // Every list is read once, the rest of the files reread some.
+      // Every list is read at least once: with more files than lists, some twice.
       const FileSize& list = lists[i % lists.size()];
       std::string path = out + "/" + fs::path(site[i].path).filename().string();
       if (!ReadWhole(list.path, text) || text.empty() || !WriteOfSize(path, text, site[i].bytes)) failed = true;
