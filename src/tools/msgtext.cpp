@@ -153,6 +153,30 @@ std::optional<std::string> Unescape(std::string_view text, std::string& bytes) {
   return std::nullopt;
 }
 
+std::optional<std::string> NotAStoredMessage(std::string_view bytes) {
+  auto word = [&](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
+           static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+  };
+  // A type 2 packet: a 58-byte header with the packet version 2 at offset
+  // 18, then packed messages, each opening with the word 2, and the closing
+  // word 0. In a stored message both places lie in the From and To fields,
+  // where a tosser may leave stray bytes after a name's NUL, so one word
+  // alone is not taken as proof.
+  constexpr std::size_t kPacketHeader = 58, kPacketVersionAt = 18;
+  const bool packedOrEnd = bytes.size() <= kPacketHeader + 2 || word(kPacketHeader) == 2;
+  if (bytes.size() >= kPacketHeader && word(kPacketVersionAt) == 2 && packedOrEnd)
+    return "a mail packet (type 2 header), not a stored message; the tosser unpacks it into *.msg";
+  if (bytes.size() < kHeaderSize)
+    return std::to_string(bytes.size()) + " bytes, shorter than a message header (190 bytes)";
+  // Every writer ends the 20-byte date field with a NUL; text or other data
+  // under a .msg name almost never has one at those offsets.
+  constexpr std::size_t kDateAt = 144, kDateWidth = 20;
+  if (bytes.substr(kDateAt, kDateWidth).find('\0') == std::string_view::npos)
+    return "no NUL in the 20-byte date field at offset 144: not a stored message";
+  return std::nullopt;
+}
+
 std::string AttributeNames(uint16_t attribute) {
   std::string out;
   for (int bit = 0; bit < 16; ++bit) {

@@ -28,6 +28,10 @@ struct ShowOptions {
 // bytes are shorter than a header.
 std::optional<std::string> RenderMessage(std::string_view bytes, const ShowOptions& options);
 
+// Why these bytes are no stored message (too short for a header, a mail
+// packet, a header whose date field holds no NUL); nothing when they may be one.
+std::optional<std::string> NotAStoredMessage(std::string_view bytes);
+
 // "Private KillSent Local" for 0x0181; "none" for 0.
 std::string AttributeNames(uint16_t attribute);
 // A comma-separated list of names (any case) or numbers (decimal or 0x hex)

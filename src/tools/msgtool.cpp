@@ -41,14 +41,19 @@ const char kShowText[] =
     "       field as stored.\n";
 const char kWriteText[] =
     "write  composes a message into the netmail directory DIR under the highest\n"
-    "       message number there plus one. The text comes from --body FILE or from\n"
-    "       standard input; its lines are given CR line ends. INTL is always written,\n"
-    "       FMPT and TOPT for points, unless --no-kludges. --attr takes names such as\n"
-    "       private,crash or numbers. Defaults: --from Sysop --to Zanderlox.\n";
+    "       message number there plus one, and never as 1.msg, which tossers keep\n"
+    "       as the area's marker and never send: an empty directory gets 2.msg.\n"
+    "       The text comes from --body FILE or from standard input; its lines are\n"
+    "       given CR line ends. INTL is always written, FMPT and TOPT for points,\n"
+    "       unless --no-kludges. The attributes are Local and KillSent, as a tosser\n"
+    "       wants a message written here before it packs it; --attr replaces them\n"
+    "       with names such as private,crash or numbers.\n"
+    "       Defaults: --from Sysop --to Zanderlox --attr local,killsent.\n";
 const char kListText[] =
     "list   prints file lists (*.asf, *.bad) one line per list line: code, value.\n";
 const char kExitCodes[] =
-    "Exit codes: 0 done, 1 a file could not be read or written, 2 bad command line.\n";
+    "Exit codes: 0 done, 1 a file could not be read or written, or is not what\n"
+    "show reads, 2 bad command line.\n";
 
 std::string Usage() {
   return std::string("Usage:\n") + kShowUsage + kWriteUsage + kListUsage + "\n" + kShowText + kWriteText +
@@ -121,11 +126,8 @@ int Show(zlx::Disk& disk, const std::vector<std::string>& args, bool listMode) {
       if (listMode) {
         std::cout << zlx::tools::RenderList(bytes);
       } else {
-        auto shown = zlx::tools::RenderMessage(bytes, options);
-        if (!shown)
-          Fail(kFileProblem, file + ": " + std::to_string(bytes.size()) +
-                                 " bytes, shorter than a message header (190 bytes)");
-        std::cout << *shown;
+        if (auto why = zlx::tools::NotAStoredMessage(bytes)) Fail(kFileProblem, file + ": " + *why);
+        std::cout << *zlx::tools::RenderMessage(bytes, options);
       }
       if (files.size() > 1) std::cout << "\n";
     } catch (const ToolError& e) {
@@ -209,6 +211,9 @@ int Write(zlx::Disk& disk, const std::vector<std::string>& args) {
   if (o.Values.count("--from")) m.From = o.Values["--from"];
   if (o.Values.count("--to")) m.To = o.Values["--to"];
   if (o.Values.count("--subject")) m.Subject = o.Values["--subject"];
+  // A tosser packs only what was written on this system (Local), and removes
+  // it once it is packed (KillSent), as it does with its own editor's mail.
+  m.Attribute = zlx::kAttrLocal | zlx::kAttrKillSent;
   if (o.Values.count("--attr")) {
     if (auto e = zlx::tools::ParseAttributes(o.Values["--attr"], m.Attribute)) Fail(kUsageProblem, *e);
   }
@@ -232,7 +237,9 @@ int Write(zlx::Disk& disk, const std::vector<std::string>& args) {
   for (const std::string& name : disk.ListFiles(dir, "msg"))
     highest = std::max(highest, zlx::MessageNumberOf(name));
   if (highest >= 32767) Fail(kFileProblem, dir + " holds message 32767: renumber it first");
-  const int number = highest + 1;
+  // 1.msg is the high-water mark of tossers that keep one; they never send it.
+  constexpr int kFirstSentNumber = 2;
+  const int number = std::max(highest + 1, kFirstSentNumber);
   const std::string temp = zlx::JoinPath(dir, std::to_string(number) + ".tmp");
   std::string path = zlx::MessagePath(dir, number);
   try {

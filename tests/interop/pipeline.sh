@@ -14,6 +14,9 @@
 #                --send; its binkd carries it and the server files it silently
 #   longreply    a search that hits 1 500 files: a reply of many parts, each
 #                arriving unchanged and in order
+#   msgwrite     the user's request written by zanderlox-msg write with its
+#                defaults into the user's empty netmail directory: the user's
+#                crashmail exports it, and it is answered
 # Exit 0 passed, 1 failed, 77 skipped (binkd or crashmail not installed).
 set -u
 scenario=$1
@@ -395,6 +398,21 @@ case $scenario in
     done
     grep -q "FILE1500.ZIP" "$work/received.txt" || fail "the last part does not end the hits"
     echo "all $i parts arrived unchanged, in order"
+    ;;
+  msgwrite)
+    printf 'HELP\n' | bounded "$msgtool" write "$work/usr/netmail" --from "Joe User" --from-addr "$usr_addr" \
+      --to-addr "$srv_addr" --subject "files please" > "$work/usr/write.out" 2>&1 ||
+      { cat "$work/usr/write.out"; fail "zanderlox-msg write"; }
+    scan usr
+    grep -q "No messages exported" "$work/usr/scan.out" && { cat "$work/usr/scan.out"; fail "crashmail exported nothing"; }
+    [ -z "$(msg_files "$work/usr/netmail")" ] ||
+      fail "the request stayed in the user's netmail after the scan: $(msg_files "$work/usr/netmail" | tr '\n' ' ')"
+    call_out usr
+    toss srv
+    [ -n "$(msg_files "$work/srv/netmail")" ] || fail "the request did not reach the server's netmail"
+    answer
+    call_out srv
+    expect_reply_arrived
     ;;
   *)
     echo "unknown scenario $scenario"

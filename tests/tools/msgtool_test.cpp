@@ -70,9 +70,37 @@ TEST(MsgToolWriteTest, ReadsTheBodyFromStandardInputIntoAnEmptyDirectory) {
                                        " write mail --from-addr 1:100/5 --to-addr 1:396/1 --no-kludges "
                                        "--kludge 'MSGID: 1:100/5 12345678'");
   ASSERT_EQ(r.Exit, 0) << r.Output;
-  StoredMessage m = LoadMessage(dir, "mail/1.msg");
+  StoredMessage m = LoadMessage(dir, "mail/2.msg");
   EXPECT_EQ(m.From(), "Sysop");
   EXPECT_EQ(m.Text, std::string("\x01MSGID: 1:100/5 12345678\rZONES\r") + '\0');
+  // Without --attr: what a tosser packs and removes once sent.
+  EXPECT_EQ(m.Header.Attribute, kAttrLocal | kAttrKillSent);
+}
+
+// Tossers never send 1.msg, and a number below the highest may be one a
+// tosser has just sent and another program still refers to.
+TEST(MsgToolWriteTest, NumbersAboveTheHighestAndNeverOne) {
+  struct Case {
+    std::vector<std::string> Present;
+    std::string Written;
+  };
+  const std::vector<Case> cases = {
+      {{}, "2.msg"},
+      {{"1.msg"}, "2.msg"},
+      {{"3.msg"}, "4.msg"},                 // 2 is free, but below the highest
+      {{"7.MSG", "NOTES.MSG"}, "8.msg"},    // any case; a name that is no number counts 0
+      {{"5.msg", "9.txt", "12.bad"}, "6.msg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Written);
+    TempDir dir;
+    dir.MakeDir("netmail");
+    for (const std::string& name : c.Present) dir.Write("netmail/" + name, std::string(190, '\0'));
+    ToolResult r = RunIn(dir.Path(), kMsg + " write netmail --from-addr 1:100/5 --to-addr 1:396/1 </dev/null");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "Wrote netmail/" + c.Written + "\n");
+    EXPECT_TRUE(dir.Exists("netmail/" + c.Written));
+  }
 }
 
 TEST(MsgToolTest, RefusesBadInputWithAReasonAndNoFileWritten) {
@@ -98,9 +126,7 @@ TEST(MsgToolTest, RefusesBadInputWithAReasonAndNoFileWritten) {
        "no such directory: nowhere"},
       {"missing body file", w + "--from-addr 1:100/5 --to-addr 1:396/1 --body none.txt", 1,
        "cannot read none.txt: no such file"},
-      {"short message", kMsg + " show short.msg", 1, "short.msg: 10 bytes, shorter than a message header"},
       {"missing message", kMsg + " show netmail/77.msg", 1, "cannot read netmail/77.msg: no such file"},
-      {"show a directory", kMsg + " show netmail", 1, "netmail: is a directory"},
       {"show unknown option", kMsg + " show --rav short.msg", 2, "unknown option --rav"},
       {"unknown command", kMsg + " send", 2, "unknown command send"},
       {"no command", kMsg, 2, "no command given"},
@@ -119,22 +145,22 @@ TEST(MsgToolTest, RefusesBadInputWithAReasonAndNoFileWritten) {
 
 TEST(MsgToolWriteTest, AFailedWriteLeavesNoMessage) {
   TempDir dir;
-  dir.MakeDir("netmail/1.tmp");  // in the way of the message being written
+  dir.MakeDir("netmail/2.tmp");  // in the way of the message being written
   ToolResult r = RunIn(dir.Path(), kMsg + " write netmail --from-addr 1:100/5 --to-addr 1:396/1 </dev/null");
   EXPECT_EQ(r.Exit, 1) << r.Output;
-  EXPECT_NE(r.Output.find("zanderlox-msg: cannot write netmail\\1.msg"), std::string::npos) << r.Output;
-  EXPECT_EQ(dir.List("netmail"), std::vector<std::string>{"1.tmp"});
+  EXPECT_NE(r.Output.find("zanderlox-msg: cannot write netmail\\2.msg"), std::string::npos) << r.Output;
+  EXPECT_EQ(dir.List("netmail"), std::vector<std::string>{"2.tmp"});
 }
 
 // A name the listing does not count as a message (here a directory) is
 // never written over: the message takes the next number.
 TEST(MsgToolWriteTest, ANameInTheWayIsNotReplaced) {
   TempDir dir;
-  dir.MakeDir("netmail/1.msg");
+  dir.MakeDir("netmail/2.msg");
   ToolResult r = RunIn(dir.Path(), kMsg + " write netmail --from-addr 1:100/5 --to-addr 1:396/1 </dev/null");
   EXPECT_EQ(r.Exit, 0) << r.Output;
-  EXPECT_NE(r.Output.find("Wrote netmail/2.msg"), std::string::npos) << r.Output;
-  EXPECT_EQ(dir.List("netmail"), (std::vector<std::string>{"1.msg", "2.msg"}));
+  EXPECT_NE(r.Output.find("Wrote netmail/3.msg"), std::string::npos) << r.Output;
+  EXPECT_EQ(dir.List("netmail"), (std::vector<std::string>{"2.msg", "3.msg"}));
 }
 
 TEST(MsgToolShowTest, ShowsEveryFileAndGoesOnPastABadOne) {
@@ -151,6 +177,57 @@ TEST(MsgToolShowTest, ShowsEveryFileAndGoesOnPastABadOne) {
   EXPECT_NE(r.Output.find("Kludge:     FMPT 2 [CR]\nText:\n: PROG ZIP\nEnd:        NUL\n"), std::string::npos)
       << r.Output;
   EXPECT_NE(r.Output.find("bad.msg: 4 bytes, shorter"), std::string::npos) << r.Output;
+}
+
+// A type 2 packet: its 58-byte header (origin node 5, packet version 2 at
+// offset 18), then what follows it.
+std::string Packet(const std::string& after) {
+  std::string header(58, '\0');
+  header[0] = 5;
+  header[18] = 2;
+  return header + after;
+}
+
+// What show takes for a stored message and what it refuses, with the reason.
+TEST(MsgToolShowTest, RefusesWhatIsNoStoredMessage) {
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    int Exit;
+    std::string Says;
+  };
+  TestMessage plain;
+  plain.Lines = {"PROG ZIP"};
+  // Stray bytes after the From name's NUL where a packet has its version, and
+  // a To field that is no packed message.
+  std::string stray = plain.Encode();
+  stray[18] = 2;
+  stray[19] = 0;
+  std::string packed = std::string("\x02\x00", 2) + std::string(200, 'm');
+  const std::vector<Case> cases = {
+      {"a packet with a message", Packet(packed), 1, "a mail packet (type 2 header), not a stored message"},
+      {"an empty packet", Packet(std::string(2, '\0')), 1, "a mail packet"},
+      {"a packet's header alone", Packet(""), 1, "a mail packet"},
+      {"a text file", std::string(300, 't'), 1, "no NUL in the 20-byte date field at offset 144"},
+      {"a short file", std::string(189, '\0'), 1, "189 bytes, shorter than a message header (190 bytes)"},
+      {"an empty file", "", 1, "0 bytes, shorter than a message header"},
+      {"a directory", "", 1, "x.msg: is a directory"},
+      {"a message", plain.Encode(), 0, "From:       Joe User, 1:100/5\n"},
+      {"stray bytes in a name field", stray, 0, "Text:\n: PROG ZIP\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    if (std::string(c.Name) == "a directory") dir.MakeDir("x.msg");
+    else dir.Write("x.msg", c.Bytes);
+    ToolResult r = RunIn(dir.Path(), kMsg + " show x.msg");
+    EXPECT_EQ(r.Exit, c.Exit) << r.Output;
+    EXPECT_NE(r.Output.find(c.Says), std::string::npos) << r.Output;
+    if (c.Exit != 0) {
+      EXPECT_EQ(r.Output.find("From:"), std::string::npos) << r.Output;
+      EXPECT_NE(r.Output.find("zanderlox-msg: x.msg"), std::string::npos) << r.Output;
+    }
+  }
 }
 
 TEST(MsgToolShowTest, RawShowsTheHeaderFieldsAsNumbers) {
