@@ -96,8 +96,7 @@ void ApplyLine(Disk& disk, std::ostream& console, const std::string& line, Serve
   }
   if (wholeIs("NOFORCEPHONE")) c.ForcePhone = false;
   if (firstIs("PHONEFORMAT")) {
-    bool ok = word2.find_first_not_of("#-") == std::string::npos;
-    if (ok) c.PhoneFormat = word2;
+    if (IsPhoneFormat(word2)) c.PhoneFormat = word2;
     else Say(console, "Bad phone format - " + Quoted(word2) + ".");
   }
   if (wholeIs("NOKILLSEND")) c.KillSent = false;
@@ -117,6 +116,8 @@ void Say(std::ostream& console, std::string_view line) {
   console.flush();
   if (!console) throw DosError(Code(DosCode::DiskFull), "");
 }
+
+bool IsPhoneFormat(std::string_view pattern) { return pattern.find_first_not_of("#-") == std::string_view::npos; }
 
 void AddAka(std::vector<NodeAddress>& list, const NodeAddress& address) {
   list.insert(list.begin(), address);

@@ -48,6 +48,10 @@ struct ZoneEntry {
 // Kept in ascending zone order; zones that are no number sort last.
 using ZoneList = std::vector<ZoneEntry>;
 
+// A PHONEFORMAT pattern: "#" for a digit, "-" for itself, nothing else.
+// The member side checks its network's pattern by the same rule.
+bool IsPhoneFormat(std::string_view pattern);
+
 void AddAka(std::vector<NodeAddress>& list, const NodeAddress& address);
 void AddZoneEntry(ZoneList& zones, const std::string& zoneText, const std::string& description);
 

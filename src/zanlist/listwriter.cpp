@@ -29,26 +29,28 @@ void WriteLine(OutFile& out, ListLineCode code, const std::string& value) {
   out.Line(Clean(value));
 }
 
-void WriteIdentity(OutFile& out, const ListIdentity& id) {
+void WriteIdentity(OutFile& out, const ListIdentity& id, const CodePage& texts) {
   WriteLine(out, LineOs, std::string(1, id.Os));
-  WriteLine(out, LineHeader, id.Header);
+  WriteLine(out, LineHeader, texts.Convert(id.Header));
   WriteLine(out, LineAddress, NodeText(id.Address));
   for (const NodeAddress& aka : id.Akas) WriteLine(out, LineAka, AddressText(aka));
-  WriteLine(out, LineName, Underscored(id.SystemName));
+  WriteLine(out, LineName, Underscored(texts.Convert(id.SystemName)));
   WriteLine(out, LinePhone, id.Phone);
   for (const MagicName& magic : id.Magic) {
     WriteLine(out, LineMagicName, magic.Name);
-    WriteLine(out, LineMagicDescription, magic.Description);
+    WriteLine(out, LineMagicDescription, texts.Convert(magic.Description));
   }
 }
 
-void WriteArea(OutFile& out, const CataloguedArea& area) {
-  WriteLine(out, LineSection, Underscored(area.Section));
+// Section names are shown as written by the server and the web pages, so
+// their blanks stay blanks (only the system name reads underscores as blanks).
+void WriteArea(OutFile& out, const CataloguedArea& area, const CodePage& texts) {
+  WriteLine(out, LineSection, texts.Convert(area.Section));
   for (const ListedFile& file : area.Files) {
     WriteLine(out, LineFileName, file.Name);
     WriteLine(out, LineFileLength, std::to_string(file.Length));
     WriteLine(out, LineFileDate, file.Date);
-    WriteLine(out, LineDescription, file.Description);
+    WriteLine(out, LineDescription, texts.Convert(file.Description));
   }
 }
 
@@ -58,11 +60,11 @@ std::string ListFileName(const NodeAddress& address) { return MakeListName(addre
 std::string ListTempName(const NodeAddress& address) { return MakeListName(address) + ".$$$"; }
 
 std::string WriteFileList(Disk& disk, const std::string& dir, const ListIdentity& identity,
-                          const std::vector<CataloguedArea>& areas) {
+                          const std::vector<CataloguedArea>& areas, const CodePage& texts) {
   const std::string path = JoinSysopPath(dir, ListFileName(identity.Address));
   AsideFile file(disk, path, JoinSysopPath(dir, ListTempName(identity.Address)));
-  WriteIdentity(file.Out(), identity);
-  for (const CataloguedArea& area : areas) WriteArea(file.Out(), area);
+  WriteIdentity(file.Out(), identity, texts);
+  for (const CataloguedArea& area : areas) WriteArea(file.Out(), area, texts);
   file.Commit();
   return path;
 }

@@ -8,6 +8,7 @@
 #include "core/address.h"
 #include "core/files.h"
 #include "zanlist/areas.h"
+#include "zanlist/codepage.h"
 
 namespace zlx {
 
@@ -22,7 +23,7 @@ struct ListIdentity {
   std::string Header;
   NodeAddress Address;
   std::vector<NodeAddress> Akas;  // in the order given
-  std::string SystemName;         // blanks are written as underscores
+  std::string SystemName;         // blanks are written as underscores, as the format wants
   std::string Phone;
   std::vector<MagicName> Magic;
 };
@@ -32,8 +33,11 @@ std::string ListFileName(const NodeAddress& address);
 // The temporary name the list is written under before it is renamed.
 std::string ListTempName(const NodeAddress& address);
 
-// Writes the list into dir, replacing an older one in one step; returns its path.
+// Writes the list into dir, replacing an older one in one step; returns its
+// path. The texts readers are shown (header, system name, magic and file
+// descriptions, section names) are put into the code page; names a mailer
+// must find on disk are written as they are.
 std::string WriteFileList(Disk& disk, const std::string& dir, const ListIdentity& identity,
-                          const std::vector<CataloguedArea>& areas);
+                          const std::vector<CataloguedArea>& areas, const CodePage& texts = {});
 
 }  // namespace zlx

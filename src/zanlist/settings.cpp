@@ -2,6 +2,7 @@
 // as in zandrlox.cfg) and the command line into the cataloguer's settings.
 #include "zanlist/settings.h"
 
+#include <algorithm>
 #include <tuple>
 
 #include "core/address.h"
@@ -54,6 +55,12 @@ AreaSpec AreaOption(const std::string& value) {
 
 }  // namespace
 
+std::string UnpublishedNumber(const std::string& phoneFormat) {
+  std::string number = phoneFormat;
+  std::replace(number.begin(), number.end(), '#', '0');
+  return number;
+}
+
 std::string AddressProblem(const std::string& text) {
   const char* form = " is no address of the form zone:net/node";
   auto colon = text.find(':');
@@ -105,6 +112,10 @@ void SettingsReader::FileLine(const std::string& line, const std::string& where)
     if (needs("the system's name")) s_.Identity.SystemName = rest2;
   } else if (keyword == "PHONE") {
     if (oneWord("a telephone number")) SetPhone(word2, where);
+  } else if (keyword == "PHONEFORMAT") {
+    if (oneWord("the server's telephone pattern")) SetPhoneFormat(word2, where);
+  } else if (keyword == "CODEPAGE") {
+    if (oneWord("a code page")) SetCodePage(word2, where);
   } else if (keyword == "OS") {
     if (oneWord("a letter")) SetOs(word2, where);
   } else if (keyword == "HEADER") {
@@ -113,11 +124,7 @@ void SettingsReader::FileLine(const std::string& line, const std::string& where)
   } else if (keyword == "MAGIC") {
     if (needs("a magic name and its description")) AddMagic(word2, TextFromWord(line, 3), where);
   } else if (keyword == "AREA") {
-    if (ExtractWord(line, 3).empty()) Refuse(where, "AREA needs a section name and a directory.");
-    else if (!ExtractWord(line, 5).empty())
-      Refuse(where, "AREA takes a section name, a directory and a description file; " +
-                        Quoted(TextFromWord(line, 5)) + " is too much.");
-    else AddArea({word2, ExtractWord(line, 3), ExtractWord(line, 4)}, where);
+    ReadAreaLine(rest2, where);
   } else if (keyword == "OUTPUT") {
     if (oneWord("a directory")) SetDirectory(word2, s_.OutputDirectory, where);
   } else if (keyword == "SEND") {
@@ -127,6 +134,27 @@ void SettingsReader::FileLine(const std::string& line, const std::string& where)
   } else {
     Refuse(where, "Unknown keyword " + Quoted(ExtractWord(line, 1)) + ".");
   }
+}
+
+// A section name is one word, or in double quotes when it holds blanks:
+// AREA "Text Editors" /srv/files/edit
+void SettingsReader::ReadAreaLine(const std::string& arguments, const std::string& where) {
+  std::string section = ExtractWord(arguments, 1);
+  std::string rest = TextFromWord(arguments, 2);
+  if (!arguments.empty() && arguments[0] == '"') {
+    auto close = arguments.find('"', 1);
+    if (close == std::string::npos) return Refuse(where, "the section name has no closing double quote.");
+    if (close + 1 < arguments.size() && arguments[close + 1] != ' ')
+      return Refuse(where, "the section name's closing double quote is followed by " +
+                               Quoted(ExtractWord(arguments.substr(close + 1), 1)) + " without a blank.");
+    section = arguments.substr(1, close - 1);
+    rest = close + 2 < arguments.size() ? arguments.substr(close + 2) : "";
+  }
+  if (ExtractWord(rest, 1).empty()) return Refuse(where, "AREA needs a section name and a directory.");
+  if (!ExtractWord(rest, 3).empty())
+    return Refuse(where, "AREA takes a section name, a directory and a description file; " +
+                             Quoted(TextFromWord(rest, 3)) + " is too much.");
+  AddArea({section, ExtractWord(rest, 1), ExtractWord(rest, 2)}, where);
 }
 
 void SettingsReader::ReadOptions(const std::vector<std::string>& args) {
@@ -143,7 +171,7 @@ void SettingsReader::ReadOptions(const std::vector<std::string>& args) {
     const bool known = name == "-c" || name == "-o" || name == "--output" || name == "--address" ||
                        name == "--aka" || name == "--name" || name == "--phone" || name == "--os" ||
                        name == "--header" || name == "--magic" || name == "--area" || name == "--send" ||
-                       name == "--outbound";
+                       name == "--outbound" || name == "--phone-format" || name == "--codepage";
     if (!known) {
       Refuse(name, "unknown option (zanlist --help lists them)");
       continue;
@@ -164,6 +192,8 @@ void SettingsReader::Option(const std::string& name, const std::string& value, c
   else if (name == "--aka") AddAkaText(value, where);
   else if (name == "--name") s_.Identity.SystemName = value;
   else if (name == "--phone") SetPhone(value, where);
+  else if (name == "--phone-format") SetPhoneFormat(value, where);
+  else if (name == "--codepage") SetCodePage(value, where);
   else if (name == "--os") SetOs(value, where);
   else if (name == "--header") {
     s_.Identity.Header = value;
@@ -196,11 +226,36 @@ void SettingsReader::AddAkaText(const std::string& text, const std::string& wher
 }
 
 void SettingsReader::SetPhone(const std::string& text, const std::string& where) {
-  ServerConfig defaults;
-  if (!IsValidPhone(defaults, text))
-    return Refuse(where, Quoted(text) + " is refused by the server's telephone pattern " + defaults.PhoneFormat +
-                             " (a digit for each #, a hyphen for each -).");
   s_.Identity.Phone = text;
+  phoneWhere_ = where;
+}
+
+void SettingsReader::SetPhoneFormat(const std::string& text, const std::string& where) {
+  if (!IsPhoneFormat(text))
+    return Refuse(where, Quoted(text) + " is no telephone pattern: write it as the server's PHONEFORMAT line, "
+                                        "a # for each digit and a - for each hyphen.");
+  s_.PhoneFormat = text;
+}
+
+void SettingsReader::SetCodePage(const std::string& name, const std::string& where) {
+  std::string problem;
+  std::optional<CodePage> page = CodePage::Open(name, problem);
+  if (!page) return Refuse(where, problem + ".");
+  s_.Texts = *page;
+}
+
+void SettingsReader::CheckPhone() {
+  std::string& phone = s_.Identity.Phone;
+  if (phoneWhere_.empty() || UpperCase(phone) == UpperCase(kUnpublishedPhone)) {
+    phone = UnpublishedNumber(s_.PhoneFormat);
+    return;
+  }
+  ServerConfig server;
+  server.PhoneFormat = s_.PhoneFormat;
+  if (!IsValidPhone(server, phone))
+    Refuse(phoneWhere_, Quoted(phone) + " is refused by the server's telephone pattern " + s_.PhoneFormat +
+                            " (a digit for each #, a hyphen for each -); give the server's pattern with "
+                            "PHONEFORMAT or --phone-format, or " + kUnpublishedPhone + " for no public number.");
 }
 
 void SettingsReader::SetOs(const std::string& text, const std::string& where) {
@@ -240,6 +295,7 @@ void SettingsReader::SetSend(const std::string& text, const std::string& where) 
 }
 
 void SettingsReader::CheckComplete() {
+  CheckPhone();
   if (s_.Identity.Address.Zone < 0) problems_.push_back("No node address: give ADDRESS in the configuration, or --address.");
   if (s_.Identity.SystemName.empty()) problems_.push_back("No system name: give NAME in the configuration, or --name.");
   if (s_.Areas.empty()) problems_.push_back("No file area: give AREA lines in the configuration, or --area.");

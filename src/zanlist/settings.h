@@ -6,20 +6,30 @@
 #include <vector>
 
 #include "core/address.h"
+#include "core/config.h"
 #include "core/files.h"
 #include "zanlist/areas.h"
+#include "zanlist/codepage.h"
 #include "zanlist/listwriter.h"
 
 namespace zlx {
 
-// The default telephone number: one that the server's default pattern
-// ###-###-#### accepts, for nodes that publish none.
-inline constexpr const char* kDefaultPhone = "000-000-0000";
 inline constexpr const char* kDefaultSettingsFile = "zanlist.cfg";
+// What a node without a public number may give as its number, as the
+// nodelist writes it; the list then carries the pattern's digits as zeros.
+inline constexpr const char* kUnpublishedPhone = "-Unpublished-";
+
+// The number of a node that publishes none: zeros where the pattern has
+// "#", which every server with that pattern accepts.
+std::string UnpublishedNumber(const std::string& phoneFormat);
 
 struct ZanlistSettings {
-  ListIdentity Identity{'L', "", NodeAddress{-1, 0, 0, 0}, {}, "", kDefaultPhone, {}};
+  // The phone is set when the settings are complete, by the network's pattern.
+  ListIdentity Identity{'L', "", NodeAddress{-1, 0, 0, 0}, {}, "", "", {}};
   bool HeaderGiven = false;
+  // The server's PHONEFORMAT, which the telephone number must fit.
+  std::string PhoneFormat = ServerConfig{}.PhoneFormat;
+  CodePage Texts;  // the code page of the list's texts; none: bytes unchanged
   std::vector<AreaSpec> Areas;
   std::string OutputDirectory;  // empty: the current directory
   NodeAddress SendTo{-1, 0, 0, 0};
@@ -48,6 +58,11 @@ class SettingsReader {
   void SetAddress(const std::string& text, const std::string& where);
   void AddAkaText(const std::string& text, const std::string& where);
   void SetPhone(const std::string& text, const std::string& where);
+  void SetPhoneFormat(const std::string& text, const std::string& where);
+  void SetCodePage(const std::string& name, const std::string& where);
+  void ReadAreaLine(const std::string& arguments, const std::string& where);
+  // The number against the pattern, once both are known.
+  void CheckPhone();
   void SetOs(const std::string& text, const std::string& where);
   void AddMagic(const std::string& name, const std::string& description, const std::string& where);
   void AddArea(const AreaSpec& area, const std::string& where);
@@ -64,6 +79,7 @@ class SettingsReader {
   ZanlistSettings& s_;
   std::vector<std::string> problems_;
   bool onCommandLine_ = false;
+  std::string phoneWhere_;  // where the number was given; empty: not given
   bool akasReplaced_ = false, magicReplaced_ = false, areasReplaced_ = false;
 };
 

@@ -26,7 +26,11 @@ const char kZanlistUsage[] =
     "  --address ZONE:NET/NODE   the node's main address\n"
     "  --aka ADDRESS             a further address (repeatable)\n"
     "  --name NAME               the system's name\n"
-    "  --phone NUMBER            the telephone number, as ###-###-####\n"
+    "  --phone NUMBER            the telephone number, in the server's pattern;\n"
+    "                            -Unpublished- (the default) for none\n"
+    "  --phone-format PATTERN    the server's PHONEFORMAT (default ###-###-####)\n"
+    "  --codepage NAME           convert UTF-8 texts to this code page (CP437,\n"
+    "                            CP866, ...); by default bytes stay as they are\n"
     "  --os LETTER               the operating-system letter (default L)\n"
     "  --header TEXT             the header line of the list\n"
     "  --magic NAME=DESCRIPTION  a magic filename (repeatable)\n"
@@ -83,7 +87,7 @@ int CatalogueAndWrite(Disk& disk, const Clock& clock, std::ostream& console, con
     areas.push_back(CatalogueArea(disk, console, area, own));
     files += static_cast<long>(areas.back().Files.size());
   }
-  std::string path = WriteFileList(disk, settings.OutputDirectory, settings.Identity, areas);
+  std::string path = WriteFileList(disk, settings.OutputDirectory, settings.Identity, areas, settings.Texts);
   auto count = [](long n, const char* one, const char* many) { return IntText(n) + " " + (n == 1 ? one : many); };
   Say(console, "Wrote " + path + ": " + count(static_cast<long>(areas.size()), "section", "sections") + ", " +
                    count(files, "file", "files") + ".");

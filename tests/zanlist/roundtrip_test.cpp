@@ -170,7 +170,7 @@ TEST(RoundTrip, AnExampleMembersListIsSearchableAtTheServer) {
     wanted.insert(wanted.end(), hit.begin(), hit.end());
   }
   ExpectContains(run.Reply, wanted);
-  ExpectContains(run.Reply, {"Zuiderzee_Point, 020-555-0100", "     Games", "     Empty_Section"});
+  ExpectContains(run.Reply, {"Zuiderzee_Point, 020-555-0100", "     Games", "     Empty Section"});
   ExpectContains(run.Reply, {"Zuiderzee_Point, 020-555-0100", "No Magic Filenames at this node"});
 }
 

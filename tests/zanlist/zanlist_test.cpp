@@ -191,7 +191,26 @@ TEST(Zanlist, RefusesBadSettingsNamingWhereAndWritesNothing) {
       {base + "PHONE 612 555 0105\r\n", {}, "zanlist.cfg line 4: PHONE takes a telephone number (one word); \"555 0105\" is too much."},
       {base + "PHONE 6125550105\r\n", {},
        "zanlist.cfg line 4: \"6125550105\" is refused by the server's telephone pattern ###-###-#### (a digit for each #, a "
-       "hyphen for each -)."},
+       "hyphen for each -); give the server's pattern with PHONEFORMAT or --phone-format, or -Unpublished- for no "
+       "public number."},
+      // The number is checked against the pattern given anywhere, and named where it was given.
+      {base + "PHONE 7-495-555-0101\r\n", {"--phone-format", "###-###-####"},
+       "zanlist.cfg line 4: \"7-495-555-0101\" is refused by the server's telephone pattern ###-###-#### (a digit for "
+       "each #, a hyphen for each -); give the server's pattern with PHONEFORMAT or --phone-format, or -Unpublished- "
+       "for no public number."},
+      {base + "PHONEFORMAT (###)###-####\r\n", {},
+       "zanlist.cfg line 4: \"(###)###-####\" is no telephone pattern: write it as the server's PHONEFORMAT line, a # "
+       "for each digit and a - for each hyphen."},
+      {base + "CODEPAGE CP9999X\r\n", {},
+       "zanlist.cfg line 4: the system's iconv knows no code page \"CP9999X\" (iconv -l lists those it knows)."},
+      {base, {"--codepage", "UTF-16"}, "--codepage: \"UTF-16\" is no 8-bit code page that keeps ASCII as it is."},
+      {base, {"--codepage", "UTF-8"}, "--codepage: \"UTF-8\" is no 8-bit code page that keeps ASCII as it is."},
+      {base + "AREA \"Text Editors area\r\n", {}, "zanlist.cfg line 4: the section name has no closing double quote."},
+      {base + "AREA \"Text Editors\"area\r\n", {},
+       "zanlist.cfg line 4: the section name's closing double quote is followed by \"area\" without a blank."},
+      {base + "AREA \"Text Editors\"\r\n", {}, "zanlist.cfg line 4: AREA needs a section name and a directory."},
+      {base + "AREA \"Text Editors\" area files.bbs more\r\n", {},
+       "zanlist.cfg line 4: AREA takes a section name, a directory and a description file; \"more\" is too much."},
       {base + "OS 9\r\n", {}, "zanlist.cfg line 4: \"9\" is no operating-system letter (one letter, A to Z)."},
       {base + "AREA Gone nowhere\r\n", {}, "zanlist.cfg line 4: the area directory \"nowhere\" does not exist."},
       {base + "AREA Docs area none.bbs\r\n", {}, "zanlist.cfg line 4: the description file \"area/none.bbs\" does not exist."},
@@ -205,7 +224,8 @@ TEST(Zanlist, RefusesBadSettingsNamingWhereAndWritesNothing) {
       {base, {"--area", "Files"}, "--area: takes SECTION=DIRECTORY[:FILES.BBS], not \"Files\""},
       {base, {"--magic", "TWO WORDS=x"}, "--magic: the magic name \"TWO WORDS\" has a blank, which a file list cannot carry."},
       {base, {"--phone", "+1-612-555"}, "--phone: \"+1-612-555\" is refused by the server's telephone pattern ###-###-#### "
-                                        "(a digit for each #, a hyphen for each -)."},
+                                        "(a digit for each #, a hyphen for each -); give the server's pattern with "
+                                        "PHONEFORMAT or --phone-format, or -Unpublished- for no public number."},
       {base, {"--frobnicate"}, "--frobnicate: unknown option (zanlist --help lists them)"},
       {base, {"--name"}, "--name: needs a value"},
       {base,
@@ -226,6 +246,107 @@ TEST(Zanlist, RefusesBadSettingsNamingWhereAndWritesNothing) {
     EXPECT_EQ(run.Console, expected);
     EXPECT_EQ(dir.List("."), (std::vector<std::string>{"area", "zanlist.cfg"})) << c.Problem;
   }
+}
+
+// A server with a pattern of its own takes the number written in it, and the
+// zeros of that pattern from a node that publishes none.
+TEST(Zanlist, TheNumberFitsTheServersTelephonePattern) {
+  struct Case {
+    std::string Config;  // after ADDRESS, NAME and AREA
+    std::vector<std::string> Args;
+    std::string Pattern;  // the server's PHONEFORMAT
+    std::string Written;
+  };
+  const std::vector<Case> cases = {
+      {"PHONEFORMAT #-###-###-####\r\nPHONE 7-495-555-0101\r\n", {}, "#-###-###-####", "7-495-555-0101"},
+      {"PHONE 7-495-555-0101\r\nPHONEFORMAT #-###-###-####\r\n", {}, "#-###-###-####", "7-495-555-0101"},
+      {"PHONE 7-495-555-0101\r\n", {"--phone-format", "#-###-###-####"}, "#-###-###-####", "7-495-555-0101"},
+      {"", {"--phone-format", "##-###-####"}, "##-###-####", "00-000-0000"},
+      {"PHONE -Unpublished-\r\n", {}, "###-###-####", "000-000-0000"},
+      {"PHONEFORMAT ####-####\r\n", {"--phone", "-unpublished-"}, "####-####", "0000-0000"},
+      {"", {}, "###-###-####", "000-000-0000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Config);
+    TempDir dir;
+    dir.MakeDir("area");
+    dir.Write("zanlist.cfg", "ADDRESS 1:234/5\r\nNAME Lakeside\r\nAREA Files area\r\n" + c.Config);
+    Outcome run = Zanlist(dir, c.Args);
+    ASSERT_EQ(run.Code, 0) << ::testing::PrintToString(run.Console);
+    EXPECT_EQ(dir.Read("010EA005.asf"), EncodeList({{1, "L"}, {2, "ZanList 1.10 file list of Lakeside"},
+                                                    {3, "1:234/5"}, {4, "Lakeside"}, {5, c.Written}, {6, "Files"}}));
+    test::TestRun t(dir.Path());
+    t.run.config.NetfilesPath = ".";
+    t.run.config.PhoneFormat = c.Pattern;
+    ValidationResult result = ValidateFileList(t.run, "010EA005");
+    EXPECT_EQ(result.Messages, std::vector<std::string>{});
+    EXPECT_FALSE(result.Unusable);
+  }
+}
+
+// Section names keep their blanks, as readers see them; in the settings file
+// a name with blanks stands in double quotes.
+TEST(Zanlist, SectionNamesAreWrittenAsGiven) {
+  struct Case {
+    std::string AreaLine;
+    std::vector<std::string> Args;
+    std::string Section;
+  };
+  const std::vector<Case> cases = {
+      {"AREA \"Text Editors\" area", {}, "Text Editors"},
+      {"AREA \"Text Editors\" area files.bbs", {}, "Text Editors"},
+      {"AREA Text_Editors area", {}, "Text_Editors"},
+      {"AREA \"Games\" area", {}, "Games"},
+      {"AREA x area", {"--area", "Text Editors=area"}, "Text Editors"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.AreaLine);
+    TempDir dir;
+    PutFile(dir, "area/A.ZIP", 1, {2026, 1, 1, 0, 0, 0});
+    dir.Write("area/files.bbs", "A.ZIP An archive\r\n");
+    dir.Write("zanlist.cfg", "ADDRESS 1:234/5\r\nNAME Lakeside\r\n" + c.AreaLine + "\r\n");
+    Outcome run = Zanlist(dir, c.Args);
+    ASSERT_EQ(run.Code, 0) << ::testing::PrintToString(run.Console);
+    EXPECT_EQ(dir.Read("010EA005.asf"),
+              EncodeList({{1, "L"}, {2, "ZanList 1.10 file list of Lakeside"}, {3, "1:234/5"}, {4, "Lakeside"},
+                          {5, "000-000-0000"}, {6, c.Section}, {7, "A.ZIP"}, {8, "1"}, {9, "260101"},
+                          {10, "An archive"}}));
+  }
+}
+
+// A UTF-8 member's texts in the code page the network reads; the names a
+// mailer must find on disk stay as they are.
+TEST(Zanlist, TheCodePageConvertsTheTextsReadersSee) {
+  TempDir dir;
+  const std::string uberName = "\xC3\x9C" "BER.TXT";  // Ü in UTF-8
+  PutFile(dir, "area/" + uberName, 1, {2026, 1, 1, 0, 0, 0});
+  PutFile(dir, "area/LONG.TXT", 1, {2026, 1, 1, 0, 0, 0});
+  std::string longUtf8;  // 300 letters in 600 bytes: cut at 255 letters, not bytes
+  for (int i = 0; i < 300; ++i) longUtf8 += "\xC3\xBC";
+  dir.Write("area/files.bbs", uberName + " \xC3\x9C" "bersicht f\xC3\xBCr Z\xC3\xBCrich \xE2\x98\x83\r\n" +
+                                  "LONG.TXT " + longUtf8 + "\r\n");
+  dir.Write("zanlist.cfg",
+            "ADDRESS 1:234/5\r\nNAME Caf\xC3\xA9 Z\xC3\xBCrich\r\nCODEPAGE CP437\r\n"
+            "MAGIC FILES Alle Dateien, gez\xC3\xA4hlt\r\nAREA \"Gr\xC3\xBC\xC3\x9F" "e\" area\r\n");
+  Outcome run = Zanlist(dir, {});
+  ASSERT_EQ(run.Code, 0) << ::testing::PrintToString(run.Console);
+  EXPECT_EQ(dir.Read("010EA005.asf"),
+            EncodeList({{1, "L"},
+                        {2, "ZanList 1.10 file list of Caf\x82 Z\x81rich"},
+                        {3, "1:234/5"},
+                        {4, "Caf\x82_Z\x81rich"},
+                        {5, "000-000-0000"},
+                        {11, "FILES"},
+                        {12, "Alle Dateien, gez\x84hlt"},
+                        {6, "Gr\x81\xE1" "e"},
+                        {7, uberName},
+                        {8, "1"},
+                        {9, "260101"},
+                        {10, "\x9A" "bersicht f\x81r Z\x81rich ?"},
+                        {7, "LONG.TXT"},
+                        {8, "1"},
+                        {9, "260101"},
+                        {10, std::string(255, '\x81')}}));
 }
 
 TEST(Zanlist, TheCommandLineOverridesTheFile) {
