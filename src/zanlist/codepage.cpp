@@ -98,6 +98,15 @@ struct CodePage::Converter {
 };
 
 std::optional<CodePage> CodePage::Open(const std::string& name, std::string& problem) {
+  // A plain name only: iconv reads "//" suffixes as orders (//TRANSLIT would
+  // put look-alikes where a reader should see that a character is missing).
+  const bool plain = !name.empty() && name.size() <= 40 &&
+                     name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.:") ==
+                         std::string::npos;
+  if (!plain) {
+    problem = "\"" + name + "\" is no code page name (letters, digits and - _ . : only)";
+    return std::nullopt;
+  }
   iconv_t handle = iconv_open(name.c_str(), "UTF-8");
   if (handle == reinterpret_cast<iconv_t>(-1)) {
     problem = "the system's iconv knows no code page \"" + name + "\" (iconv -l lists those it knows)";

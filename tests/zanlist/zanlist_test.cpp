@@ -203,6 +203,8 @@ TEST(Zanlist, RefusesBadSettingsNamingWhereAndWritesNothing) {
        "for each digit and a - for each hyphen."},
       {base + "CODEPAGE CP9999X\r\n", {},
        "zanlist.cfg line 4: the system's iconv knows no code page \"CP9999X\" (iconv -l lists those it knows)."},
+      {base + "CODEPAGE CP437//TRANSLIT\r\n", {},
+       "zanlist.cfg line 4: \"CP437//TRANSLIT\" is no code page name (letters, digits and - _ . : only)."},
       {base, {"--codepage", "UTF-16"}, "--codepage: \"UTF-16\" is no 8-bit code page that keeps ASCII as it is."},
       {base, {"--codepage", "UTF-8"}, "--codepage: \"UTF-8\" is no 8-bit code page that keeps ASCII as it is."},
       {base + "AREA \"Text Editors area\r\n", {}, "zanlist.cfg line 4: the section name has no closing double quote."},
