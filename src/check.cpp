@@ -4,12 +4,15 @@
 #include "check.h"
 
 #include <new>
+#include <set>
+#include <string_view>
 
 #include "core/exit_code.h"
 #include "core/files.h"
 #include "core/readonly_disk.h"
 #include "core/run.h"
 #include "core/text.h"
+#include "filelists/aka.h"
 #include "filelists/catalogue.h"
 #include "maintenance/control.h"
 #include "maintenance/registry.h"
@@ -17,6 +20,7 @@
 #include "netmail/route.h"
 #include "netmail/scan.h"
 #include "server.h"
+#include "service/texts.h"
 
 namespace zlx {
 
@@ -25,9 +29,14 @@ namespace {
 // A name that no run creates, used only to ask whether a directory takes new files.
 constexpr const char* kProbeName = "zandrchk.$$$";
 
-std::string Joined(const std::vector<std::string>& words) {
+std::string JoinedWith(const std::vector<std::string>& words, const std::string& between) {
   std::string text;
-  for (const std::string& w : words) text += (text.empty() ? "" : ", ") + w;
+  for (const std::string& w : words) text += (text.empty() ? "" : between) + w;
+  return text;
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string text = JoinedWith(words, ", ");
   return text.empty() ? "none" : text;
 }
 
@@ -48,34 +57,94 @@ std::string IsoDate(const DosDateTime& d) {
   return IntText(d.Year) + "-" + TwoDigits(d.Month) + "-" + TwoDigits(d.Day);
 }
 
+// What would make a run not do what the station's files say, although it
+// starts: each a short phrase for the closing "Check failed: " line.
+using Faults = std::vector<std::string>;
+
 // A run writes replies, notices, moved lists, flow files and backups into
 // these; one that takes no new file would end such a run with a runtime error.
-void ReportDirectory(Run& run, const std::string& label, const std::string& dir) {
+void ReportDirectory(Run& run, Faults& faults, const std::string& label, const std::string& dir) {
   if (dir.empty()) {
     run.Say(label + ": none");
     return;
   }
   run.Say(label + ": " + dir);
-  if (int code = run.disk.ProbeWrite(JoinPath(dir, kProbeName)))
-    run.Say("Warning: no file can be created in " + dir + " (DOS error " + IntText(code) + ").");
+  if (int code = run.disk.ProbeWrite(JoinPath(dir, kProbeName))) {
+    run.Say("No file can be created in " + dir + " (DOS error " + IntText(code) + "): a run would fail there.");
+    faults.push_back("no file can be created in " + dir);
+  }
 }
 
-void ReportSettings(Run& run) {
+std::string OnOff(bool on) { return on ? "on" : "off"; }
+
+// Every setting in force, defaults included, so that a mistyped keyword
+// shows as a setting that is missing.
+void ReportSettings(Run& run, Faults& faults) {
   const ServerConfig& c = run.config;
   run.Say("Configuration file: " + c.ConfigFileName);
   run.Say("Address: " + (c.SystemAddress.Zone == -1 ? std::string("none") : AddressText(c.SystemAddress)));
   run.Say("AKAs: " + InFileOrder(c.AkaList, [](const NodeAddress& a) { return AddressText(a); }));
   run.Say("Aliases: " + InFileOrder(c.AliasList, [](const std::string& n) { return n.empty() ? "(empty)" : n; }));
+  run.Say("Origin: " + (c.OriginLine.empty() ? std::string("(empty)") : c.OriginLine));
+  run.Say("Zones: " + Joined([&] {
+            std::vector<std::string> zones;
+            for (const ZoneEntry& z : run.zones) zones.push_back(z.ZoneText + " " + z.Description);
+            return zones;
+          }()));
   run.Say(c.Mailer == MailerKind::FrontDoor ? "Mailer: FRONTDOOR (file requests go out as netmail)"
                                  : "Mailer: BINKLEY (file requests as .flo and .req files in the outbound)");
-  ReportDirectory(run, "Netmail directory", c.NetmailPath);
-  ReportDirectory(run, "Netfiles directory", c.NetfilesPath);
-  ReportDirectory(run, "File-list directory", c.FileListPath);
-  if (c.Mailer != MailerKind::FrontDoor || !c.OutboundPath.empty()) ReportDirectory(run, "Outbound directory", c.OutboundPath);
-  if (c.BackupEnabled) ReportDirectory(run, "Backup directory", c.BackupPath);
+  ReportDirectory(run, faults, "Netmail directory", c.NetmailPath);
+  ReportDirectory(run, faults, "Netfiles directory", c.NetfilesPath);
+  ReportDirectory(run, faults, "File-list directory", c.FileListPath);
+  if (c.Mailer != MailerKind::FrontDoor || !c.OutboundPath.empty())
+    ReportDirectory(run, faults, "Outbound directory", c.OutboundPath);
+  if (c.BackupEnabled) ReportDirectory(run, faults, "Backup directory", c.BackupPath);
   else run.Say("Backup: off");
   run.Say("Log: " + (c.LogEnabled ? c.LogFileName : std::string("off")));
+  run.Say("Kill when sent: " + OnOff(c.KillSent) + (c.KillSent ? "" : " (NOKILLSEND)"));
+  run.Say("Most messages in one reply (MAXREPLY): " + (c.MaxReply == 0 ? std::string("no limit") : IntText(c.MaxReply)));
+  run.Say(c.ForcePhone ? "Telephone numbers in file lists (PHONEFORMAT): " + c.PhoneFormat
+                       : std::string("Telephone numbers in file lists: digits and \"-\" (NOFORCEPHONE)"));
   run.Say("Message of the day: " + (c.MotdFileName.empty() ? std::string("none") : c.MotdFileName));
+}
+
+// A text file copied into replies: a run that cannot read it ends with a
+// runtime error at the first request that wants it. Bare LF line ends reach
+// the replies as they are, which readers show as one long line.
+void CheckTextFile(Run& run, Faults& faults, const std::string& name) {
+  if (name.empty() || FileMissing(run.disk, name)) return;  // the start-up checks speak of those
+  bool bareLf = false;
+  try {
+    std::unique_ptr<ReadHandle> in = run.disk.OpenRead(name);
+    char buffer[16384];
+    char last = 0;
+    for (std::size_t n; !bareLf && (n = in->Read(buffer, sizeof buffer)) > 0;)
+      for (std::size_t i = 0; i < n && !bareLf; last = buffer[i++]) bareLf = buffer[i] == '\n' && last != '\r';
+  } catch (const DosError& e) {
+    run.Say(name + " cannot be read (DOS error " + IntText(e.Code) + "): a run would end with Runtime error " +
+            IntText(e.Code) + " when a reply wants it.");
+    faults.push_back(name + " cannot be read");
+    return;
+  }
+  if (bareLf)
+    run.Say("Warning: " + name + " has line ends without CR (bare LF); replies would carry them so. "
+            "Convert it to CR LF (unix2dos).");
+}
+
+void CheckTextFiles(Run& run, Faults& faults) {
+  CheckTextFile(run, faults, kHelpFileName);
+  CheckTextFile(run, faults, kInfoFileName);
+  CheckTextFile(run, faults, run.config.MotdFileName);
+}
+
+// Settings that a run would go on without: every configuration file named
+// on the command line must be there, and every line of the one read must
+// have set something.
+void CheckConfigurationLines(Run& run, Faults& faults, const std::vector<std::string>& args) {
+  for (const std::string& name : ConfigFileArguments(args))
+    if (FileMissing(run.disk, name)) faults.push_back("the configuration file \"" + name + "\" does not exist");
+  if (int n = run.config.LinesNotTaken)
+    faults.push_back(Counted(n, "line") + " of " + run.config.ConfigFileName + " set nothing (see above)");
 }
 
 // The run opens the log for appending, or creates it, right after the
@@ -158,10 +227,99 @@ void ReportRequests(Run& run) {
           " for the server" + (requests.empty() ? "" : " (" + Joined(requests) + ")"));
 }
 
-void ReportStation(Run& run, bool started) {
-  ReportSettings(run);
+// The nodes of the example station that the package ships beside the
+// program: a station copied from it still holds them, and its first run
+// would write to them (a file request to a node of the example's registry).
+const std::set<std::string>& ExampleAddresses() {
+  static const std::set<std::string> addresses{
+      "1:234/1",  "2:270/1",  "3:633/1",   "1:234/5",  "1:234/12", "1:234/17", "1:234/20", "1:234/30",
+      "1:234/66", "1:105/0",  "1:105/42",  "1:105/43", "2:270/5",  "2:280/5",  "2:280/100", "3:632/7"};
+  return addresses;
+}
+
+// The example's addresses among the words of a text: runs of digits, ":",
+// "/" and "." with a closing full stop left off.
+std::set<std::string> ExampleAddressesIn(std::string_view text) {
+  std::set<std::string> found;
+  auto addressChar = [](char c) { return (c >= '0' && c <= '9') || c == ':' || c == '/' || c == '.'; };
+  for (std::size_t i = 0; i < text.size();) {
+    if (!addressChar(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && addressChar(text[end])) ++end;
+    std::string word(text.substr(i, end - i));
+    while (!word.empty() && word.back() == '.') word.pop_back();
+    if (ExampleAddresses().count(word)) found.insert(word);
+    i = end;
+  }
+  return found;
+}
+
+// The example addresses in a data file of the station; a long file is
+// read in pieces, with an address cut between two pieces read whole.
+std::set<std::string> ExampleAddressesInFile(Run& run, const std::string& name) {
+  std::set<std::string> found;
+  if (name.empty() || FileMissing(run.disk, name)) return found;
+  std::unique_ptr<ReadHandle> in = run.disk.OpenRead(name);
+  std::string carry;
+  char buffer[16384];
+  for (std::size_t n; (n = in->Read(buffer, sizeof buffer)) > 0;) {
+    std::string piece = carry + std::string(buffer, n);
+    std::size_t cut = piece.find_last_of(" \t\r\n");
+    if (cut == std::string::npos || piece.size() - cut > 64) cut = piece.size();
+    else ++cut;
+    found.merge(ExampleAddressesIn(std::string_view(piece).substr(0, cut)));
+    carry = piece.substr(cut);
+  }
+  found.merge(ExampleAddressesIn(carry));
+  return found;
+}
+
+std::vector<std::string> ListNodes(Run& run, const std::string& dir) {
+  std::vector<std::string> nodes;
+  if (dir.empty()) return nodes;
+  for (const std::string& name : BuildFileListCatalogue(run.disk, dir)) {
+    std::string node = AddressText(ListNameToAddress(name));
+    if (ExampleAddresses().count(node)) nodes.push_back(node + " (" + name + ".asf)");
+  }
+  return nodes;
+}
+
+// A station copied from the example and not yet cleared of its data: each
+// place that still names one of its nodes, with the nodes it names.
+void WarnOfExampleData(Run& run) {
+  auto warn = [&](const std::string& where, const std::vector<std::string>& nodes) {
+    if (!nodes.empty())
+      run.Say("Warning: " + where + " holds the example station's nodes: " + Joined(nodes) +
+              "; clear them out (zanderlox --init makes a station without them).");
+  };
+  auto inFile = [&](const std::string& name) {
+    std::set<std::string> found = ExampleAddressesInFile(run, name);
+    return std::vector<std::string>(found.begin(), found.end());
+  };
+  std::vector<std::string> own;
+  if (run.config.SystemAddress.Zone != -1 && ExampleAddresses().count(AddressText(run.config.SystemAddress)))
+    own.push_back(AddressText(run.config.SystemAddress));
+  for (const NodeAddress& a : run.config.AkaList)
+    if (ExampleAddresses().count(AddressText(a))) own.push_back(AddressText(a));
+  warn(run.config.ConfigFileName + " (NODE, AKA)", own);
+  warn(kRegistryFileName, inFile(kRegistryFileName));
+  warn(kRouteFileName, inFile(kRouteFileName));
+  warn(kAkaFileName, inFile(kAkaFileName));
+  warn("the file-list directory", ListNodes(run, run.config.FileListPath));
+  warn("the netfiles directory", ListNodes(run, run.config.NetfilesPath));
+  for (const std::string& text : {std::string(kHelpFileName), std::string(kInfoFileName), run.config.MotdFileName})
+    if (!text.empty()) warn(text, inFile(text));
+}
+
+void ReportStation(Run& run, Faults& faults, bool started) {
+  ReportSettings(run, faults);
   if (!started) return;
+  CheckTextFiles(run, faults);
   ReportDataFiles(run);
+  WarnOfExampleData(run);
   if (int code = run.disk.ProbeWrite(kProbeName))
     run.Say("Warning: no file can be created in the station directory (DOS error " + IntText(code) +
             "); the data files are rewritten there.");
@@ -186,13 +344,16 @@ int CheckStation(const std::vector<std::string>& args, Disk& disk, const Clock& 
     run.Say("Checking the station; no file is changed.");
     bool started = StartUpChecks(run, args);
     started = CheckLogFile(run) && started;
-    ReportStation(run, started);
+    Faults faults;
+    CheckConfigurationLines(run, faults, args);
+    ReportStation(run, faults, started);
     for (const std::string& change : readOnly.Withheld()) run.Say("A run would " + change + ".");
-    if (started) {
+    if (started && faults.empty()) {
       run.Say("Check passed: a run would start.");
       return 0;
     }
-    run.Say("Check failed: a run would stop at start-up with errorlevel 3.");
+    if (started) run.Say("Check failed: a run would start, but " + JoinedWith(faults, "; ") + ".");
+    else run.Say("Check failed: a run would stop at start-up with errorlevel 3.");
     return Code(ExitCode::StartupFailed);
   } catch (const DosError& e) {
     LastLine(console, e.what());

@@ -25,10 +25,21 @@ void ShowBanner(std::ostream& console) {
   Say(console, "Written for the sysops who keep their nodes' file lists searchable.");
 }
 
-void ReadProgramOptions(Run& run, const std::vector<std::string>& args) {
-  for (const std::string& arg : args) {
+std::vector<std::string> ConfigFileArguments(const std::vector<std::string>& args) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (arg.compare(0, 2, "-c") != 0) continue;
-    std::string name = arg.substr(2);
+    // "-c FILE", as the other programs of a station take it, is "-cFILE";
+    // an option after a bare "-c" is no file name.
+    if (arg.size() == 2 && i + 1 < args.size() && args[i + 1].compare(0, 1, "-") != 0) names.push_back(args[++i]);
+    else names.push_back(arg.substr(2));
+  }
+  return names;
+}
+
+void ReadProgramOptions(Run& run, const std::vector<std::string>& args) {
+  for (const std::string& name : ConfigFileArguments(args)) {
     if (FileMissing(run.disk, name)) run.Say("Error opening " + name + " as configuration file.");
     else run.config.ConfigFileName = name;
   }
@@ -136,6 +147,7 @@ int ProgramMain(const std::vector<std::string>& args, Disk& disk, const Clock& c
   std::unique_ptr<FileLock> lock;
   try {
     ShowBanner(console);
+    const bool lockFileNew = FileMissing(disk, kLockFileName);
     lock = disk.TryLock(kLockFileName);
     if (!lock) {
       // A cron job overlapping a run started by hand: the other run does the work.
@@ -144,6 +156,12 @@ int ProgramMain(const std::vector<std::string>& args, Disk& disk, const Clock& c
       return Code(ExitCode::StationBusy);
     }
     const int errorlevel = Code(RunServer(run, args));
+    // A run that stopped at start-up leaves no file behind: in a directory
+    // that is no station yet, not even its lock.
+    if (errorlevel == Code(ExitCode::StartupFailed) && lockFileNew) {
+      disk.Remove(kLockFileName);
+      lock.reset();
+    }
     Say(console, "Exiting with errorlevel " + IntText(errorlevel));
     return errorlevel;
   } catch (const DosError& e) {

@@ -17,6 +17,9 @@ namespace zlx {
 inline constexpr const char* kLockFileName = "zandrlox.lck";
 
 void ShowBanner(std::ostream& console);
+// The configuration files named on the command line, in order: "-cFILE"
+// and "-c FILE" alike; a bare "-c" names the empty name.
+std::vector<std::string> ConfigFileArguments(const std::vector<std::string>& args);
 // Reads the -c option (the last one naming an existing file wins).
 void ReadProgramOptions(Run& run, const std::vector<std::string>& args);
 // The configuration (command line and file) and the start-up checks of the

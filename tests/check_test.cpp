@@ -128,7 +128,7 @@ const StartCase kStartCases[] = {
     {"log_is_a_directory", [](const TempDir& s) { s.MakeDir("zandrlox.log"); }, false,
      "Log file zandrlox.log cannot be opened: a run would end with Runtime error 5.", false},
     {"registry_missing", [](const TempDir& s) { fs::remove(s / "zandrlox.reg"); }, true,
-     "A run would create zandrlox.reg.", false},
+     "Registry zandrlox.reg: missing", false},
     {"route_file_missing", [](const TempDir& s) { fs::remove(s / "zandrlox.rte"); }, true,
      "Route file zandrlox.rte: missing, a run creates it with NORM ALL", false},
     {"route_line_without_command", [](const TempDir& s) { s.Write("zandrlox.rte", "FOO 1:396/5\r\nNORM ALL\r\n"); },

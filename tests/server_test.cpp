@@ -32,7 +32,12 @@ TEST(ReadProgramOptions, DashCNamesTheConfiguration) {
       {{"-cmissing.cfg"}, "zandrlox.cfg", {"Error opening missing.cfg as configuration file."}},
       {{"-cone.cfg", "-ctwo.cfg"}, "two.cfg", {}},
       {{"-cone.cfg", "-cmissing.cfg"}, "one.cfg", {"Error opening missing.cfg as configuration file."}},
-      {{"x", "-c", "/c", "c", "--", "-cONE.CFG"}, "ONE.CFG", {"Error opening  as configuration file."}},
+      {{"-c", "one.cfg"}, "one.cfg", {}},
+      {{"-c", "missing.cfg"}, "zandrlox.cfg", {"Error opening missing.cfg as configuration file."}},
+      {{"-c", "one.cfg", "-c", "two.cfg"}, "two.cfg", {}},
+      {{"-c", "--check"}, "zandrlox.cfg", {"Error opening  as configuration file."}},
+      {{"x", "-c", "/c", "c", "--", "-cONE.CFG"}, "ONE.CFG", {"Error opening /c as configuration file."}},
+      {{"x", "-c"}, "zandrlox.cfg", {"Error opening  as configuration file."}},
   };
   TempDir dir;
   dir.Write("one.cfg", "");
@@ -103,6 +108,16 @@ TEST(ProgramMain, MissingConfigurationFile) {
   EXPECT_EQ(r.console[2], "Error opening other.cfg as configuration file.");
   EXPECT_EQ(r.console[3], "Could not open zandrlox.cfg");
   EXPECT_EQ(r.console.back(), "Exiting with errorlevel 3");
+  // A run in a directory that is no station leaves nothing there: no lock, no registry.
+  EXPECT_EQ(dir.List(), Lines{});
+}
+
+// The lock of a station that ran before stays in place through a failed start-up.
+TEST(ProgramMain, AStartupFailureKeepsALockThatWasThere) {
+  TempDir dir;
+  dir.Write("zandrlox.lck", "");
+  EXPECT_EQ(Main(dir).code, 3);
+  EXPECT_EQ(dir.List(), Lines{"zandrlox.lck"});
 }
 
 TEST(ProgramMain, LogCreatedThenAppended) {

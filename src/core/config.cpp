@@ -2,6 +2,8 @@
 // own console message, then the check of the settings a run cannot do without.
 #include "core/config.h"
 
+#include <sstream>
+
 #include "core/text.h"
 
 namespace zlx {
@@ -143,7 +145,16 @@ void ReadConfigFile(Disk& disk, std::ostream& console, ServerConfig& config, Zon
   std::string raw;
   while (reader.ReadLine(raw)) {
     std::string line = NormaliseLine(raw);
-    if (!line.empty()) ApplyLine(disk, console, line, config, zones);
+    if (line.empty()) continue;
+    // Whatever a line has to say is a line that set nothing: an unknown
+    // keyword or a refused argument.
+    std::ostringstream said;
+    ApplyLine(disk, said, line, config, zones);
+    std::string text = said.str();
+    if (text.empty()) continue;
+    text.resize(text.size() - 2);  // one line, said again with its CR LF
+    Say(console, text);
+    ++config.LinesNotTaken;
   }
 }
 

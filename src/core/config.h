@@ -37,6 +37,9 @@ struct ServerConfig {
   std::string MotdFileName;
   // The most messages one reply may take; 0 means no limit.
   int16_t MaxReply = 50;
+  // Lines of the file that set nothing (an unknown keyword, a refused
+  // argument): a run goes on without them, the station check fails on them.
+  int LinesNotTaken = 0;
 };
 
 // A zone described by a ZONE line, or added by the zone listing.

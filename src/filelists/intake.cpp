@@ -78,6 +78,17 @@ void SetAside(Run& run, const std::string& listName) {
                   JoinPath(run.config.NetfilesPath, listName + ".bad"));
 }
 
+// The first message of the check that made a list unusable: a wrong line
+// code, the main address or the telephone number (the rest are warnings).
+std::string FirstReason(const ValidationResult& result) {
+  static const char* const kErrors[] = {"Bad control code in line ", "Bad system address in line ",
+                                        "Bad telephone number in line "};
+  for (const std::string& line : result.Messages)
+    for (const char* error : kErrors)
+      if (line.rfind(error, 0) == 0) return line;
+  return "unusable.";
+}
+
 void TakeInList(Run& run, BlockValidator& validator, const std::string& listName) {
   if (FileMissing(run.disk, JoinPath(run.config.NetfilesPath, listName + ".asf"))) {
     run.Say("File list " + listName + ".asf not found in " + run.config.NetfilesPath + "; skipped.");
@@ -105,6 +116,11 @@ void TakeInList(Run& run, BlockValidator& validator, const std::string& listName
   if (result.Unusable) {
     SetAside(run, listName);
     run.Log("Renamed file list to bad filelist.");
+    // The sysop must see it too: the sender may never read the response.
+    const std::string line = "Set aside " + listName + ".asf from " + nodeText + " as " + listName +
+                             ".bad: " + FirstReason(result);
+    run.Say(line);
+    run.Log(line);
   }
 }
 

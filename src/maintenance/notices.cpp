@@ -31,7 +31,7 @@ void NotifyMissingList(Run& run, const std::string& registeredNode) {
               std::string("Although your system is registered at this server, we do not have ") +
                   "a file list here for your node.  Please prepare a file list using " +
                   "ZanList and send it to the server at the address below.  Ensure that " +
-                  "you place the file list in a file requestable directory so that the " +
+                  "you place the file list in a file requestable directory so that " +
                   "the server can automatically request your file list in the future.");
   run.Log("Notified " + registeredNode + " of missing file list.");
 }
@@ -51,8 +51,8 @@ void NotifyOldList(Run& run, const NodeAddress& node, const std::string& dateTex
               std::string("Your file list is over ") + "40" + " days old.  It is dated " +
                   ListDateText(dateText) + "." +
                   "  Please ensure that you run ZanList at least once a month, and that the file " +
-                  "created by it is placed in a file-requestable directoty.  Updated lists can be " +
-                  "to the server at any time.  You don't have to wait for it to be requested at the " +
+                  "created by it is placed in a file-requestable directory.  Updated lists can be " +
+                  "sent to the server at any time.  You don't have to wait for it to be requested at " +
                   "the beginning of each month.");
   run.Log("Notified " + AddressText(node) + " of old file list.");
 }

@@ -72,7 +72,9 @@ bool CreateRegistryIfMissing(Run& run) {
 }
 
 bool CheckRegistryFile(Run& run) {
-  if (CreateRegistryIfMissing(run)) return true;
+  // A missing registry is no fault; the maintenance makes it, so that a run
+  // that stops at start-up leaves nothing behind.
+  if (FileMissing(run.disk, kRegistryFileName)) return true;
   const std::string name = UpperCase(kRegistryFileName);
   bool ok = true;
   TextReader reader(run.disk, kRegistryFileName);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "filelists/format.h"
@@ -124,8 +126,9 @@ TEST(TakeInFileLists, GoodWarnedAndBadLists) {
   EXPECT_EQ(dir.Read("netfiles/0118C013.bad"), BadList("1:396/19"));
   // Each list's AKAs replace the earlier node's lines for them; the bad list counts too.
   EXPECT_EQ(dir.Read("zandrlox.aka"), "1:396/19 2:250/6\r\n1:396/19 2:250/5\r\n");
+  const std::string setAside = "Set aside 0118C013.asf from 1:396/19 as 0118C013.bad: Bad telephone number in line 7.";
   EXPECT_EQ(in.t.Lines(), (std::vector<std::string>{"Creating zandrlox.aka", "Moved 0118C011.asf",
-                                                      "Moved 0118C012.asf"}));
+                                                      "Moved 0118C012.asf", setAside}));
   EXPECT_EQ(LogTexts(dir.Read("zandrlox.log")),
             (std::vector<std::string>{
                 "Adding 2:250/6 as AKA for 1:396/17.", "Adding 2:250/5 as AKA for 1:396/17.",
@@ -133,7 +136,7 @@ TEST(TakeInFileLists, GoodWarnedAndBadLists) {
                 "Adding 2:250/5 as AKA for 1:396/18.", "Moved 0118C012.asf from 1:396/18.",
                 "Warned 1:396/18 of errors in file list.", "Adding 2:250/6 as AKA for 1:396/19.",
                 "Adding 2:250/5 as AKA for 1:396/19.", "Warned 1:396/19 of errors in file list.",
-                "Renamed file list to bad filelist."}));
+                "Renamed file list to bad filelist.", setAside}));
 
   EXPECT_EQ(dir.List("netmail"), (std::vector<std::string>{"1.msg", "2.msg"}));
   StoredMessage warned = LoadMessage(dir, "netmail/1.msg");
@@ -242,6 +245,33 @@ TEST(TakeInFileLists, ResponseHeaderFollowsRouteKillSentAndZone) {
     EXPECT_EQ(BodyLines(m.Text),
               ResponseBody(AddressText(c.node), c.orig, {"Bad file date for PKZ204G.EXE in line 11."}, kUsable))
         << c.name;
+  }
+}
+
+// The line that tells the sysop of a list set aside names the first error,
+// past the warnings before it, as the console and the log show it.
+TEST(TakeInFileLists, ASetAsideListNamesItsFirstError) {
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<ListLine>&)> spoil;
+    const char* reason;
+  } cases[] = {
+      {"warning_then_phone", [](auto& l) { l[0].Value = "a"; l[6].Value = "5551234567"; },
+       "Bad telephone number in line 7."},
+      {"address", [](auto& l) { l[2].Value = "1:396"; }, "Bad system address in line 3."},
+      {"code", [](auto& l) { l[8].Code = 9; }, "Bad control code in line 9."},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    BuildStation(dir, {"LOG\r\n"});
+    auto lines = GoodLines("1:396/19");
+    c.spoil(lines);
+    dir.Write("netfiles/0118C013.asf", EncodeList(lines));
+    Intake in(dir);
+    in.Go();
+    const std::string line = std::string("Set aside 0118C013.asf from 1:396/19 as 0118C013.bad: ") + c.reason;
+    EXPECT_EQ(in.t.Lines().back(), line) << c.name;
+    EXPECT_EQ(LogTexts(dir.Read("zandrlox.log")).back(), line) << c.name;
   }
 }
 

@@ -33,7 +33,7 @@ TEST(Notices, WordsSubjectsAndLogLines) {
        "Although your system is registered at this server, we do not have a file list here for "
        "your node.  Please prepare a file list using ZanList and send it to the server at the "
        "address below.  Ensure that you place the file list in a file requestable directory so "
-       "that the the server can automatically request your file list in the future.",
+       "that the server can automatically request your file list in the future.",
        "Notified 1:105/42 of missing file list."},
       {"Unregistered System.", [](zlx::Run& r) { NotifyUnregistered(r, NodeAddress{1, 105, 42, 0}); },
        "Although your system is not registered at this server, we do have a file list here for "
@@ -44,8 +44,8 @@ TEST(Notices, WordsSubjectsAndLogLines) {
       {"Out of date file list.", [](zlx::Run& r) { NotifyOldList(r, NodeAddress{1, 105, 42, 0}, "930115"); },
        "Your file list is over 40 days old.  It is dated 93/01/15.  Please ensure that you run "
        "ZanList at least once a month, and that the file created by it is placed in a "
-       "file-requestable directoty.  Updated lists can be to the server at any time.  You don't "
-       "have to wait for it to be requested at the the beginning of each month.",
+       "file-requestable directory.  Updated lists can be sent to the server at any time.  You don't "
+       "have to wait for it to be requested at the beginning of each month.",
        "Notified 1:105/42 of old file list."},
   };
   for (const Case& c : cases) {

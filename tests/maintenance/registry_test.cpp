@@ -38,12 +38,11 @@ TEST(CheckRegistryFile, ReportsEveryBadWordAndLine) {
   }
 }
 
-TEST(CheckRegistryFile, CreatesAMissingRegistryQuietly) {
+TEST(CheckRegistryFile, PassesAMissingRegistryQuietlyAndLeavesItMissing) {
   Station s;
   std::filesystem::remove(s.dir / "zandrlox.reg");
   EXPECT_TRUE(CheckRegistryFile(s.run()));
-  EXPECT_TRUE(s.dir.Exists("zandrlox.reg"));
-  EXPECT_EQ(s.dir.Read("zandrlox.reg"), "");
+  EXPECT_FALSE(s.dir.Exists("zandrlox.reg"));
   EXPECT_TRUE(s.Console().empty());
 }
 

@@ -499,7 +499,9 @@ TEST(Examiner, IntakeOfAGoodAWarnedAndABadList) {
   dir.Write("zandrlox.aka", "1:234/6 9:9/9\r\n1:5/5 1:5/6\r\n1:1/1 2:250/7\r\n");
 
   ProgramRun r = RunProgram(dir);
-  EXPECT_EQ(AfterBanner(r), (Lines{"Moved 010EA005.asf", "Moved 010EA006.asf", "No inbound netmail.",
+  const std::string setAside =
+      "Set aside 010EA007.asf from 1:234/7 as 010EA007.bad: Bad telephone number in line 6.";
+  EXPECT_EQ(AfterBanner(r), (Lines{"Moved 010EA005.asf", "Moved 010EA006.asf", setAside, "No inbound netmail.",
                                    "Exiting with errorlevel 0"}));
   EXPECT_EQ(r.Code, 0);
   EXPECT_EQ(dir.List("netfiles"), Lines{"010EA007.bad"});
@@ -525,7 +527,7 @@ TEST(Examiner, IntakeOfAGoodAWarnedAndABadList) {
             (Lines{"Adding 2:250/7 as AKA for 1:234/5.", "Moved 010EA005.asf from 1:234/5.",
                    "Moved 010EA006.asf from 1:234/6.", "Warned 1:234/6 of errors in file list.",
                    "Adding 3:33/3 as AKA for 1:234/7.", "Warned 1:234/7 of errors in file list.",
-                   "Renamed file list to bad filelist.", "Successful completion."}));
+                   "Renamed file list to bad filelist.", setAside, "Successful completion."}));
 }
 
 TEST(Examiner, FirstIntakeCreatesTheAkaFile) {
@@ -832,7 +834,7 @@ std::string Notice(const std::string& line3) {
 const std::string kMissingText =
     "Although your system is registered at this server, we do not have a file list here for your node.  Please "
     "prepare a file list using ZanList and send it to the server at the address below.  Ensure that you place the "
-    "file list in a file requestable directory so that the the server can automatically request your file list in "
+    "file list in a file requestable directory so that the server can automatically request your file list in "
     "the future.";
 const std::string kUnregisteredText =
     "Although your system is not registered at this server, we do have a file list here for your node.  Please "
@@ -841,8 +843,8 @@ const std::string kUnregisteredText =
 std::string OldText(const std::string& date) {
   return "Your file list is over 40 days old.  It is dated " + date +
          ".  Please ensure that you run ZanList at least once a month, and that the file created by it is placed in "
-         "a file-requestable directoty.  Updated lists can be to the server at any time.  You don't have to wait "
-         "for it to be requested at the the beginning of each month.";
+         "a file-requestable directory.  Updated lists can be sent to the server at any time.  You don't have to wait "
+         "for it to be requested at the beginning of each month.";
 }
 
 std::string Two(int v) {

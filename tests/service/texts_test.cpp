@@ -150,7 +150,8 @@ TEST(CheckStartupFiles, EveryCheckRuns) {
     else std::filesystem::remove(s.dir / "zandrlox.reg");
     EXPECT_EQ(CheckStartupFiles(s.run()), c.ok);
     EXPECT_EQ(s.Console(), c.console);
-    EXPECT_TRUE(s.dir.Exists("zandrlox.reg"));
+    // A missing registry is left to the run's maintenance to make.
+    EXPECT_EQ(s.dir.Exists("zandrlox.reg"), c.registry != nullptr);
   }
 }
 
