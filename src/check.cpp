@@ -302,8 +302,8 @@ void WarnOfExampleData(Run& run) {
   std::vector<std::string> own;
   if (run.config.SystemAddress.Zone != -1 && ExampleAddresses().count(AddressText(run.config.SystemAddress)))
     own.push_back(AddressText(run.config.SystemAddress));
-  for (const NodeAddress& a : run.config.AkaList)
-    if (ExampleAddresses().count(AddressText(a))) own.push_back(AddressText(a));
+  for (auto a = run.config.AkaList.rbegin(); a != run.config.AkaList.rend(); ++a)
+    if (ExampleAddresses().count(AddressText(*a))) own.push_back(AddressText(*a));
   warn(run.config.ConfigFileName + " (NODE, AKA)", own);
   warn(kRegistryFileName, inFile(kRegistryFileName));
   warn(kRouteFileName, inFile(kRouteFileName));

@@ -184,6 +184,10 @@ TEST(CheckTest, ReportsTheStation) {
            "Netmail directory: netmail",
            "Backup directory: backup",
            "Log: zandrlox.log",
+           "Origin: Test Archive Server",
+           "Kill when sent: on",
+           "Most messages in one reply (MAXREPLY): 50",
+           "Telephone numbers in file lists (PHONEFORMAT): ###-###-####",
            "Registry zandrlox.reg: 2 registered nodes",
            "Route file zandrlox.rte: 1 rule",
            "Control file zandrlox.ctl: last maintenance on 20/12 (day/month); a run today does no maintenance",
@@ -193,6 +197,30 @@ TEST(CheckTest, ReportsTheStation) {
            "Netmail: 2 messages, 1 request for the server (8.msg)",
        })
     EXPECT_TRUE(o.Has(line)) << line << "\n" << ::testing::PrintToString(o.Console);
+}
+
+// A setting changed from its default shows so; a mistyped one shows as the default.
+TEST(CheckTest, ReportsEachSettingAsItIsInForce) {
+  struct Case {
+    const char* Lines;
+    const char* Says;
+  } cases[] = {
+      {"NOKILLSEND\r\n", "Kill when sent: off (NOKILLSEND)"},
+      {"NOKILSEND\r\n", "Kill when sent: on"},
+      {"MAXREPLY 0\r\n", "Most messages in one reply (MAXREPLY): no limit"},
+      {"MAXREPLY 7\r\n", "Most messages in one reply (MAXREPLY): 7"},
+      {"PHONEFORMAT #-###-###-####\r\n", "Telephone numbers in file lists (PHONEFORMAT): #-###-###-####"},
+      {"NOFORCEPHONE\r\n", "Telephone numbers in file lists: digits and \"-\" (NOFORCEPHONE)"},
+      {"ORIGIN Harbour Lights, Duluth\r\n", "Origin: Harbour Lights, Duluth"},
+      {"ZONE 2 Europe\r\nZONE 1 North America\r\n", "Zones: 1 North America, 2 Europe"},
+  };
+  for (const Case& c : cases) {
+    TempDir station;
+    GoodStation(station);
+    station.Write("zandrlox.cfg", station.Read("zandrlox.cfg") + c.Lines);
+    Outcome o = Check(station);
+    EXPECT_TRUE(o.Has(c.Says)) << c.Lines << ::testing::PrintToString(o.Console);
+  }
 }
 
 TEST(CheckTest, SaysWhatMaintenanceARunTodayWouldDo) {
@@ -217,6 +245,117 @@ TEST(CheckTest, SaysWhatMaintenanceARunTodayWouldDo) {
     else fs::remove(station / "zandrlox.ctl");
     Outcome o = Check(station);
     EXPECT_TRUE(o.Has(std::string("Control file zandrlox.ctl: ") + c.Says)) << ::testing::PrintToString(o.Console);
+  }
+}
+
+struct FaultCase {
+  const char* Name;
+  std::function<void(const TempDir&)> Spoil;
+  // A fault the root user of the tests cannot make by permissions: the disk
+  // below the check fails this operation on this path.
+  test::FaultyDisk::Op Op;
+  const char* FailingPath;  // nullptr: no failing disk
+  Lines Args;
+  const char* Line;   // the check's line for the fault
+  const char* Fault;  // its words in the closing line
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.Name; }
+
+class CheckFaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+// A run would start on each of these stations, yet not do what its files
+// say; the check fails on each with its reason, and a run still starts.
+TEST_P(CheckFaultTest, FailsWhereARunWouldNotDoWhatTheSysopWrote) {
+  const FaultCase& c = GetParam();
+  TempDir station;
+  GoodStation(station);
+  c.Spoil(station);
+  RealDisk real(station.Path());
+  test::FaultyDisk faulty(real);
+  if (c.FailingPath) faulty.FailOn(c.Op, c.FailingPath, Code(DosCode::AccessDenied));
+  Outcome check = RunEntry(station, CheckStation, c.Args, &faulty);
+  EXPECT_EQ(check.Code, 3);
+  EXPECT_TRUE(check.Has(c.Line)) << ::testing::PrintToString(check.Console);
+  ASSERT_FALSE(check.Console.empty());
+  EXPECT_EQ(check.Console.back(), std::string("Check failed: a run would start, but ") + c.Fault + ".");
+  EXPECT_EQ(Serve(station).Code, 0);
+}
+
+const FaultCase kFaultCases[] = {
+    {"unknown_keyword", [](const TempDir& s) { s.Write("zandrlox.cfg", s.Read("zandrlox.cfg") + "NOKILSEND\r\n"); },
+     test::FaultyDisk::kProbe, nullptr, {"--check"}, "Unknown keyword - \"NOKILSEND\".",
+     "1 line of zandrlox.cfg set nothing (see above)"},
+    {"refused_argument", [](const TempDir& s) { s.Write("zandrlox.cfg", s.Read("zandrlox.cfg") + "MAXREPLY lots\r\n"); },
+     test::FaultyDisk::kProbe, nullptr, {"--check"}, "Bad reply limit - \"lots\".",
+     "1 line of zandrlox.cfg set nothing (see above)"},
+    {"missing_motd", [](const TempDir& s) { s.Write("zandrlox.cfg", s.Read("zandrlox.cfg") + "MOTD motd.txt\r\n"); },
+     test::FaultyDisk::kProbe, nullptr, {"--check"}, "MOTD file motd.txt not found.",
+     "1 line of zandrlox.cfg set nothing (see above)"},
+    {"missing_dash_c_file", [](const TempDir&) {}, test::FaultyDisk::kProbe, nullptr, {"--check", "-c", "other.cfg"},
+     "Error opening other.cfg as configuration file.", "the configuration file \"other.cfg\" does not exist"},
+    {"help_unreadable", [](const TempDir&) {}, test::FaultyDisk::kOpenRead, "zandrhlp.txt", {"--check"},
+     "zandrhlp.txt cannot be read (DOS error 5): a run would end with Runtime error 5 when a reply wants it.",
+     "zandrhlp.txt cannot be read"},
+    {"information_unreadable", [](const TempDir&) {}, test::FaultyDisk::kOpenRead, "zandrreg.txt", {"--check"},
+     "zandrreg.txt cannot be read (DOS error 5): a run would end with Runtime error 5 when a reply wants it.",
+     "zandrreg.txt cannot be read"},
+    {"motd_unreadable",
+     [](const TempDir& s) {
+       s.Write("motd.txt", "Welcome.\r\n");
+       s.Write("zandrlox.cfg", s.Read("zandrlox.cfg") + "MOTD motd.txt\r\n");
+     },
+     test::FaultyDisk::kOpenRead, "motd.txt", {"--check"},
+     "motd.txt cannot be read (DOS error 5): a run would end with Runtime error 5 when a reply wants it.",
+     "motd.txt cannot be read"},
+    {"netmail_unwritable", [](const TempDir&) {}, test::FaultyDisk::kProbe, "netmail\\zandrchk", {"--check"},
+     "No file can be created in netmail (DOS error 5): a run would fail there.",
+     "no file can be created in netmail"},
+    {"netfiles_unwritable", [](const TempDir&) {}, test::FaultyDisk::kProbe, "netfiles\\zandrchk", {"--check"},
+     "No file can be created in netfiles (DOS error 5): a run would fail there.",
+     "no file can be created in netfiles"},
+    {"filelists_unwritable", [](const TempDir&) {}, test::FaultyDisk::kProbe, "filelists\\zandrchk", {"--check"},
+     "No file can be created in filelists (DOS error 5): a run would fail there.",
+     "no file can be created in filelists"},
+    {"outbound_unwritable", [](const TempDir&) {}, test::FaultyDisk::kProbe, "outbound\\zandrchk", {"--check"},
+     "No file can be created in outbound (DOS error 5): a run would fail there.",
+     "no file can be created in outbound"},
+    {"backup_unwritable", [](const TempDir&) {}, test::FaultyDisk::kProbe, "backup\\zandrchk", {"--check"},
+     "No file can be created in backup (DOS error 5): a run would fail there.", "no file can be created in backup"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Stations, CheckFaultTest, ::testing::ValuesIn(kFaultCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Every fault found is named in the closing line, in the order found.
+TEST(CheckTest, NamesEveryFaultInTheClosingLine) {
+  TempDir station;
+  GoodStation(station);
+  station.Write("zandrlox.cfg", station.Read("zandrlox.cfg") + "NETMAL netmail\r\nNOKILSEND\r\n");
+  Outcome o = Check(station, {"--check", "-cmissing.cfg"});
+  EXPECT_EQ(o.Code, 3);
+  EXPECT_EQ(o.Console.back(),
+            "Check failed: a run would start, but the configuration file \"missing.cfg\" does not exist; 2 lines of "
+            "zandrlox.cfg set nothing (see above).");
+}
+
+// Bare LF line ends reach the replies as they are: a warning, not a fault.
+TEST(CheckTest, WarnsOfTextFilesWithBareLineFeeds) {
+  struct Case {
+    const char* Help;
+    bool Warned;
+  } cases[] = {{"Send HELP.\r\nOr REGINFO.\r\n", false}, {"Send HELP.\nOr REGINFO.\n", true},
+               {"Send HELP.\r\nOr REGINFO.\n", true},    {"One line, no end", false}};
+  for (const Case& c : cases) {
+    TempDir station;
+    GoodStation(station);
+    station.Write("zandrhlp.txt", c.Help);
+    Outcome o = Check(station);
+    EXPECT_EQ(o.Code, 0) << c.Help;
+    EXPECT_EQ(o.Has("Warning: zandrhlp.txt has line ends without CR (bare LF); replies would carry them so. "
+                    "Convert it to CR LF (unix2dos)."),
+              c.Warned)
+        << c.Help;
   }
 }
 
