@@ -3,6 +3,7 @@
 // (only that run's console) when something needs the sysop.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -25,12 +26,18 @@ struct ScriptOutcome {
   std::string printed;  // what cron would mail
 };
 
-ScriptOutcome RunScript(const TempDir& station, const std::string& pack) {
+// The sysop's commands for the script: TOSS, PACK and POLL.
+struct Commands {
+  std::string Toss, Pack, Poll;
+};
+
+ScriptOutcome RunScript(const TempDir& station, const Commands& commands) {
   fs::copy_file(kScript, station / "zanderlox-run.sh", fs::copy_options::overwrite_existing);
   const std::string out = station / "printed.txt";
   // Started from another directory, as cron does: the script finds its station itself.
-  std::string command = "cd / && ZANDERLOX='" + std::string(ZLX_BINARY) + "' PACK='" + pack + "' sh '" +
-                        (station / "zanderlox-run.sh") + "' > '" + out + "' 2>&1";
+  std::string command = "cd / && ZANDERLOX='" + std::string(ZLX_BINARY) + "' TOSS='" + commands.Toss + "' PACK='" +
+                        commands.Pack + "' POLL='" + commands.Poll + "' sh '" + (station / "zanderlox-run.sh") +
+                        "' > '" + out + "' 2>&1";
   int status = std::system(command.c_str());
   ScriptOutcome o;
   o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -38,6 +45,8 @@ ScriptOutcome RunScript(const TempDir& station, const std::string& pack) {
   fs::remove(out);
   return o;
 }
+
+ScriptOutcome RunScript(const TempDir& station, const std::string& pack) { return RunScript(station, {"", pack, ""}); }
 
 TestMessage Search() {
   TestMessage m;
@@ -106,6 +115,70 @@ const ScriptCase kScriptCases[] = {
      },
      7, "", false},
 };
+
+struct CommandCase {
+  const char* name;
+  Commands commands;
+  bool breakStation;     // the server stops at start-up
+  int code;              // the server's, passed on whatever the commands did
+  const char* printed;   // a piece of what is printed; empty: nothing is printed
+  const char* logged;    // a piece of the console log; empty: nothing to look for
+  const char* notLogged; // nor this (as a line of its own)
+  std::vector<const char*> made;  // files the commands made in the station
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+
+class RunScriptCommandTest : public ::testing::TestWithParam<CommandCase> {};
+
+// The tosser's and mailer's steps, written as a sysop writes them: their
+// output goes to the log, and only a failure is printed for cron to mail.
+TEST_P(RunScriptCommandTest, RunsTheSysopsCommandsQuietly) {
+  const CommandCase& c = GetParam();
+  TempDir station;
+  test::BuildStation(station);
+  station.Write("request.msg", Search().Encode());
+  if (c.breakStation) fs::remove(station / "zandrhlp.txt");
+  ScriptOutcome o = RunScript(station, c.commands);
+  EXPECT_EQ(o.code, c.code) << o.printed;
+  if (*c.printed == '\0') EXPECT_EQ(o.printed, "");
+  else EXPECT_NE(o.printed.find(c.printed), std::string::npos) << o.printed;
+  const std::string log = station.Read("zanderlox-console.log");
+  if (*c.logged) EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+  if (*c.notLogged) EXPECT_EQ(log.find(c.notLogged), std::string::npos) << log;
+  for (const char* file : c.made) EXPECT_TRUE(station.Exists(file)) << file;
+  for (const char* file : {"packed", "polled"}) {
+    bool wanted = std::find_if(c.made.begin(), c.made.end(), [&](const char* m) { return std::string(m) == file; }) !=
+                  c.made.end();
+    EXPECT_EQ(station.Exists(file), wanted) << file;
+  }
+  EXPECT_FALSE(station.Exists("zanderlox-step.tmp"));
+}
+
+const CommandCase kCommandCases[] = {
+    // A tosser's fifteen lines of a normal run: in the log, not in the mail.
+    {"noisy_pack", {"", "for i in 1 2 3; do echo scanned area $i; done; touch packed", ""}, false, 0, "",
+     "scanned area 3", "", {"packed"}},
+    {"redirected_pack", {"", "echo nobody reads this >/dev/null; touch packed", "touch polled"}, false, 0, "", "",
+     "\nnobody reads this\n", {"packed", "polled"}},
+    // The toss comes first: the request it brings is answered in the same run.
+    {"toss_then_answer", {"mv request.msg netmail/1.msg", "touch packed", "touch polled"}, false, 2, "", "", "",
+     {"packed", "polled", "netmail/2.msg"}},
+    {"failing_pack",
+     {"", "echo cannot open outbound; exit 4", "touch polled"}, false, 0,
+     "zanderlox-run: PACK failed (exit 4): echo cannot open outbound; exit 4\ncannot open outbound\n",
+     "cannot open outbound", "", {"polled"}},
+    {"failing_toss", {"echo bad packet >&2; exit 1", "touch packed", ""}, false, 0,
+     "zanderlox-run: TOSS failed (exit 1): echo bad packet >&2; exit 1\nbad packet\n", "", "", {"packed"}},
+    {"failing_poll", {"", "", "echo no connection; exit 2"}, false, 0,
+     "zanderlox-run: POLL failed (exit 2)", "no connection", "", {}},
+    // A server that did not start has nothing for the mailer.
+    {"startup_failure", {"touch tossed", "touch packed", "touch polled"}, true, 3, "Help file ZANDRHLP.TXT is missing.",
+     "", "", {"tossed"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, RunScriptCommandTest, ::testing::ValuesIn(kCommandCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Under systemd the script lies apart from the station, which the unit's
 // environment names; a station that is not there is a failed start-up.
