@@ -3,7 +3,7 @@
 # with its own binkd and crashmail. A user's request travels to the server,
 # is tossed into its netmail, answered, scanned, packed and carried back.
 #
-# Usage: pipeline.sh SCENARIO ZANDERLOX ZANDERLOX-MSG [ZANLIST]
+# Usage: pipeline.sh SCENARIO ZANDERLOX ZANDERLOX-MSG [ZANLIST [ZANDERLOX-WEB]]
 #   plain        a request from a node, the reply sent to it by the server's call
 #   point        the same from a point, whose reply must reach the point
 #   unlisted     a sender that no route line names
@@ -17,6 +17,11 @@
 #   msgwrite     the user's request written by zanderlox-msg write with its
 #                defaults into the user's empty netmail directory: the user's
 #                crashmail exports it, and it is answered
+#   firsthour    a new sysop's path: a station made with --init, checked with
+#                each of the usual mistakes (the check must fail on each),
+#                mended, checked clean; its first run sends nothing; then a
+#                member's list arrives, a request is answered and carried
+#                back, and the site is published with zanderlox-web
 # Exit 0 passed, 1 failed, 77 skipped (binkd or crashmail not installed).
 set -u
 scenario=$1
@@ -31,6 +36,7 @@ PATH=$PATH:/usr/sbin
 server=$(realpath "$2")
 msgtool=$(realpath "$3")
 zanlist=$(realpath "${4:-zanlist}" 2>/dev/null)
+webtool=$(realpath "${5:-zanderlox-web}" 2>/dev/null)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zlx-interop.XXXXXX")
 daemons=()
@@ -195,6 +201,87 @@ LOG
 EOF
 }
 
+# The station a new sysop makes: zanderlox --init, then the directories of
+# zandrlox.cfg pointed at the tosser's netmail and binkd's in- and outbound.
+first_hour_station() {
+  local d=$work/srv/server
+  bounded "$server" --init "$d" --address "$srv_addr" --name "Loopback Archive" --sysop "Test Sysop" \
+    > "$work/init.txt" 2>&1 || { cat "$work/init.txt"; fail "zanderlox --init"; }
+  bounded "$server" --init "$d" --address "$srv_addr" --name "Again" --sysop "Again" > /dev/null 2>&1 &&
+    fail "--init wrote over the station it had made"
+  sed -i -e "s|^NETMAIL netmail|NETMAIL $work/srv/netmail|" -e "s|^NETFILES netfiles|NETFILES $work/srv/inbound|" \
+    -e "s|^OUTPATH outbound|OUTPATH $work/srv/outbound|" "$d/zandrlox.cfg"
+  grep -q "^NETMAIL $work/srv/netmail" "$d/zandrlox.cfg" || fail "the new zandrlox.cfg has no NETMAIL line to edit"
+}
+
+# The check runs as a user without root's way past permissions, so that an
+# unreadable file or an unwritable directory is one.
+as_sysop() {
+  if [ "$(id -u)" = 0 ]; then setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@"; else "$@"; fi
+}
+
+check_station() {
+  (cd "$work/srv/server" && as_sysop timeout 30 "$server" --check "$@" > "$work/check.txt" 2>&1)
+}
+
+# The check must fail (exit 3) and say this.
+expect_check_fails() {
+  local says=$1 rc
+  shift
+  check_station "$@"
+  rc=$?
+  [ "$rc" = 3 ] || { cat "$work/check.txt"; fail "the check ended with $rc, not 3, for: $says"; }
+  tr -d '\r' < "$work/check.txt" | grep -qF -- "$says" || { cat "$work/check.txt"; fail "the check did not say: $says"; }
+  tr -d '\r' < "$work/check.txt" | grep -q "^Check failed: " || fail "no \"Check failed:\" line for: $says"
+}
+
+# The check must pass and say this (a warning, or its last line).
+expect_check_passes() {
+  local says=$1 rc
+  check_station
+  rc=$?
+  [ "$rc" = 0 ] || { cat "$work/check.txt"; fail "the check ended with $rc, not 0 (looking for: $says)"; }
+  tr -d '\r' < "$work/check.txt" | grep -qF -- "$says" || { cat "$work/check.txt"; fail "the check did not say: $says"; }
+}
+
+# Each mistake of a first hour, made and mended in turn.
+first_hour_mistakes() {
+  local d=$work/srv/server dir
+  # The check's user may read and write the whole station, as its owner would.
+  chmod 755 "$work"
+  chmod -R a+rwX "$work/srv"
+  cp "$d/zandrlox.cfg" "$work/good.cfg"
+  printf 'NOKILSEND\r\n' >> "$d/zandrlox.cfg"
+  expect_check_fails 'Unknown keyword - "NOKILSEND".'
+  cp "$work/good.cfg" "$d/zandrlox.cfg"
+  printf 'NETMAL %s\r\n' "$work/srv/netmail" >> "$d/zandrlox.cfg"
+  expect_check_fails '1 line of zandrlox.cfg set nothing'
+  cp "$work/good.cfg" "$d/zandrlox.cfg"
+  expect_check_fails 'Error opening /nonexistent/zandrlox.cfg as configuration file.' -c /nonexistent/zandrlox.cfg
+  for text in zandrhlp.txt zandrreg.txt zandrmot.txt; do
+    chmod 000 "$d/$text"
+    expect_check_fails "$text cannot be read"
+    chmod 666 "$d/$text"
+  done
+  for dir in "$work/srv/netmail" "$work/srv/inbound" "$work/srv/outbound" "$d/filelists" "$d/backup"; do
+    chmod 555 "$dir"
+    expect_check_fails "No file can be created in "
+    chmod 777 "$dir"
+  done
+  # Warnings: the check passes, and says what to mend.
+  cp "$d/zandrhlp.txt" "$work/good.hlp"
+  tr -d '\r' < "$work/good.hlp" > "$d/zandrhlp.txt"
+  expect_check_passes "Warning: zandrhlp.txt has line ends without CR (bare LF)"
+  cp "$work/good.hlp" "$d/zandrhlp.txt"
+  cp "$(cd "$(dirname "$0")/../.." && pwd)/examples/station/zandrlox.reg" "$d/zandrlox.reg"
+  expect_check_passes "Warning: zandrlox.reg holds the example station's nodes"
+  : > "$d/zandrlox.reg"
+  # Mended: a clean pass, without a warning.
+  expect_check_passes "Check passed: a run would start."
+  tr -d '\r' < "$work/check.txt" | grep -q "Warning" && { cat "$work/check.txt"; fail "a warning on the mended station"; }
+  return 0
+}
+
 # The member's file-request processor, called by binkd with an SRIF file: it
 # answers every request for a file in the member's files directory.
 freq_processor() {
@@ -289,7 +376,7 @@ expect_reply_arrived() {
 station_dirs srv
 station_dirs usr
 freq_processor
-server_station
+if [ "$scenario" = firsthour ]; then first_hour_station; else server_station; fi
 start_daemon srv
 start_daemon usr
 
@@ -413,6 +500,37 @@ case $scenario in
     answer
     call_out srv
     expect_reply_arrived
+    ;;
+  firsthour)
+    first_hour_mistakes
+    # The first run of the new station (a new month, no control file) sends
+    # nothing to anybody.
+    run_server
+    [ -z "$(msg_files "$work/srv/netmail")" ] || fail "the first run wrote netmail: $(msg_files "$work/srv/netmail")"
+    [ -z "$(find "$work/srv/outbound" -type f)" ] || fail "the first run wrote into the outbound"
+    scan srv
+    call_out srv
+    [ -z "$(ls "$work/usr/inbound")" ] || fail "the first run sent something to the member"
+    # A member sends its list; the next run files it and answers a search.
+    list=$work/usr/files/010C8001.asf
+    printf '\001A\r\n\002ZanList file list of the User Board\r\n\0031:200/1\r\n\004User_Board\r\n' > "$list"
+    printf '\005612-555-0123\r\n\006Utilities\r\n\007TOOLS.ZIP\r\n\010123456\r\n\011260101\r\n' >> "$list"
+    printf '\012Handy tools for the sysop\r\n' >> "$list"
+    echo "$list" > "$work/usr/outbound/00640001.flo"
+    call_out usr
+    [ -f "$work/srv/inbound/010C8001.asf" ] || fail "the member's list did not arrive"
+    send_request "PROG TOOLS"
+    answer
+    grep -q "^Moved 010C8001.asf" "$work/srv/server/console.txt" || {
+      cat "$work/srv/server/console.txt"; fail "the run did not file the member's list"; }
+    "$msgtool" show "$work/reply.msg" | grep -q "TOOLS.ZIP" || fail "the reply does not name TOOLS.ZIP"
+    call_out srv
+    expect_reply_arrived
+    # The web catalogue, into a directory of this test's own.
+    (cd "$work/srv/server" && bounded "$webtool" -o "$work/site" > "$work/web.txt" 2>&1) || {
+      cat "$work/web.txt"; fail "zanderlox-web"; }
+    [ -f "$work/site/index.html" ] || fail "the site has no index.html"
+    grep -rqF "TOOLS.ZIP" "$work/site" || fail "the site does not list TOOLS.ZIP"
     ;;
   *)
     echo "unknown scenario $scenario"
