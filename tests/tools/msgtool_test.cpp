@@ -391,7 +391,7 @@ TEST(ServerCommandLineTest, HelpAndVersionTouchNoFile) {
     const char* Args;
     std::string Says;
   };
-  const Case cases[] = {{"--help", "Usage: zanderlox [-cFILE]"}, {"--version", "zanderlox 1.10\n"}};
+  const Case cases[] = {{"--help", "Usage: zanderlox [-cFILE | -c FILE]"}, {"--version", "zanderlox 1.10\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Args);
     TempDir dir;
