@@ -33,6 +33,10 @@ for tool in binkd crashmail crashwrite; do
   fi
 done
 PATH=$PATH:/usr/sbin
+if [ "$scenario" = firsthour ] && [ "$(id -u)" = 0 ] && ! command -v setpriv >/dev/null 2>&1; then
+  echo "SKIP: setpriv is not installed (Debian package util-linux); root reads past any permission"
+  exit 77
+fi
 server=$(realpath "$2")
 msgtool=$(realpath "$3")
 zanlist=$(realpath "${4:-zanlist}" 2>/dev/null)
