@@ -144,8 +144,12 @@ TEST_P(RunScriptCommandTest, RunsTheSysopsCommandsQuietly) {
   if (*c.printed == '\0') EXPECT_EQ(o.printed, "");
   else EXPECT_NE(o.printed.find(c.printed), std::string::npos) << o.printed;
   const std::string log = station.Read("zanderlox-console.log");
-  if (*c.logged) EXPECT_NE(log.find(c.logged), std::string::npos) << log;
-  if (*c.notLogged) EXPECT_EQ(log.find(c.notLogged), std::string::npos) << log;
+  if (*c.logged) {
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+  }
+  if (*c.notLogged) {
+    EXPECT_EQ(log.find(c.notLogged), std::string::npos) << log;
+  }
   for (const char* file : c.made) EXPECT_TRUE(station.Exists(file)) << file;
   for (const char* file : {"packed", "polled"}) {
     bool wanted = std::find_if(c.made.begin(), c.made.end(), [&](const char* m) { return std::string(m) == file; }) !=
