@@ -15,6 +15,7 @@
 #include "netmail/scan.h"
 #include "netmail/setaside.h"
 #include "service/dispatch.h"
+#include "service/search.h"
 #include "service/texts.h"
 
 namespace zlx {
@@ -93,6 +94,7 @@ ExitCode RunServer(Run& run, const std::vector<std::string>& args) {
 
   if (run.config.LogEnabled) run.log.Open(run.disk, run.config.LogFileName);
   CompleteInterruptedReply(run);
+  RemoveLeftoverResultFiles(run);
   NumberRange inbound = ScanNetmail(run.disk, run.config.NetmailPath);
   // By the old convention of *.msg areas, 1.msg is the tosser's high-water
   // mark: never exported, and overwritten by a tosser that keeps the mark
@@ -165,7 +167,7 @@ int ProgramMain(const std::vector<std::string>& args, Disk& disk, const Clock& c
     Say(console, "Exiting with errorlevel " + IntText(errorlevel));
     return errorlevel;
   } catch (const DosError& e) {
-    if (!IsTransientFailure(e.Code)) RecordFailedRun(run, e.what());
+    if (!IsTransientFailure(e.Code)) RecordFailedRun(run, e.what(), IsFullDisk(e.Code));
     return EndRun(console, e.what(), e.Code);
   } catch (const NetmailFull& e) {
     return EndRun(console, e.what(), Code(ExitCode::MustRenumber));

@@ -177,6 +177,16 @@ bool ReplyWriter::IsLastPartFull() const {
   return !cut_ && LineBudget > kLineBudgetLimit && run_.config.MaxReply > 0 && parts_ >= run_.config.MaxReply;
 }
 
+std::optional<std::size_t> ReplyWriter::CountedLinesLeft() const {
+  if (cut_) return 0;
+  if (run_.config.MaxReply <= 0) return std::nullopt;
+  // This message takes lines up to the one that passes the limit (at least
+  // one), each further message kLineBudgetLimit + 1.
+  const int inThis = std::max(1, kLineBudgetLimit + 1 - LineBudget);
+  const int later = std::max(0, run_.config.MaxReply - parts_);
+  return static_cast<std::size_t>(inThis) + static_cast<std::size_t>(later) * (kLineBudgetLimit + 1);
+}
+
 void ReplyWriter::ApplyContinuationRule() {
   if (cut_ || LineBudget <= kLineBudgetLimit) return;
   bool cut = IsLastPartFull();

@@ -90,6 +90,9 @@ class ReplyWriter {
   // put in place with the removal of its request as one unit.
   void Finish();
   int16_t Number() const { return msg_->Number(); }
+  // How many more counted lines the reply takes before it is cut at
+  // MaxReply messages (0 once cut); none when MaxReply is 0, no bound.
+  std::optional<std::size_t> CountedLinesLeft() const;
   // True once the reply has been cut: it is complete and takes nothing more.
   bool IsCut() const { return cut_; }
   int Parts() const { return parts_; }

@@ -43,15 +43,21 @@ std::optional<FailureStreak> ReadFailureStreak(Disk& disk) {
   return streak;
 }
 
-bool IsTransientFailure(int code) { return code == Code(DosCode::DiskFull) || code == Code(DosCode::TooManyOpenFiles); }
+bool IsTransientFailure(int code) { return code == Code(DosCode::TooManyOpenFiles); }
 
-void RecordFailedRun(Run& run, const std::string& ending) {
+bool IsFullDisk(int code) { return code == Code(DosCode::DiskFull); }
+
+// A request that fills the disk ends every run at itself while its room is
+// given back: counted, it is set aside as any other, where uncounted it
+// stopped the station for good.
+void RecordFailedRun(Run& run, const std::string& ending, bool fullDisk) {
   if (run.handling.empty()) return;
   try {
     FailureStreak streak{run.handling, FileStampText(run.disk, run.handling), ending, 1};
     if (std::optional<FailureStreak> last = ReadFailureStreak(run.disk)) {
-      if (last->Message == streak.Message && last->Stamp == streak.Stamp && last->Ending == ending)
-        streak.Runs = last->Runs + 1;
+      const bool sameMessage = last->Message == streak.Message && last->Stamp == streak.Stamp;
+      if (sameMessage && last->Ending == ending) streak.Runs = last->Runs + 1;
+      else if (sameMessage && fullDisk) return;
     }
     WriteStreak(run.disk, streak);
   } catch (...) {

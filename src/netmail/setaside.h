@@ -1,6 +1,7 @@
 // Requests that stop the service: a stored message whose handling has ended
 // several runs in a row the same way is set aside as n.bad, so that the
-// requests after it are served. Transient faults do not count against it.
+// requests after it are served. Transient faults do not count against it;
+// a full disk at the same message does, as the message may be what fills it.
 #pragma once
 
 #include <optional>
@@ -25,12 +26,17 @@ struct FailureStreak {
 };
 
 std::optional<FailureStreak> ReadFailureStreak(Disk& disk);
-// True for failures that say nothing about the message being handled: a
-// full disk, too many open files, message numbers used up.
+// True for failures that say nothing about the message being handled: too
+// many open files, message numbers used up.
 bool IsTransientFailure(int code);
+// A full disk: it counts when it ends the runs at the same message alike,
+// but it breaks no streak of another ending there.
+bool IsFullDisk(int code);
 // Called as a run ends with a failure while run.handling names a message.
-// Never throws: the failure being reported is the one that matters.
-void RecordFailedRun(Run& run, const std::string& ending);
+// A full disk (fullDisk) leaves a streak of another ending at the same
+// message as it is. Never throws: the failure being reported is the one
+// that matters.
+void RecordFailedRun(Run& run, const std::string& ending, bool fullDisk = false);
 // Sets the message at path aside when the streak names it and has reached
 // kRunsBeforeSetAside; true when it did.
 bool SetAsideIfStuck(Run& run, const std::string& path, const std::optional<FailureStreak>& streak);

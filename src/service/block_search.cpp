@@ -252,7 +252,8 @@ class BlockWalk {
       while (state_ != State::Done && items_.size() < itemsPerRound_ && (PassOverQuietStretch(), Step())) {
       }
       DecideRound();
-      if (state_ == State::Done) return;
+      // Once no command takes another hit, the rest of the list is not read.
+      if (state_ == State::Done || results_.Satisfied()) return;
       if (items_.size() >= itemsPerRound_) continue;
       // The next item is not whole in the block.
       if (pos_ == 0 && block_.Full()) {
@@ -364,7 +365,7 @@ class BlockWalk {
     if (present) {
       std::string text = Text(v);
       if (state_ == State::Address) main_ = ParseAddress(text);
-      if (state_ == State::Aka) akas_.insert(akas_.begin(), ParseAddress(text));
+      if (state_ == State::Aka) akas_.push_back(ParseAddress(text));
       if (state_ == State::Name) {
         std::replace(text.begin(), text.end(), '_', ' ');
         name_ = std::move(text);
@@ -374,7 +375,12 @@ class BlockWalk {
     code_ = next;
     switch (state_) {
       case State::Address: state_ = State::Aka; break;
-      case State::Aka: if (!present) state_ = State::Name; break;
+      case State::Aka:
+        if (present) break;
+        // Taken in line order, turned round once: the last AKA line first.
+        std::reverse(akas_.begin(), akas_.end());
+        state_ = State::Name;
+        break;
       case State::Name: state_ = State::Phone; break;
       default: StartList(); break;
     }
@@ -1097,7 +1103,7 @@ class BlockWalk {
   bool cutting_ = false;
   int code_ = 0;
   NodeAddress main_;
-  std::vector<NodeAddress> akas_;  // newest line first
+  std::vector<NodeAddress> akas_;  // newest line first once the AKA lines are read
   std::string name_, phone_;
   long magicSection_ = 0;
 
@@ -1178,7 +1184,7 @@ class SideBySideWalk {
   }
 
   void TakeInOrder(Run& run) {
-    for (std::size_t j = 0; j < lists_.size(); ++j) {
+    for (std::size_t j = 0; j < lists_.size() && !results_.Satisfied(); ++j) {
       run.Say("Scanning " + pass_.Paths[j]);
       while (TakeNext(j)) {
       }
@@ -1242,7 +1248,7 @@ class SideBySideWalk {
     const TermMatcher matcher = pass_.Matcher;  // its scratch room is its own
     std::size_t j = 0;
     ListHits hits(results_.Groups(), commands_, std::max<std::size_t>(pass_.Sizes.HandOverBytes, 1),
-                  [&] { HandOver(j, hits, false); });
+                  [&] { HandOver(j, hits, false); }, &results_.Wanted());
     while (true) {
       {
         std::unique_lock<std::mutex> hold(mutex_);
@@ -1252,6 +1258,7 @@ class SideBySideWalk {
       }
       std::exception_ptr fault;
       try {
+        if (results_.Satisfied()) throw Stopped{};
         block.Open(pass_.ListDisk, pass_.Paths[j]);
         items.clear();
         BlockWalk(block, items, pass_.Sizes, hits, matcher, pass_.Terms, pass_.Names[j], pass_.RequesterZone).Walk();
@@ -1341,6 +1348,7 @@ void BlockSearchPass(Run& run, const InboundRequest& request, const FileListCata
   std::vector<Item> items;
   items.reserve(std::min<std::size_t>(sizes.ItemsPerRound, 1 << 16));
   for (const std::string& listName : catalogue) {
+    if (results.Satisfied()) break;
     std::string path = JoinPath(run.config.FileListPath, listName + ".asf");
     run.Say("Scanning " + path);
     block.Open(run.disk, path);

@@ -38,7 +38,8 @@ bool IsNotice(const CommandEntry& c) {
 // towards the continuation of the reply.
 void CopySearchResults(Run& run, ReplyWriter& reply, const InboundRequest& request,
                        const FileListCatalogue& catalogue, CutReport& cut) {
-  ResultHold hold;
+  // The search keeps no more than the reply can carry before it is cut.
+  ResultHold hold(reply.CountedLinesLeft());
   RunSearchPass(run, request, catalogue, &hold);
   const int n = static_cast<int>(request.SearchList.size());
   for (int k = n; k >= 1; --k) {

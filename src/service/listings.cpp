@@ -2,6 +2,7 @@
 // AKAs the server holds lists for, each written as one block of the reply.
 #include "service/listings.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -71,11 +72,15 @@ void SkipLine(ListReader& list) {
 // Collects the LineAka lines that follow, each put in front, so the last AKA
 // line of the list comes first. code is that of the line at hand; afterwards
 // the code of the first line that is no AKA has been read.
+// Read in line order and turned round once: a list may carry any number of
+// AKA lines, and putting each in front cost time in the square of them.
 void ReadAkaLines(ListReader& list, int code, std::vector<NodeAddress>& akas) {
+  const std::size_t first = akas.size();
   while (code == LineAka) {
-    akas.insert(akas.begin(), ParseAddress(list.ReadRest()));
+    akas.push_back(ParseAddress(list.ReadRest()));
     code = list.ReadCode();
   }
+  std::reverse(akas.begin() + static_cast<std::ptrdiff_t>(first), akas.end());
 }
 
 }  // namespace

@@ -15,6 +15,25 @@ namespace zlx {
 
 std::string ResultFileName(int k) { return "tmp" + std::to_string(k) + ".$$$"; }
 
+bool IsResultFileName(const std::string& name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string::npos || dot <= 3 || name.substr(dot) != ".$$$" ||
+      UpperCase(name.substr(0, 3)) != "TMP")
+    return false;
+  for (std::size_t i = 3; i < dot; ++i)
+    if (name[i] < '0' || name[i] > '9') return false;
+  return true;
+}
+
+void RemoveLeftoverResultFiles(Run& run) {
+  for (const std::string& name : run.disk.ListFiles("", "$$$")) {
+    if (!IsResultFileName(name)) continue;
+    run.disk.Remove(name);
+    run.Say("Removed " + name + ", a search result an interrupted run left.");
+    run.Log("Removed search result " + name + " left by an interrupted run.");
+  }
+}
+
 bool IsWordSeparator(char ch) {
   unsigned char c = static_cast<unsigned char>(ch);
   return (c >= 32 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 97) ||

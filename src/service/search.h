@@ -14,6 +14,11 @@ namespace zlx {
 
 // The result file of the k-th entry counted from the newest search command: tmpk.$$$.
 std::string ResultFileName(int k);
+// True for a name of that form, in any case.
+bool IsResultFileName(const std::string& name);
+// At the start of a run: removes the result files a run cut short left in
+// the current directory, which would otherwise hold their room for good.
+void RemoveLeftoverResultFiles(Run& run);
 // Writes a closed result file for every search entry of the request: element i
 // of the SearchList (message order) gets ResultFileName(N - i). Every list is
 // read once, whatever the number of entries, and only one result file is open

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "service/search.h"
 
@@ -66,8 +67,15 @@ std::string NoMatchResult(std::string_view heading) {
 }
 
 SearchResults::SearchResults(Run& run, const std::vector<SearchEntry>& entries, ResultHold* hold)
-    : run_(run), hold_(hold) {
+    : run_(run), hold_(hold), wanted_(entries.size()) {
   const std::size_t n = entries.size();
+  if (hold_ && hold_->linesCarried_) {
+    bounded_ = true;
+    carried_ = *hold_->linesCarried_;
+    lineTree_.assign(n + 1, 0);
+    firstDead_ = n + 1;
+    AddLines(0, 0);  // a reply with no room left reaches no command
+  }
   entryLimit_ = std::max(kEntryBufferFloor, kTotalBufferLimit / std::max<std::size_t>(n, 1));
   std::map<std::string, std::size_t> groupOf;
   states_.resize(n);
@@ -95,7 +103,70 @@ long SearchResults::StartList(std::string nodeHeading) {
 
 void SearchResults::GroupHits(const TermGroup& g, bool inName, bool inDescription, bool wordMatch,
                               const ListItem& item) {
-  ForEachCommandHit(g, inName, inDescription, wordMatch, [&](std::size_t i) { WriteHit(states_[i], item); });
+  ForEachCommandHit(g, inName, inDescription, wordMatch, [&](std::size_t i) { WriteHit(i, item); });
+}
+
+SearchResults::~SearchResults() {
+  if (finished_) return;
+  for (ResultState& s : states_) {
+    if (!s.Created) continue;
+    try {
+      run_.disk.Remove(s.Path);
+    } catch (const DosError&) {
+      // The next run removes what is left.
+    }
+  }
+}
+
+// The lines kept for the commands before command, in message order.
+std::size_t SearchResults::LinesBefore(std::size_t command) const {
+  std::size_t sum = 0;
+  for (std::size_t i = command; i > 0; i -= i & (~i + 1)) sum += lineTree_[i];
+  return sum;
+}
+
+// Adds lines to those of command; every command from the first whose
+// earlier lines fill the reply on is then past its cut and dropped.
+void SearchResults::AddLines(std::size_t command, std::size_t lines) {
+  const std::size_t n = states_.size();
+  for (std::size_t i = command + 1; i <= n; i += i & (~i + 1)) lineTree_[i] += lines;
+  const std::size_t before = firstDead_;
+  while (firstDead_ > 0 && firstDead_ - 1 >= command && LinesBefore(firstDead_ - 1) >= carried_) --firstDead_;
+  for (std::size_t i = firstDead_; i < std::min(before, n); ++i) Drop(i);
+  for (std::size_t i = firstDead_ > 0 ? firstDead_ - 1 : 0; i < std::min(before, n + 1) && i < n; ++i)
+    wanted_.done_[i].store(true, std::memory_order_relaxed);
+  if (firstDead_ <= 1) wanted_.satisfied_.store(true, std::memory_order_relaxed);
+}
+
+// The lines of command from byte from of its pending text on have just been
+// added: what lies past the reply's cut goes again, up to the line end of
+// the last line the reply takes, and the lines that stay are counted.
+void SearchResults::Kept(std::size_t command, std::size_t from) {
+  if (!bounded_) return;
+  ResultState& s = states_[command];
+  const std::size_t room = carried_ - LinesBefore(command + 1);
+  std::size_t lines = 0, at = from;
+  for (; at < s.Pending.size(); ++at) {
+    if (s.Pending[at] != '\r') continue;
+    if (++lines < room) continue;
+    ++at;
+    if (at < s.Pending.size() && s.Pending[at] == '\n') ++at;
+    pending_ -= s.Pending.size() - at;
+    s.Pending.resize(at);
+    break;
+  }
+  AddLines(command, lines);
+}
+
+// No line of the command is reached before the reply is cut.
+void SearchResults::Drop(std::size_t command) {
+  ResultState& s = states_[command];
+  s.Dropped = true;
+  s.ResultOpen = false;
+  pending_ -= s.Pending.size();
+  std::string().swap(s.Pending);
+  if (s.Created) run_.disk.Remove(s.Path);
+  s.Created = false;
 }
 
 void HitLines::Append(std::string& out, long list, const std::string& nodeHeading, const ListItem& item) {
@@ -135,29 +206,36 @@ void SearchResults::OpenResult(ResultState& s) {
   pending_ += s.Heading.size() + 2;
 }
 
-void SearchResults::WriteHit(ResultState& s, const ListItem& item) {
+void SearchResults::WriteHit(std::size_t command, const ListItem& item) {
+  if (!Takes(command)) return;
+  ResultState& s = states_[command];
+  const std::size_t from = s.Pending.size();
   OpenResult(s);
   const std::size_t before = s.Pending.size();
   s.Lines.Append(s.Pending, list_, nodeHeading_, item);
   pending_ += s.Pending.size() - before;
-  Written(s);
+  Kept(command, from);
+  if (!s.Dropped) Written(s);
 }
 
 void SearchResults::Append(const HitPiece& piece) {
   std::size_t from = 0;
   for (const auto& [command, end] : piece.Segments) {
+    const std::size_t start = std::exchange(from, end);
+    if (!Takes(command)) continue;
     ResultState& s = states_.at(command);
+    const std::size_t at = s.Pending.size();
     OpenResult(s);
-    s.Pending.append(piece.Text, from, end - from);
-    pending_ += end - from;
-    from = end;
-    Written(s);
+    s.Pending.append(piece.Text, start, end - start);
+    pending_ += end - start;
+    Kept(command, at);
+    if (!s.Dropped) Written(s);
   }
 }
 
 ListHits::ListHits(const std::vector<TermGroup>& groups, std::size_t commands, std::size_t bytes,
-                   std::function<void()> full)
-    : groups_(groups), lines_(commands), text_(commands), bound_(bytes), full_(std::move(full)) {}
+                   std::function<void()> full, const WantedCommands* wanted)
+    : groups_(groups), lines_(commands), text_(commands), bound_(bytes), full_(std::move(full)), wanted_(wanted) {}
 
 long ListHits::StartList(std::string nodeHeading) {
   ++list_;
@@ -171,6 +249,7 @@ void ListHits::GroupHits(const TermGroup& g, bool inName, bool inDescription, bo
 }
 
 void ListHits::Add(std::size_t command, const ListItem& item) {
+  if (wanted_ && !wanted_->Wants(command)) return;
   std::string& out = text_[command];
   const std::size_t before = out.size();
   if (before == 0) holding_.push_back(command);
@@ -198,7 +277,7 @@ void SearchResults::Finish() {
   std::vector<ResultHold::Result> held(hold_ ? states_.size() : 0);
   for (std::size_t i = 0; i < states_.size(); ++i) {
     ResultState& s = states_[i];
-    if (s.ResultOpen) continue;
+    if (s.ResultOpen || s.Dropped) continue;
     if (hold_) {
       // The heading moves over; the text is made when the reply takes it.
       held[i].Held = std::move(s.Heading);
@@ -221,6 +300,7 @@ void SearchResults::Finish() {
     if (hold_) held[i].Spilled = true;
   }
   if (hold_) hold_->results_ = std::move(held);
+  finished_ = true;
 }
 
 // The first write creates the file, replacing one left from an earlier run.
@@ -228,9 +308,9 @@ void SearchResults::Flush(ResultState& s) {
   if (s.Pending.empty()) return;
   // Straight from the buffer: a result that outgrew it is tens of megabytes.
   std::unique_ptr<WriteHandle> out = run_.disk.OpenWrite(s.Path, s.Created);
+  s.Created = true;
   out->Write(s.Pending.data(), s.Pending.size());
   out->Close();
-  s.Created = true;
   pending_ -= s.Pending.size();
   std::string().swap(s.Pending);
 }

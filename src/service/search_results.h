@@ -3,8 +3,11 @@
 // or, for the reply, in memory as far as they fit.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,7 +50,14 @@ class ResultHold {
     bool Spilled = false;
   };
 
-  ResultHold() = default;
+  // linesCarried: how many of the results' lines (CRs), in message order,
+  // the reply can still carry before it is cut; none for a reply without
+  // a bound. The search keeps no line past that: a command whose lines
+  // would all lie past the cut gets none (its result is empty, and the
+  // reply never reaches it), one that reaches the cut is kept up to it. So
+  // the results of one request take at most about twice what the reply
+  // carries, however many commands it holds.
+  explicit ResultHold(std::optional<std::size_t> linesCarried = std::nullopt) : linesCarried_(linesCarried) {}
   ResultHold(const ResultHold&) = delete;
   ResultHold& operator=(const ResultHold&) = delete;
 
@@ -56,7 +66,23 @@ class ResultHold {
 
  private:
   friend class SearchResults;
+  std::optional<std::size_t> linesCarried_;
   std::vector<Result> results_;
+};
+
+// Which commands still take hit lines, read by walkers on other threads:
+// a command stops taking them once the reply can carry no more of them, and
+// the pass is satisfied once no command takes any.
+class WantedCommands {
+ public:
+  explicit WantedCommands(std::size_t commands) : done_(new std::atomic<bool>[commands]()) {}
+  bool Wants(std::size_t command) const { return !done_[command].load(std::memory_order_relaxed); }
+  bool Satisfied() const { return satisfied_.load(std::memory_order_relaxed); }
+
+ private:
+  friend class SearchResults;
+  std::unique_ptr<std::atomic<bool>[]> done_;
+  std::atomic<bool> satisfied_{false};
 };
 
 // Where a walk over the lists puts what it finds, list by list.
@@ -72,6 +98,8 @@ class HitSink {
   // description, and whether the KEYWORD test passed.
   virtual void GroupHits(const TermGroup& group, bool inName, bool inDescription, bool wordMatch,
                          const ListItem& item) = 0;
+  // True once no command takes another hit: the rest of the lists need no walk.
+  virtual bool Satisfied() const { return false; }
 };
 
 // Where one command's hit lines stand: the node and the section whose
@@ -102,13 +130,15 @@ struct HitPiece {
 class ListHits : public HitSink {
  public:
   // full is called once the lines held pass bytes; it takes them (TakeInto).
+  // Hits of commands that wanted (when given) no longer takes are passed over.
   ListHits(const std::vector<TermGroup>& groups, std::size_t commands, std::size_t bytes,
-           std::function<void()> full);
+           std::function<void()> full, const WantedCommands* wanted = nullptr);
   const std::vector<TermGroup>& Groups() const override { return groups_; }
   long StartList(std::string nodeHeading) override;
   long NewSection() override { return ++section_; }
   void GroupHits(const TermGroup& group, bool inName, bool inDescription, bool wordMatch,
                  const ListItem& item) override;
+  bool Satisfied() const override { return wanted_ && wanted_->Satisfied(); }
   // Moves the lines held, command by command, to the end of piece; the
   // room they took is kept for the next.
   void TakeInto(HitPiece& piece);
@@ -121,6 +151,7 @@ class ListHits : public HitSink {
   std::vector<std::size_t> holding_;  // the commands with lines held
   std::size_t bound_, bytes_ = 0;
   std::function<void()> full_;
+  const WantedCommands* wanted_;
   long list_ = 0, section_ = 0;
   std::string nodeHeading_;
 };
@@ -129,7 +160,14 @@ class SearchResults : public HitSink {
  public:
   // With a hold, the results that fit in memory are left in it (see ResultHold).
   SearchResults(Run& run, const std::vector<SearchEntry>& entries, ResultHold* hold = nullptr);
+  // A pass given up half-way (a full disk, say) leaves no result file behind.
+  ~SearchResults();
+  SearchResults(const SearchResults&) = delete;
+  SearchResults& operator=(const SearchResults&) = delete;
   const std::vector<TermGroup>& Groups() const override { return groups_; }
+  bool Satisfied() const override { return wanted_.Satisfied(); }
+  // For walkers elsewhere: the commands that still take hits.
+  const WantedCommands& Wanted() const { return wanted_; }
 
   long StartList(std::string nodeHeading) override;
   long NewSection() override { return ++section_; }
@@ -148,16 +186,22 @@ class SearchResults : public HitSink {
 
  private:
   struct ResultState;
-  void WriteHit(ResultState& s, const ListItem& item);
+  void WriteHit(std::size_t command, const ListItem& item);
   void OpenResult(ResultState& s);
   void Flush(ResultState& s);
   void Written(ResultState& s);
-  
+  bool Takes(std::size_t command) const { return !bounded_ || command + 1 < firstDead_; }
+  void Kept(std::size_t command, std::size_t from);
+  void AddLines(std::size_t command, std::size_t lines);
+  std::size_t LinesBefore(std::size_t command) const;
+  void Drop(std::size_t command);
+
   struct ResultState {
     std::string Path;
     std::string Heading;
     bool ResultOpen = false;          // a hit has been recorded
     bool Created = false;             // the file has been created on disk
+    bool Dropped = false;             // its lines lie past the reply's cut
     HitLines Lines;
     std::string Pending;              // hit lines not yet on disk
   };
@@ -168,6 +212,17 @@ class SearchResults : public HitSink {
   std::size_t entryLimit_;
   std::size_t pending_ = 0;
   ResultHold* hold_;
+  bool finished_ = false;
+  // With a bound on the lines the reply carries: the lines kept per command
+  // (a Fenwick tree, for the lines before a command in message order), and
+  // the first command, or states_.size() for none past the last, before
+  // which as many lines are kept as the reply carries; from there on, no
+  // command is reached (states_.size() + 1 while there is none).
+  bool bounded_ = false;
+  std::size_t carried_ = 0;
+  std::vector<std::size_t> lineTree_;
+  std::size_t firstDead_ = 0;
+  WantedCommands wanted_;
   long list_ = 0, section_ = 0;
   std::string nodeHeading_;
 };

@@ -1,6 +1,6 @@
 // A request that ends every run the same way is set aside after a few runs,
-// so that the requests after it are served; a full disk, which says nothing
-// about the request, never counts against it.
+// so that the requests after it are served; a full disk at the same request
+// counts too (the request may be what fills it), but breaks no other streak.
 #include "netmail/setaside.h"
 
 #include <algorithm>
@@ -49,6 +49,8 @@ const Fault kUnreadable{FaultyDisk::kOpenRead, "netmail\\1.msg", Code(DosCode::A
 const Fault kBadSector{FaultyDisk::kRead, "netmail\\1.msg", Code(DosCode::ReadFault)};
 const Fault kNoSpace{FaultyDisk::kOpenWrite, "netmail", Code(DosCode::DiskFull)};
 const Fault kNone{FaultyDisk::kProbe, "", 0};
+constexpr const char* kUnreadableEnding = "Runtime error 5 at netmail\\1.msg";
+constexpr const char* kNoSpaceEnding = "Runtime error 101 at netmail\\3.$$$";
 
 TEST(SetAside, ARequestThatKeepsEndingTheRunMakesWayForTheOthers) {
   struct Case {
@@ -56,11 +58,14 @@ TEST(SetAside, ARequestThatKeepsEndingTheRunMakesWayForTheOthers) {
     std::vector<Fault> runs;  // one fault per run, in order
     bool setAside;            // 1.msg ends as 1.bad
     bool streakLeft;          // the failure streak file remains
+    const char* ending = kUnreadableEnding;
   } cases[] = {
       {"three runs end alike, the fourth sets it aside", {kUnreadable, kUnreadable, kUnreadable, kUnreadable}, true,
        false},
       {"two alike are not enough", {kUnreadable, kUnreadable}, false, true},
-      {"a full disk never counts", {kNoSpace, kNoSpace, kNoSpace, kNoSpace, kNoSpace}, false, false},
+      {"a full disk at the same message three runs in a row counts", {kNoSpace, kNoSpace, kNoSpace, kNone}, true,
+       false, kNoSpaceEnding},
+      {"two full disks are not enough", {kNoSpace, kNoSpace, kNone}, false, false},
       {"endings that differ start anew", {kUnreadable, kBadSector, kUnreadable, kBadSector}, false, true},
       {"a full disk between does not break the streak", {kUnreadable, kUnreadable, kNoSpace, kUnreadable, kNone},
        true, false},
@@ -79,16 +84,16 @@ TEST(SetAside, ARequestThatKeepsEndingTheRunMakesWayForTheOthers) {
     EXPECT_EQ(dir.Exists("zandrlox.flr"), c.streakLeft);
     if (!c.setAside) continue;
     EXPECT_EQ(last.code, 2);
-    const std::string line =
-        "Message netmail\\1.msg ended 3 runs in a row with \"Runtime error 5 at netmail\\1.msg\"; set aside as "
-        "netmail\\1.bad.";
-    EXPECT_NE(std::find(last.console.begin(), last.console.end(), line), last.console.end());
+    const std::string line = std::string("Message netmail\\1.msg ended 3 runs in a row with \"") + c.ending +
+                             "\"; set aside as netmail\\1.bad.";
+    EXPECT_NE(std::find(last.console.begin(), last.console.end(), line), last.console.end()) << ::testing::PrintToString(last.console);
     EXPECT_EQ(dir.Read("netmail/1.bad"), Request("Alice"));
     EXPECT_FALSE(dir.Exists("netmail/2.msg"));  // the request after it was answered
     std::vector<std::string> log = LogTexts(dir);
     EXPECT_NE(std::find(log.begin(), log.end(),
-                        "Set aside message netmail\\1.msg as netmail\\1.bad after 3 runs in a row ended with "
-                        "\"Runtime error 5 at netmail\\1.msg\"."),
+                        std::string("Set aside message netmail\\1.msg as netmail\\1.bad after 3 runs in a row "
+                                    "ended with \"") +
+                            c.ending + "\"."),
               log.end());
   }
 }
