@@ -718,7 +718,10 @@ std::vector<std::size_t> PieceStarts(std::string_view bytes, const ValidateSizes
   const std::size_t shares = bytes.size() / std::max<std::size_t>(sizes.PieceBytes, 1);
   if (shares < 2) return starts;
   const std::size_t most = sizes.Pieces > 0 ? sizes.Pieces : std::min<std::size_t>(Processors(), kMostPieces);
-  const std::size_t pieces = std::min(most, shares);
+  // Each piece's pass holds its block and its messages; the mapped pages
+  // all passes hold together come off the budget first.
+  const std::size_t eachPass = sizes.BlockBytes + kMaxListMessages * (kValueLimit / 2);
+  const std::size_t pieces = std::min({most, shares, ThreadsWithinBudget(most, eachPass, kHeldPages)});
   static constexpr std::string_view kNameLine("\r\n\x07", 3);
   for (std::size_t i = 1; i < pieces; ++i) {
     // From the share's start, or past the last start when that lies further.

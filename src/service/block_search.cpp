@@ -23,6 +23,7 @@
 #endif
 
 #include "core/address.h"
+#include "core/processors.h"
 #include "core/text.h"
 #include "core/vectors.h"
 #include "filelists/format.h"
@@ -1320,6 +1321,23 @@ class SideBySideWalk {
   std::vector<std::thread> threads_;  // last: joined before the rest is gone
 };
 
+// What the search's walkers may be, within the memory the threads share.
+// The request's terms take room on the run's thread (its commands, groups,
+// headings and tables hold each term several times: about eight copies)
+// and each walker holds its block, items, line index and hit pieces (about
+// 1 MB) beside its own copy of the term tables and a line buffer for every
+// command. A request of thousands of long terms is walked on the run's
+// thread alone.
+unsigned WalkersWithinBudget(unsigned wanted, const std::vector<TermInfo>& terms, std::size_t commands) {
+  constexpr std::size_t kWalkerBytes = std::size_t{1} << 20;
+  constexpr std::size_t kCopiesOnTheRunsThread = 8, kPerTerm = 64, kPerCommand = 48 + 256;
+  std::size_t termBytes = 0;
+  for (const TermInfo& t : terms) termBytes += t.Term.size() + kPerTerm;
+  const std::size_t spent = kCopiesOnTheRunsThread * termBytes + commands * kPerCommand;
+  const std::size_t each = kWalkerBytes + termBytes + commands * 48;
+  return static_cast<unsigned>(ThreadsWithinBudget(wanted, each, spent));
+}
+
 }  // namespace
 
 void BlockSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue,
@@ -1333,12 +1351,13 @@ void BlockSearchPass(Run& run, const InboundRequest& request, const FileListCata
   }
   const TermMatcher matcher(searched);
   const int16_t zone = request.OrigAddress.Zone;
-  if (sizes.Walkers > 1 && catalogue.size() > 1) {
+  const unsigned walkers = WalkersWithinBudget(sizes.Walkers, terms, request.SearchList.size());
+  if (walkers > 1 && catalogue.size() > 1) {
     std::vector<std::string> names(catalogue.begin(), catalogue.end()), paths;
     for (const std::string& listName : names) paths.push_back(JoinPath(run.config.FileListPath, listName + ".asf"));
     const SideBySideWalk::Pass pass{run.disk, paths, names, matcher, terms, sizes, zone};
     SideBySideWalk walk(pass, results, request.SearchList.size());
-    if (walk.Start(static_cast<unsigned>(std::min<std::size_t>(sizes.Walkers, names.size())))) {
+    if (walk.Start(static_cast<unsigned>(std::min<std::size_t>(walkers, names.size())))) {
       walk.TakeInOrder(run);
       results.Finish();
       return;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,61 @@ TEST(PeakMemory, AListOfTwoMillionLines) {
   CheckPeak(o);
   EXPECT_TRUE(dir.Exists("filelists/0118C011.asf"));
   EXPECT_TRUE(o.Has("Scanning filelists\\0118C011.asf"));
+}
+
+// The processors a run may use, as taskset's list: the first count of them.
+std::string FirstProcessors(unsigned count) {
+  const unsigned most = std::max(1u, std::thread::hardware_concurrency());
+  return "0-" + std::to_string(std::min(count, most) - 1);
+}
+
+// The search's term tables and the list check's pieces are made for each
+// processor the run may use; together they stay within the bound on one
+// processor, on four and on all of them.
+TEST(PeakMemory, ManyLongTermsAndABigListOnAnyNumberOfProcessors) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&)> put;
+  };
+  const Case cases[] = {
+      {"5000 distinct terms of 240 bytes over four lists",
+       [](const TempDir& d) {
+         for (int k = 0; k < 4; ++k) {
+           Generated list(d, "filelists/0118C01" + std::to_string(k) + ".asf");
+           list << ListHead("1:396/1" + std::to_string(k)) << ListLineBytes(LineSection, "Files");
+           for (int i = 0; i < 20000 / kScale; ++i)
+             list << ListLineBytes(LineFileName, "FILE" + std::to_string(i) + ".ZIP") << ListLineBytes(LineFileLength, "10")
+                  << ListLineBytes(LineFileDate, "930101") << ListLineBytes(LineDescription, "a zip file " + std::to_string(i));
+         }
+         Generated msg(d, "netmail/1.msg");
+         msg << MessageHeaderBytes();
+         for (int i = 0; i < 5000; ++i) msg << "PROG " + std::to_string(i) + std::string(240, 'Q') + "\r";
+         msg << std::string(1, '\0');
+       }},
+      {"a list of 34 MB taken in",
+       [](const TempDir& d) {
+         Generated list(d, "netfiles/0118C011.asf");
+         list << ListHead("1:396/17");
+         for (int i = 0; i < 600000 / kScale; ++i) {
+           if (i % 1000 == 0) list << ListLineBytes(LineSection, "Section " + std::to_string(i / 1000));
+           list << ListLineBytes(LineFileName, "FILE" + std::to_string(i) + ".ZIP") << ListLineBytes(LineFileLength, "12345")
+                << ListLineBytes(LineFileDate, i % 2 ? "930101" : "931301")
+                << ListLineBytes(LineDescription, "a file of the big list, number " + std::to_string(i));
+         }
+         d.Write("netmail/1.msg", Request({"PROG FILE59999", "LISTNODES"}));
+       }},
+  };
+  for (const Case& c : cases) {
+    for (unsigned processors : {1u, 4u, 64u}) {
+      SCOPED_TRACE(std::string(c.what) + ", processors " + FirstProcessors(processors));
+      TempDir dir;
+      BuildStation(dir);
+      c.put(dir);
+      ProgramRun o = RunCommand({"/usr/bin/taskset", "-c", FirstProcessors(processors), ZLX_BINARY}, dir.Path());
+      EXPECT_EQ(o.Code, 2) << o.Output;
+      CheckPeak(o);
+    }
+  }
 }
 
 // One line of 100 kB in each kind of file the server reads; every run ends
