@@ -5,12 +5,15 @@
 server=$BUILD/zanderlox
 msgtool=$BUILD/zanderlox-msg
 
-# lin_list FILE AKAS FILES: a list of 1:396/17 with AKAS AKA lines and
-# FILES file entries, every name holding ZIP.
+# lin_list FILE AKAS FILES [ZONES]: a list of 1:396/17 with AKAS AKA lines
+# (in net 1 of as many zones as ZONES says, else in zone 2) and FILES file
+# entries, every name holding ZIP.
 lin_list() {
-  awk -v akas="$2" -v files="$3" 'BEGIN {
+  awk -v akas="$2" -v files="$3" -v zones="${4:-0}" 'BEGIN {
     printf "%cA\r\n%cZanList\r\n%c1:396/17\r\n", 1, 2, 3
-    for (i = 0; i < akas; i++) printf "%c2:%d/%d\r\n", 13, int(i / 30000) + 1, i % 30000
+    for (i = 0; i < akas; i++)
+      if (zones > 0) printf "%c%d:1/%d\r\n", 13, i % zones + 1, i % 30000
+      else printf "%c2:%d/%d\r\n", 13, int(i / 30000) + 1, i % 30000
     printf "%cBig_BBS\r\n%c555-111-2222\r\n%cFiles\r\n", 4, 5, 6
     for (i = 0; i < files; i++)
       printf "%cZIP%06d.ZIP\r\n%c1000\r\n%c930101\r\n%ca file to unzip, number %d\r\n", 7, i, 8, 9, 10, i
@@ -61,6 +64,14 @@ lin_aka_rows() {
     label=$([ $what = prog ] && echo "PROG ZIP" || echo "LISTNODES")
     bench_row "$label, 400k AKA lines" "$l" "the same, 100k AKA lines" "$s" "linear: <= 4x"
   done
+  # ZONES over AKAs in a zone each: the zone list grows with them.
+  for n in 8000 32000; do
+    st=$(lin_station "zones-$n") || return 1
+    [ -f "$st/filelists/0118C011.asf" ] || lin_list "$st/filelists/0118C011.asf" "$n" 10 "$n"
+    lin_request "$st" zones "ZONES"
+  done
+  s=$(lin_time "$BENCH_DATA/linear-zones-8000" zones); l=$(lin_time "$BENCH_DATA/linear-zones-32000" zones)
+  bench_row "ZONES, 32k AKAs in as many zones" "$l" "the same, 8k" "$s" "linear: <= 4x"
 }
 
 lin_command_rows() {

@@ -3,7 +3,10 @@
 #include "service/listings.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/text.h"
@@ -113,29 +116,69 @@ void WriteNodeLine(Run& run, ReplyWriter& reply, const std::string& listName, in
   reply.Count(1);
 }
 
-// ZONES: every zone that reads as zone gets one more node; an unknown zone is
-// added to the list for the rest of the run.
-void CountZoneNode(ZoneList& zones, int16_t zone) {
-  auto count = [&] {
-    bool any = false;
-    for (ZoneEntry& e : zones)
-      if (TextToInt(e.ZoneText) == zone) {
-        e.NodeCount = static_cast<int16_t>(e.NodeCount + 1);
-        any = true;
-      }
-    return any;
-  };
-  if (count()) return;
-  AddZoneEntry(zones, IntText(zone), "Unknown");
-  count();
+// ZONES: every zone that reads as a zone gets one more node for each address
+// in it; an unknown zone is added to the list, as "Unknown", for the rest of
+// the run. The addresses are tallied by zone first and the zone list changed
+// once: a list may carry any number of AKA lines, and looking each up in a
+// zone list that grows with them cost time in the square of their number.
+class ZoneTally {
+ public:
+  void Add(int16_t zone) {
+    auto [at, added] = index_.try_emplace(zone, counts_.size());
+    if (added) counts_.push_back({zone, 0});
+    ++counts_[at->second].second;
+  }
+  void Into(ZoneList& zones) const;
+
+ private:
+  std::unordered_map<int16_t, std::size_t> index_;
+  std::vector<std::pair<int16_t, long>> counts_;  // in the order first met
+};
+
+// The place of a zone's text in the list, as AddZoneEntry orders it.
+int ZoneOrder(const std::string& zoneText) {
+  const int n = TextToInt(zoneText);
+  return n == 0 ? 32767 : n;
 }
 
-void CountListZones(Run& run, const std::string& listName) {
+void ZoneTally::Into(ZoneList& zones) const {
+  std::unordered_map<int, std::vector<std::size_t>> entries;  // by the zone their text reads as
+  for (std::size_t i = 0; i < zones.size(); ++i) entries[TextToInt(zones[i].ZoneText)].push_back(i);
+  ZoneList unknown;  // in the order first met
+  for (const auto& [zone, count] : counts_) {
+    const auto known = entries.find(zone);
+    if (known == entries.end()) {
+      unknown.push_back(ZoneEntry{IntText(zone), "Unknown", static_cast<int16_t>(count)});
+      continue;
+    }
+    for (std::size_t i : known->second) zones[i].NodeCount = static_cast<int16_t>(zones[i].NodeCount + count);
+  }
+  if (unknown.empty()) return;
+  auto before = [](const ZoneEntry& a, const ZoneEntry& b) { return ZoneOrder(a.ZoneText) < ZoneOrder(b.ZoneText); };
+  if (!std::is_sorted(zones.begin(), zones.end(), before)) {
+    // Not as AddZoneEntry leaves it: each goes in its way.
+    for (const ZoneEntry& e : unknown) {
+      AddZoneEntry(zones, e.ZoneText, e.Description);
+      for (ZoneEntry& z : zones)
+        if (z.ZoneText == e.ZoneText && z.Description == e.Description && z.NodeCount == 0) z.NodeCount = e.NodeCount;
+    }
+    return;
+  }
+  // Each new entry goes after every entry not later than it, those added
+  // before it included: a stable merge.
+  std::stable_sort(unknown.begin(), unknown.end(), before);
+  ZoneList merged;
+  merged.reserve(zones.size() + unknown.size());
+  std::merge(zones.begin(), zones.end(), unknown.begin(), unknown.end(), std::back_inserter(merged), before);
+  zones = std::move(merged);
+}
+
+void CountListZones(Run& run, const std::string& listName, ZoneTally& tally) {
   ListReader list(run.disk, ListPath(run, listName, ".asf"));
-  CountZoneNode(run.zones, ListNameToAddress(listName).Zone);
+  tally.Add(ListNameToAddress(listName).Zone);
   if (!SkipToCode(list, LineAddress)) return;
   list.ReadRest();
-  while (list.ReadCode() == LineAka) CountZoneNode(run.zones, ParseAddress(list.ReadRest()).Zone);
+  while (list.ReadCode() == LineAka) tally.Add(ParseAddress(list.ReadRest()).Zone);
 }
 
 std::string ZoneLine(const ZoneEntry& e) {
@@ -246,7 +289,9 @@ void ListNodesBlock(Run& run, ReplyWriter& reply, const InboundRequest& request,
 
 void CountZones(Run& run, const FileListCatalogue& catalogue) {
   for (ZoneEntry& e : run.zones) e.NodeCount = 0;
-  for (const std::string& listName : catalogue) CountListZones(run, listName);
+  ZoneTally tally;
+  for (const std::string& listName : catalogue) CountListZones(run, listName, tally);
+  tally.Into(run.zones);
 }
 
 void ZonesBlock(Run& run, ReplyWriter& reply, const FileListCatalogue& catalogue) {

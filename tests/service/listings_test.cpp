@@ -253,6 +253,29 @@ TEST(Zones, WideColumnsAndZonesOnlyNamedByAkas) {
   EXPECT_EQ(b.Budget, 6);
 }
 
+// Zones named only by AKAs go in zone order, each after every zone that
+// sorts with it (zone 0 sorts last, with 32767, in the order first met),
+// and an address counts however many AKA lines a list repeats it in; a
+// count past 32767 wraps as the 16-bit count always has.
+TEST(Zones, UnknownZonesInOrderAndCountsOfManyAkas) {
+  Station s;
+  std::vector<std::string> akas = {"32767:1/1", "5:1/1", "0:1/1", "-3:1/1", "5:1/2", "2:1/1"};
+  for (int i = 0; i < 40000; ++i) akas.push_back("7:1/" + std::to_string(i % 30000));
+  s.AddList({1, 105, 42, 0}, MakeList("1:105/42", "A", akas, {}, {"Files"}));
+  s.AddList({1, 105, 43, 0}, MakeList("1:105/43", "B", {"0:2/2", "6:1/1"}, {}, {"Files"}));
+  Block b = s.Zones();
+  EXPECT_EQ(b.Lines, WithZonesHeading({
+                         "  -3  Unknown                  1",
+                         "   1  North America            2",
+                         "   2  Europe                   1",
+                         "   5  Unknown                  2",
+                         "   6  Unknown                  1",
+                         "   7  Unknown              -25536",
+                         "32767  Unknown                  1",
+                         "   0  Unknown                  2",
+                     }));
+}
+
 // Lists of 2:280/100 (two magic names at the column edge), 2:250/100 and
 // 1:105/42 (no magic name), for a requester in 2:250.
 void AddMagicLists(Station& s) {
