@@ -112,6 +112,30 @@ NodeAddress ListNameToAddress(std::string_view name) {
                      static_cast<int16_t>(part(5, 3)), 0};
 }
 
-std::string OutboundName(const NodeAddress& a) { return HexField(a.Net, 4) + HexField(a.Node, 4); }
+bool CanNameList(const NodeAddress& a) {
+  auto fits = [](int value, int most) { return value >= 0 && value <= most; };
+  return fits(a.Zone, kMostListZone) && fits(a.Net, kMostListNetOrNode) && fits(a.Node, kMostListNetOrNode);
+}
+
+namespace {
+
+// Lower-case hexadecimal digits, exactly `width` of them.
+std::string LowerHex(unsigned value, int width) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out(static_cast<std::size_t>(width), '0');
+  for (int i = width - 1; i >= 0; --i, value >>= 4) out[static_cast<std::size_t>(i)] = kDigits[value & 15];
+  return out;
+}
+
+unsigned Unsigned16(int16_t part) { return static_cast<uint16_t>(part); }
+
+}  // namespace
+
+std::string OutboundName(const NodeAddress& a) { return LowerHex(Unsigned16(a.Net), 4) + LowerHex(Unsigned16(a.Node), 4); }
+
+std::string OutboundZoneExtension(const NodeAddress& a) {
+  const unsigned zone = Unsigned16(a.Zone);
+  return zone <= 0xfff ? LowerHex(zone, 3) : std::string();
+}
 
 }  // namespace zlx

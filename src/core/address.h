@@ -41,7 +41,19 @@ std::string MakeListName(const NodeAddress& address);
 int HexTextValue(std::string_view text);
 // The node whose list this is: zone from characters 1-2, net 3-5, node 6-8; point 0.
 NodeAddress ListNameToAddress(std::string_view listName);
-// The eight-character name of a node's outbound files (net 4, node 4 digits).
+// The largest parts a list name carries faithfully: each place of a field
+// takes a digit up to "Z" (35), so two places reach 35*16+35 and three
+// 35*256+35*16+35; names past "F" are not hexadecimal but read back the same.
+constexpr int kMostListZone = 595;
+constexpr int kMostListNetOrNode = 9555;
+// True when MakeListName gives a name that reads back as this node.
+bool CanNameList(const NodeAddress& address);
+// The eight-character name of a node's outbound files in a BinkleyTerm-style
+// outbound: net and node in four lower-case hexadecimal digits each, the
+// 16-bit parts taken as unsigned (a header holds them so: -1 is ffff).
 std::string OutboundName(const NodeAddress& address);
+// The extension of the outbound directory of another zone: three lower-case
+// hexadecimal digits ("00f"); empty when the zone is past fff.
+std::string OutboundZoneExtension(const NodeAddress& address);
 
 }  // namespace zlx

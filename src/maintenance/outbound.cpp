@@ -59,7 +59,7 @@ RequestFileState ReadRequestFile(Run& run, const std::string& path, const std::s
 bool WriteOutboundFiles(Run& run, const std::string& listFile, const NodeAddress& from, std::string& heldFlag) {
   std::string dir = OutboundDirectory(run, from);
   if (!run.disk.IsDirectory(dir)) run.disk.MakeDirectory(dir);
-  std::string base = JoinPath(dir, LowerCase(OutboundName(from)));
+  std::string base = JoinPath(dir, OutboundName(from));
   BusyFlag flag(run, base);
   if (!flag.Taken()) {
     heldFlag = flag.Path();
@@ -87,7 +87,7 @@ bool WriteOutboundFiles(Run& run, const std::string& listFile, const NodeAddress
 
 std::string OutboundDirectory(const Run& run, const NodeAddress& node) {
   std::string dir = WithoutTrailingSeparator(run.config.OutboundPath);
-  if (node.Zone != run.config.SystemAddress.Zone) dir += "." + LowerCase(HexField(node.Zone, 3));
+  if (node.Zone != run.config.SystemAddress.Zone) dir += "." + OutboundZoneExtension(node);
   return dir;
 }
 
@@ -95,6 +95,15 @@ RequestOutcome RequestFileList(Run& run, const NodeAddress& node, const NodeAddr
   if (!HasNoNegativePart(node) || !HasNoNegativePart(from)) {
     run.Say("No file request of the list of " + AddressText(node) + " from " + AddressText(from) +
             " - bad address.");
+    return RequestOutcome::Refused;
+  }
+  if (!CanNameList(node)) {
+    run.Say("No file request of the list of " + AddressText(node) + " - no list name can be formed for it.");
+    return RequestOutcome::Refused;
+  }
+  if (from.Zone != run.config.SystemAddress.Zone && OutboundZoneExtension(from).empty()) {
+    run.Say("No file request of the list of " + AddressText(node) + " from " + AddressText(from) +
+            " - zone " + IntText(from.Zone) + " has no outbound directory name.");
     return RequestOutcome::Refused;
   }
   std::string listFile = MakeListName(node) + ".asf";

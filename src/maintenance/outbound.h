@@ -17,7 +17,7 @@ constexpr int kFreshListDays = 15;
 enum class RequestOutcome {
   Made,       // in the outbound (or by netmail), with the sysop's message
   NotNeeded,  // a fresh list is on hand
-  Refused,    // an address that names no node
+  Refused,    // an address that names no node, or no list or outbound name: nothing written
   Deferred,   // the outbound of `from` was busy: kept for the next run
 };
 
@@ -32,7 +32,7 @@ void WriteFileRequestMessage(Run& run, const NodeAddress& node, const NodeAddres
 
 // The outbound directory the mailer looks in for a node: OutboundPath itself
 // for the server's own zone, else OutboundPath with the zone as a three-digit
-// lower-case hex extension.
+// lower-case hex extension (OutboundZoneExtension).
 std::string OutboundDirectory(const Run& run, const NodeAddress& node);
 
 }  // namespace zlx

@@ -93,13 +93,13 @@ void NodePage(const SiteFacts& site, const WebNode& node, std::string& page) {
   page += "<dt>Files</dt><dd>" + IntText(node.FileCount()) + "</dd>\n</dl>\n";
   page += "<div class=\"request\"><h2>Requesting a file</h2>\n<p>Ask your mailer to file-request the name from " +
           Html(main) + ". In a BinkleyTerm-style outbound (binkd and others) that is one line in <code>" +
-          Html(LowerCase(OutboundName(node.Main))) + ".req</code>, for example:</p>\n<pre>";
+          Html(OutboundName(node.Main)) + ".req</code>, for example:</p>\n<pre>";
   std::string example = !node.Magic.empty() ? node.Magic.front().Name : std::string();
   for (const ListedSection& s : node.Sections)
     if (example.empty() && !s.Files.empty()) example = s.Files.front().Name;
   page += Text(site, example.empty() ? std::string("FILENAME.ZIP") : example) +
           "</pre>\n<p>A node outside your mailer's own zone has its request file in the zone's outbound "
-          "(<code>outbound." + Html(HexField(node.Main.Zone, 3)) + "</code>).</p></div>\n";
+          "(<code>outbound." + Html(OutboundZoneExtension(node.Main)) + "</code>).</p></div>\n";
 
   page += "<h2>\"Magic\" filenames</h2>\n";
   if (node.Magic.empty()) {

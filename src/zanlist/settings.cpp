@@ -215,7 +215,8 @@ void SettingsReader::SetAddress(const std::string& text, const std::string& wher
   if (address.Point != 0)
     return Refuse(where, Quoted(text) + " is a point; a file list is made under its node's address.");
   if (ListNameToAddress(MakeListName(address)) != address)
-    return Refuse(where, Quoted(text) + " cannot name a file list (zone up to 255, net and node up to 4095).");
+    return Refuse(where, Quoted(text) + " cannot name a file list (zone up to " + IntText(kMostListZone) +
+                                 ", net and node up to " + IntText(kMostListNetOrNode) + ").");
   s_.Identity.Address = address;
 }
 

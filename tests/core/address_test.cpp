@@ -74,12 +74,55 @@ TEST(HexField, Widths) {
 
 TEST(FileNames, ListAndOutboundNames) {
   EXPECT_EQ(MakeListName({1, 234, 5, 0}), "010EA005");
-  EXPECT_EQ(OutboundName({1, 234, 5, 0}), "00EA0005");
+  EXPECT_EQ(OutboundName({1, 234, 5, 0}), "00ea0005");
   EXPECT_EQ(MakeListName({1, 396, 17, 0}), "0118C011");
   EXPECT_EQ(MakeListName({1, 105, 42, 7}), "0106902A");  // points share their node's list
   EXPECT_TRUE(HasNoNegativePart({1, 2, 3, 0}));
   EXPECT_FALSE(HasNoNegativePart({1, -2, 3, 0}));
   EXPECT_FALSE(HasNoNegativePart({-1, 2, 3, 0}));
+}
+
+// The outbound names a BinkleyTerm-style mailer looks for: four lower-case
+// hexadecimal digits for net and node over the whole 16-bit range (a header
+// field of 65535 is held as -1), three for a zone directory up to fff.
+TEST(FileNames, OutboundNamesOverTheWholeRange) {
+  struct Case {
+    NodeAddress address;
+    const char* name;
+    const char* zoneExtension;  // "" where no directory name can be formed
+  } cases[] = {
+      {{1, 234, 5, 0}, "00ea0005", "001"},
+      {{15, 105, 9555, 0}, "00692553", "00f"},
+      {{1, 105, 9556, 0}, "00692554", "001"},
+      {{1, 105, 9600, 0}, "00692580", "001"},
+      {{1, 105, 9700, 0}, "006925e4", "001"},
+      {{4095, 32767, 0, 0}, "7fff0000", "fff"},
+      {{4096, -32768, -1, 0}, "8000ffff", ""},
+      {{-1, 0, 0, 0}, "00000000", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(OutboundName(c.address), c.name) << AddressText(c.address);
+    EXPECT_EQ(OutboundZoneExtension(c.address), c.zoneExtension) << AddressText(c.address);
+  }
+}
+
+// A list name takes digits up to "Z" in each place, so it carries zones up
+// to 595 and nets and nodes up to 9555; past that two nodes would share a
+// name.
+TEST(FileNames, ListNameRange) {
+  struct Case {
+    NodeAddress address;
+    bool named;
+  } cases[] = {
+      {{0, 0, 0, 0}, true},         {{255, 4095, 4095, 0}, true}, {{595, 9555, 9555, 0}, true},
+      {{1, 4096, 4096, 0}, true},   {{596, 1, 1, 0}, false},      {{1, 9556, 1, 0}, false},
+      {{1, 1, 9556, 0}, false},     {{1, -1, 1, 0}, false},       {{-1, 1, 1, 0}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CanNameList(c.address), c.named) << AddressText(c.address);
+    if (HasNoNegativePart(c.address))  // a name of a negative part holds "/" or "." and names no file
+      EXPECT_EQ(ListNameToAddress(MakeListName(c.address)) == c.address, c.named) << AddressText(c.address);
+  }
 }
 
 TEST(ListNameToAddress, DecodesZoneNetAndNode) {

@@ -110,22 +110,30 @@ TEST(RequestFileList, OriginInTheZoneOfTheNodeAsked) {
 }
 
 TEST(RequestFileList, ZoneOutboundDirectories) {
+  const NodeAddress kListed{1, 105, 42, 0};
   struct Case {
-    NodeAddress node;
+    NodeAddress wanted, from;
     const char* requestFile;
   } cases[] = {
-      {{1, 234, 5, 0}, "outbound/00ea0005.req"},
-      {{2, 280, 100, 0}, "outbound.002/01180064.req"},
-      {{10, 1, 1, 0}, "outbound.00a/00010001.req"},
-      {{255, 16, 171, 0}, "outbound.0ff/001000ab.req"},
+      {{1, 234, 5, 0}, {1, 234, 5, 0}, "outbound/00ea0005.req"},
+      {{2, 280, 100, 0}, {2, 280, 100, 0}, "outbound.002/01180064.req"},
+      {{10, 1, 1, 0}, {10, 1, 1, 0}, "outbound.00a/00010001.req"},
+      {{255, 16, 171, 0}, {255, 16, 171, 0}, "outbound.0ff/001000ab.req"},
+      {{1, 9555, 9555, 0}, {1, 9555, 9555, 0}, "outbound/25532553.req"},
+      {{595, 4095, 1, 0}, {595, 4095, 1, 0}, "outbound.253/0fff0001.req"},
+      // A list fetched through a node past 9555: each such node still has a
+      // name of its own (two sharing one would share one request file).
+      {kListed, {1, 105, 9600, 0}, "outbound/00692580.req"},
+      {kListed, {1, 105, 9700, 0}, "outbound/006925e4.req"},
+      {kListed, {4095, 32767, 32767, 0}, "outbound.fff/7fff7fff.req"},
   };
   for (const Case& c : cases) {
     Station s;
-    RequestFileList(s.run(), c.node, c.node);
+    RequestFileList(s.run(), c.wanted, c.from);
     EXPECT_TRUE(s.dir.Exists(c.requestFile)) << c.requestFile;
     std::string flow = std::string(c.requestFile).replace(std::string(c.requestFile).size() - 3, 3, "flo");
     EXPECT_TRUE(s.dir.Exists(flow)) << flow;
-    EXPECT_EQ(s.dir.Read(c.requestFile), MakeListName(c.node) + ".asf\r\n");
+    EXPECT_EQ(s.dir.Read(c.requestFile), MakeListName(c.wanted) + ".asf\r\n");
   }
 }
 
@@ -250,6 +258,29 @@ TEST(RequestFileList, NeverFormsNamesFromNegativeParts) {
     EXPECT_EQ(s.run().counter, 0);
     ASSERT_EQ(s.Console().size(), 1u);
     EXPECT_NE(s.Console()[0].find("bad address"), std::string::npos) << s.Console()[0];
+  }
+}
+
+// A node whose list name cannot be formed, or whose zone has no outbound
+// directory name, gets nothing: no flow or request file, no message.
+TEST(RequestFileList, NothingForANodeWithoutAListOrOutboundName) {
+  struct Case {
+    NodeAddress a, b;
+    const char* says;
+  } cases[] = {
+      {{1, 105, 9556, 0}, {1, 105, 9556, 0}, "no list name can be formed"},
+      {{1, 9556, 1, 0}, {1, 105, 0, 0}, "no list name can be formed"},
+      {{596, 1, 1, 0}, {596, 1, 1, 0}, "no list name can be formed"},
+      {{1, 105, 42, 0}, {4096, 105, 0, 0}, "zone 4096 has no outbound directory name"},
+  };
+  for (const Case& c : cases) {
+    Station s;
+    EXPECT_EQ(RequestFileList(s.run(), c.a, c.b), RequestOutcome::Refused) << AddressText(c.a);
+    EXPECT_TRUE(s.dir.List("outbound").empty()) << AddressText(c.a);
+    EXPECT_FALSE(s.dir.Exists("outbound.   ")) << AddressText(c.a);
+    EXPECT_TRUE(s.Messages().empty()) << AddressText(c.a);
+    ASSERT_EQ(s.Console().size(), 1u) << AddressText(c.a);
+    EXPECT_NE(s.Console()[0].find(c.says), std::string::npos) << s.Console()[0];
   }
 }
 

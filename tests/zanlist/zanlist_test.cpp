@@ -142,7 +142,7 @@ TEST(Zanlist, EveryListItWritesPassesTheServersValidation) {
        {"--name", "Lakeside\tData  Exchange", "--header", "made\x1a" "by\rhand"},
        "",
        {{"A.ZIP", 1}}},
-      {"the highest address a list name can carry", {"--address", "255:4095/4095"}, "", {{"A.ZIP", 1}}},
+      {"the highest address a list name can carry", {"--address", "595:9555/9555"}, "", {{"A.ZIP", 1}}},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -185,8 +185,10 @@ TEST(Zanlist, RefusesBadSettingsNamingWhereAndWritesNothing) {
        "zanlist.cfg line 1: \"1:2x4/5\" is no address of the form zone:net/node.", {noAddress}},
       {"ADDRESS 1:234/5.2\r\nNAME x\r\nAREA Files area\r\n", {},
        "zanlist.cfg line 1: \"1:234/5.2\" is a point; a file list is made under its node's address.", {noAddress}},
-      {"ADDRESS 1:9999/5\r\nNAME x\r\nAREA Files area\r\n", {},
-       "zanlist.cfg line 1: \"1:9999/5\" cannot name a file list (zone up to 255, net and node up to 4095).", {noAddress}},
+      {"ADDRESS 1:9556/5\r\nNAME x\r\nAREA Files area\r\n", {},
+       "zanlist.cfg line 1: \"1:9556/5\" cannot name a file list (zone up to 595, net and node up to 9555).", {noAddress}},
+      {"ADDRESS 596:1/5\r\nNAME x\r\nAREA Files area\r\n", {},
+       "zanlist.cfg line 1: \"596:1/5\" cannot name a file list (zone up to 595, net and node up to 9555).", {noAddress}},
       {base + "AKA 1:23456/7890.12\r\n", {}, "zanlist.cfg line 4: \"1:23456/7890.12\" has more digits than a file list can carry."},
       {base + "PHONE 612 555 0105\r\n", {}, "zanlist.cfg line 4: PHONE takes a telephone number (one word); \"555 0105\" is too much."},
       {base + "PHONE 6125550105\r\n", {},
