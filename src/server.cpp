@@ -48,6 +48,20 @@ void ReadProgramOptions(Run& run, const std::vector<std::string>& args) {
 
 namespace {
 
+// IsForServer, with a FIFO, a device or a directory under a message's name
+// passed over with a line: it is no message, and opening it must neither
+// hang the run nor end it before the messages after it are served.
+bool ForServer(Run& run, const std::string& path) {
+  try {
+    return IsForServer(run, path);
+  } catch (const NotAFile&) {
+    const std::string line = "Passed over " + path + ": not an ordinary file.";
+    run.Say(line);
+    run.Log(line);
+    return false;
+  }
+}
+
 // Copies a request into the backup directory under a temporary name; the
 // copy goes in place as number (or the next free one) with the reply. A copy
 // past 32767 would be no message the next scan counts, and the next run
@@ -116,7 +130,7 @@ ExitCode RunServer(Run& run, const std::vector<std::string>& args) {
       std::string path = MessagePath(run.config.NetmailPath, n);
       if (FileMissing(run.disk, path) || SetAsideIfStuck(run, path, streak)) continue;
       run.handling = path;
-      if (IsForServer(run, path)) {
+      if (ForServer(run, path)) {
         ServeMessage(run, path, backupNumber, catalogue);
         errorlevel = ExitCode::RequestsServed;
       }

@@ -2,6 +2,8 @@
 // message loop with its backups, and what a failed file operation leaves.
 #include "server.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -215,6 +217,53 @@ TEST(ProgramMain, ShortMessageIsSkippedAndTheNextServed) {
                           [](const std::string& l) { return l.find("netmail\\1.msg") != std::string::npos; }),
             1);
   EXPECT_EQ(dir.List("netmail"), (Lines{"1.msg", "3.msg"}));
+}
+
+// What a station may find under a name the run opens that is no ordinary
+// file: opening a FIFO waits for a writer for ever, a device gives bytes for
+// ever, a directory gives none.
+enum class Odd { Fifo, Device, Directory };
+
+void PlaceOdd(const TempDir& dir, const std::string& name, Odd odd) {
+  switch (odd) {
+    case Odd::Fifo: ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0); break;
+    case Odd::Device: std::filesystem::create_symlink("/dev/zero", dir / name); break;
+    case Odd::Directory: dir.MakeDir(name); break;
+  }
+}
+
+// Such a thing named like a message is passed over with a line; the
+// messages around it are served.
+TEST(ProgramMain, ANonOrdinaryFileNamedLikeAMessageIsPassedOver) {
+  for (Odd odd : {Odd::Fifo, Odd::Device, Odd::Directory}) {
+    SCOPED_TRACE(static_cast<int>(odd));
+    TempDir dir;
+    test::BuildStation(dir);
+    dir.Write("netmail/4.msg", Request("Alice").Encode());
+    PlaceOdd(dir, "netmail/5.msg", odd);
+    dir.Write("netmail/6.msg", Request("Bob").Encode());
+    Result r = Main(dir);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(std::count(r.console.begin(), r.console.end(), "Passed over netmail\\5.msg: not an ordinary file."), 1);
+    EXPECT_EQ(test::LoadMessage(dir, "netmail/7.msg").To(), "Alice");
+    EXPECT_EQ(test::LoadMessage(dir, "netmail/8.msg").To(), "Bob");
+  }
+}
+
+// A help text that is no ordinary file: the reply goes out without it.
+TEST(ProgramMain, AHelpTextThatIsNoOrdinaryFileIsLeftOutOfTheReply) {
+  for (Odd odd : {Odd::Fifo, Odd::Device, Odd::Directory}) {
+    SCOPED_TRACE(static_cast<int>(odd));
+    TempDir dir;
+    test::BuildStation(dir);
+    std::filesystem::remove(dir / "zandrhlp.txt");
+    PlaceOdd(dir, "zandrhlp.txt", odd);
+    dir.Write("netmail/2.msg", Request("Alice").Encode());
+    Result r = Main(dir);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(std::count(r.console.begin(), r.console.end(), "Passed over zandrhlp.txt: not an ordinary file."), 1);
+    EXPECT_EQ(test::LoadMessage(dir, "netmail/3.msg").To(), "Alice");
+  }
 }
 
 TEST(ProgramMain, FailedFileOperationLeavesTheRequest) {

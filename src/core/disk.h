@@ -34,6 +34,14 @@ struct DosError : std::runtime_error {
   std::string Path;
 };
 
+// Opening for reading found no ordinary file but a FIFO, a device or a
+// directory, which nothing of a station's is: nothing was read and nothing
+// waited for a writer. Uncaught it ends the run as access denied; callers
+// that can pass the name over (a netmail entry, a member's files.bbs) do.
+struct NotAFile : DosError {
+  explicit NotAFile(std::string path) : DosError(zlx::Code(DosCode::AccessDenied), std::move(path)) {}
+};
+
 // One entry of a directory scan, with what a cataloguer needs of it.
 enum class EntryKind { File, Directory, Other };
 struct DirectoryEntry {
@@ -96,10 +104,19 @@ class Disk {
   virtual int Probe(const std::string& path) = 0;
   // False on failure, a missing path included. Never throws.
   virtual bool IsDirectory(const std::string& path) = 0;
-  // Throws DosError when the file cannot be opened.
+  // True when the name itself is a symbolic link, whatever it points to.
+  // Never throws. (A disk without links has none.)
+  virtual bool IsSymlink(const std::string& path) {
+    (void)path;
+    return false;
+  }
+  // Throws DosError when the file cannot be opened, NotAFile when the name
+  // is no ordinary file.
   virtual std::unique_ptr<ReadHandle> OpenRead(const std::string& path) = 0;
   // Creates (replacing) or appends; a name that exists in another case is
-  // reused. Throws DosError when it cannot.
+  // reused. Creating never writes through a symbolic link: a link in the
+  // name's place is removed and a file made there (appending follows it, as
+  // a sysop may keep a log elsewhere). Throws DosError when it cannot.
   virtual std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) = 0;
   // Creates an empty file in one step unless a file of that name exists (in
   // any case): false then. Other programs' flags are taken this way. Throws
@@ -118,8 +135,8 @@ class Disk {
   // exists; false, and nothing changed, when one does. Throws DosError when
   // it cannot.
   virtual bool RenameNew(const std::string& from, const std::string& to) = 0;
-  // Takes an exclusive lock on path (created empty when missing) without
-  // waiting; nullptr when another process holds it. Throws DosError when the
+  // Takes an exclusive lock on path (created empty when missing, a symbolic
+  // link in its place removed first, never followed) without waiting; nullptr when another process holds it. Throws DosError when the
   // file cannot be made or locked.
   virtual std::unique_ptr<FileLock> TryLock(const std::string& path) = 0;
   // Throws DosError when the directory cannot be made.

@@ -9,6 +9,10 @@ int LockedDisk::Probe(const std::string& path) {
 bool LockedDisk::IsDirectory(const std::string& path) {
   return Locked([&] { return inner_.IsDirectory(path); });
 }
+
+bool LockedDisk::IsSymlink(const std::string& path) {
+  return Locked([&] { return inner_.IsSymlink(path); });
+}
 std::unique_ptr<ReadHandle> LockedDisk::OpenRead(const std::string& path) {
   return Locked([&] { return inner_.OpenRead(path); });
 }

@@ -22,6 +22,7 @@ class LockedDisk : public Disk {
   explicit LockedDisk(Disk& inner) : inner_(inner), free_(inner.SharedByThreads()) {}
   int Probe(const std::string& path) override;
   bool IsDirectory(const std::string& path) override;
+  bool IsSymlink(const std::string& path) override;
   std::unique_ptr<ReadHandle> OpenRead(const std::string& path) override;
   std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) override;
   std::unique_ptr<WriteHandle> OpenNew(const std::string& path) override;

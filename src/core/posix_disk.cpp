@@ -437,6 +437,16 @@ bool RealDisk::IsDirectory(const std::string& path) {
          S_ISDIR(st.st_mode);
 }
 
+bool RealDisk::IsSymlink(const std::string& path) {
+  if (path.empty()) return false;
+  std::string host;
+  struct stat st;
+  return Attempt(path, NameMatch::AsWritten, host, [&](const std::string& h) {
+           return lstat(h.c_str(), &st) == 0 ? 0 : errno;
+         }) == 0 &&
+         S_ISLNK(st.st_mode);
+}
+
 namespace {
 
 // Opens with flags; the descriptor goes to fd, the result is 0 or errno.
@@ -454,18 +464,38 @@ auto Opener(int flags, int& fd) {
   };
 }
 
+// Opens a name the server makes itself without following a symbolic link
+// in its place: one planted there (a temporary name pointing at another
+// file, a dangling lock name) would have the server write, or create, what
+// it points to. The link is removed and the name made anew, once.
+auto NoFollowOpener(int flags, int& fd) {
+  return [flags, &fd](const std::string& h) {
+    fd = ::open(h.c_str(), flags | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno == ELOOP) {
+      struct stat st;
+      if (lstat(h.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return ELOOP;
+      if (::unlink(h.c_str()) != 0) return errno;
+      fd = ::open(h.c_str(), flags | O_NOFOLLOW | O_CREAT | O_EXCL, 0666);
+    }
+    return fd >= 0 ? 0 : errno;
+  };
+}
+
 }  // namespace
 
 int RealDisk::OpenReadDescriptor(const std::string& path) {
   std::string host;
   int fd = -1;
-  if (int err = Attempt(path, NameMatch::AsWritten, host, Opener(O_RDONLY | O_CLOEXEC, fd)))
+  // Without O_NONBLOCK a FIFO's open waits for a writer, for ever, with the
+  // station locked; with it the open returns and fstat tells what is there.
+  if (int err = Attempt(path, NameMatch::AsWritten, host, Opener(O_RDONLY | O_CLOEXEC | O_NONBLOCK, fd)))
     throw DosError(FailureCode(err, host, false), path);
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw DosError(Code(DosCode::AccessDenied), path);
+    throw NotAFile(path);
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
@@ -594,8 +624,9 @@ std::unique_ptr<WriteHandle> RealDisk::OpenWrite(const std::string& path, bool a
   std::string host;
   int fd = -1;
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-  if (int err = Attempt(path, NameMatch::AnyCase, host, Opener(flags, fd)))
-    throw DosError(FailureCode(err, host, true), path);
+  const int err = append ? Attempt(path, NameMatch::AnyCase, host, Opener(flags, fd))
+                         : Attempt(path, NameMatch::AnyCase, host, NoFollowOpener(flags, fd));
+  if (err) throw DosError(FailureCode(err, host, true), path);
   NoteCreated(host);
   return std::make_unique<PosixWriteHandle>(fd, path);
 }
@@ -624,7 +655,7 @@ bool RealDisk::RenameNew(const std::string& from, const std::string& to) {
 std::unique_ptr<FileLock> RealDisk::TryLock(const std::string& path) {
   std::string host;
   int fd = -1;
-  if (int err = Attempt(path, NameMatch::AnyCase, host, Opener(O_RDWR | O_CREAT | O_CLOEXEC, fd)))
+  if (int err = Attempt(path, NameMatch::AnyCase, host, NoFollowOpener(O_RDWR | O_CREAT | O_CLOEXEC, fd)))
     throw DosError(FailureCode(err, host, true), path);
   NoteCreated(host);
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -765,7 +796,10 @@ void RealDisk::MakeDirectory(const std::string& path) {
     NoteCreated(host);
     return;
   }
-  if (err == EEXIST && IsHostDirectory(host)) return;
+  // A directory there is taken; a symbolic link is not, as what the server
+  // writes in its own directory must not land where the link points.
+  struct stat st;
+  if (err == EEXIST && lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
   throw DosError(FailureCode(err, host, true), path);
 }
 

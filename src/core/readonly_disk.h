@@ -16,6 +16,7 @@ class ReadOnlyDisk : public Disk {
 
   int Probe(const std::string& path) override { return inner_.Probe(path); }
   bool IsDirectory(const std::string& path) override { return inner_.IsDirectory(path); }
+  bool IsSymlink(const std::string& path) override { return inner_.IsSymlink(path); }
   std::unique_ptr<ReadHandle> OpenRead(const std::string& path) override { return inner_.OpenRead(path); }
   std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) override {
     return inner_.ListFiles(dir, ext);

@@ -137,6 +137,10 @@ void ReplyWriter::StartWriters() {
   for (unsigned k = 1; k <= count; ++k) {
     const std::string dir = PartsDirectory(run_.config.NetmailPath, k);
     try {
+      // A link planted under the name would send the parts into another
+      // directory, perhaps on another file system, where committing them
+      // in one step fails part-way: it goes, and the directory is made.
+      if (run_.disk.IsSymlink(dir)) run_.disk.Remove(dir);
       if (!run_.disk.IsDirectory(dir)) run_.disk.MakeDirectory(dir);
       partsDirs_.push_back(dir);
     } catch (const DosError&) {

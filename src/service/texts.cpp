@@ -10,21 +10,33 @@ namespace zlx {
 
 namespace {
 
-void CountedTextBlock(ReplyWriter& reply, const char* fileName) {
-  reply.CopyIntoReply(fileName, /*counted=*/true);
+// A FIFO, a device or a directory under a text's name is passed over with a
+// line: the reply goes out without that text rather than not at all.
+void CopyText(Run& run, ReplyWriter& reply, const std::string& path, bool counted) {
+  try {
+    reply.CopyIntoReply(path, counted);
+  } catch (const NotAFile&) {
+    const std::string line = "Passed over " + path + ": not an ordinary file.";
+    run.Say(line);
+    run.Log(line);
+  }
+}
+
+void CountedTextBlock(Run& run, ReplyWriter& reply, const char* fileName) {
+  CopyText(run, reply, fileName, /*counted=*/true);
   reply.Line("");
 }
 
 }  // namespace
 
-void HelpBlock(Run&, ReplyWriter& reply) { CountedTextBlock(reply, kHelpFileName); }
+void HelpBlock(Run& run, ReplyWriter& reply) { CountedTextBlock(run, reply, kHelpFileName); }
 
-void InfoBlock(Run&, ReplyWriter& reply) { CountedTextBlock(reply, kInfoFileName); }
+void InfoBlock(Run& run, ReplyWriter& reply) { CountedTextBlock(run, reply, kInfoFileName); }
 
 void MotdBlock(Run& run, ReplyWriter& reply) {
   if (run.config.MotdFileName.empty()) return;
   reply.Line("");
-  reply.CopyIntoReply(run.config.MotdFileName, /*counted=*/false);
+  CopyText(run, reply, run.config.MotdFileName, /*counted=*/false);
   reply.Line("");
 }
 

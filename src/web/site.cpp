@@ -115,6 +115,9 @@ void CheckTarget(Disk& disk, const std::string& dir) {
 }
 
 void ClearLeftover(Disk& disk, const std::string& dir) {
+  // A link under the staging name is no site of ours: following it would
+  // clear, then write, the directory it points to.
+  if (disk.IsSymlink(dir)) return disk.Remove(dir);
   if (FileMissing(disk, dir)) return;
   if (!IsSite(disk, dir) || !RemoveSite(disk, dir))
     throw SiteRefused(dir + " is in the way and holds files not written by zanderlox-web.");

@@ -66,10 +66,31 @@ std::string EntryProblem(const AreaDirectory& dir, const std::string& name, cons
   return {};
 }
 
+// What keeps a description file from being read, empty when nothing does.
+// It is read up to the bound first, so that neither a FIFO or a device nor
+// a file of gigabytes holds the run or its memory.
+std::string DescriptionFileProblem(Disk& disk, const std::string& path) {
+  try {
+    std::unique_ptr<ReadHandle> in = disk.OpenRead(path);
+    std::vector<char> buffer(1 << 16);
+    std::uint64_t total = 0;
+    while (std::size_t got = in->Read(buffer.data(), buffer.size()))
+      if ((total += got) > kMostDescriptionBytes)
+        return "is larger than " + IntText(static_cast<int>(kMostDescriptionBytes >> 20)) + " MB";
+  } catch (const NotAFile&) {
+    return "is not an ordinary file";
+  }
+  return {};
+}
+
 void AddDescribedFiles(Disk& disk, std::ostream& console, const AreaSpec& area, AreaDirectory& dir,
                        const std::set<std::string>& skip, CataloguedArea& out) {
   const std::string path = DescriptionPath(area);
   if (FileMissing(disk, path)) return;
+  if (std::string problem = DescriptionFileProblem(disk, path); !problem.empty()) {
+    Say(console, path + " " + problem + "; its descriptions are not used, the files are listed without them.");
+    return;
+  }
   std::set<std::string> reported;
   std::unordered_map<std::string, long> firstLine;
   for (DescribedFile& described : ReadDescriptions(disk, path)) {

@@ -32,6 +32,11 @@ struct CataloguedArea {
   std::vector<ListedFile> Files;
 };
 
+// A description file longer than this is refused with a line, its files
+// listed undescribed: a hundred thousand files at 40 bytes a line stay well
+// below it, and what is read of it stays within zanlist's memory.
+constexpr std::uint64_t kMostDescriptionBytes = std::uint64_t{4} << 20;
+
 // The description file of an area: a bare name lies in the area directory,
 // a name with a directory part is taken as it stands.
 std::string DescriptionPath(const AreaSpec& area);
@@ -42,7 +47,9 @@ std::string NameProblem(const std::string& name);
 // The files of an area: those its description file names, in its order, then
 // those it does not name, sorted by name. A name that the directory lacks, a
 // directory, or a name the list cannot carry is left out with one console
-// line. Names in skipNames (upper case) are never listed.
+// line; so is a description file that is no ordinary file or is longer than
+// kMostDescriptionBytes, whose files are then listed without descriptions.
+// Names in skipNames (upper case) are never listed.
 CataloguedArea CatalogueArea(Disk& disk, std::ostream& console, const AreaSpec& area,
                              const std::set<std::string>& skipNames);
 

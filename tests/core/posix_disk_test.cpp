@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -165,10 +166,109 @@ TEST(RealDisk, AViewOfAFileCutShortIsAReadFault) {
   EXPECT_EQ(CodeOf([&] { whole->Check(); }), 0);
 }
 
-// Where a file cannot be mapped (a device) it is read.
-TEST(RealDisk, ViewFileReadsWhatCannotBeMapped) {
-  RealDisk disk;
-  EXPECT_TRUE(disk.ViewFile("/dev/null")->Bytes().empty());
+// Only ordinary files are read: a FIFO (whose open would wait for a writer
+// for ever), a device, a directory, directly or through a link, are refused
+// as NotAFile at once, by OpenRead and ViewFile alike; a link to an ordinary
+// file is read through (sysops link lists and texts into place).
+TEST(RealDisk, OnlyOrdinaryFilesAreOpenedForReading) {
+  TempDir dir;
+  dir.Write("real.txt", "bytes");
+  ASSERT_EQ(::mkfifo((dir / "fifo.msg").c_str(), 0600), 0);
+  dir.MakeDir("dir.msg");
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.bbs");
+  std::filesystem::create_symlink(dir / "fifo.msg", dir / "tofifo.msg");
+  std::filesystem::create_symlink(dir / "real.txt", dir / "link.txt");
+  RealDisk disk(dir.Path());
+  struct Case {
+    const char* path;
+    bool ordinary;
+  } cases[] = {{"fifo.msg", false},    {"dir.msg", false},  {"zero.bbs", false}, {"tofifo.msg", false},
+               {"/dev/null", false},   {"real.txt", true},  {"link.txt", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    for (bool view : {false, true}) {
+      auto open = [&] {
+        if (view) return std::string(disk.ViewFile(c.path)->Bytes());
+        return InFile(disk, c.path).ReadBytes(100);
+      };
+      if (c.ordinary) {
+        EXPECT_EQ(open(), "bytes");
+        continue;
+      }
+      try {
+        open();
+        ADD_FAILURE() << "opened";
+      } catch (const NotAFile& e) {
+        EXPECT_EQ(e.Code, 5);
+      }
+    }
+  }
+}
+
+// The names the server makes are never written through a symbolic link
+// planted under them: a temporary name pointing at another file, a control
+// file replaced by way of its temporary name, a dangling lock name. The link
+// goes, the file is made in its place, and what it pointed at is untouched
+// (a dangling target is not created). Appending, as to a log the sysop keeps
+// elsewhere, follows the link.
+TEST(RealDisk, NamesItMakesAreNeverFollowedThroughALink) {
+  struct Case {
+    const char* what;
+    const char* name;
+    std::function<void(RealDisk&)> act;
+    const char* madeBytes;  // what the name holds afterwards
+    bool followed;          // appending: the target takes the bytes, the link stays
+  } cases[] = {
+      {"search results", "tmp1.$$$", [](RealDisk& d) { OutFile(d, "tmp1.$$$").Write("results"); }, "results", false},
+      {"a control file replaced in one step", "zandrctl.$$$",
+       [](RealDisk& d) {
+         AsideFile file(d, "zandrlox.ctl", "zandrctl.$$$");
+         file.Out().Write("control");
+         file.Commit();
+       },
+       nullptr, false},
+      {"the lock", "zandrlox.lck", [](RealDisk& d) { EXPECT_NE(d.TryLock("zandrlox.lck"), nullptr); }, "", false},
+      {"a log appended to", "zandrlox.log", [](RealDisk& d) { OutFile(d, "zandrlox.log", true).Write("line"); }, nullptr,
+       true},
+  };
+  for (const Case& c : cases) {
+    for (bool dangling : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (dangling ? ", dangling link" : ""));
+      TempDir dir;
+      dir.MakeDir("elsewhere");
+      if (!dangling) dir.Write("elsewhere/victim", "victim's");
+      std::filesystem::create_symlink(dir / "elsewhere/victim", dir / c.name);
+      RealDisk disk(dir.Path());
+      c.act(disk);
+      if (c.followed) {
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / c.name));
+        EXPECT_EQ(dir.Read("elsewhere/victim"), dangling ? "line" : "victim'sline");
+        continue;
+      }
+      EXPECT_EQ(dir.Read("elsewhere/victim"), dangling ? "" : "victim's");
+      EXPECT_EQ(dir.Exists("elsewhere/victim"), !dangling);
+      const std::string made = c.madeBytes ? c.name : "zandrlox.ctl";
+      EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / made))) << made;
+      EXPECT_EQ(dir.Read(made), c.madeBytes ? c.madeBytes : "control");
+    }
+  }
+}
+
+// A directory the server makes is taken only when it is one, never a link
+// to one: the parts of a reply would be written where the link points.
+TEST(RealDisk, ALinkToADirectoryIsNoDirectoryMade) {
+  TempDir dir;
+  dir.MakeDir("elsewhere");
+  std::filesystem::create_directory_symlink(dir / "elsewhere", dir / "zandrw1.$$$");
+  RealDisk disk(dir.Path());
+  EXPECT_TRUE(disk.IsSymlink("ZANDRW1.$$$"));
+  EXPECT_FALSE(disk.IsSymlink("elsewhere"));
+  EXPECT_FALSE(disk.IsSymlink("missing"));
+  EXPECT_NE(CodeOf([&] { disk.MakeDirectory("zandrw1.$$$"); }), 0);
+  disk.Remove("zandrw1.$$$");
+  disk.MakeDirectory("zandrw1.$$$");
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(dir / "zandrw1.$$$")));
+  EXPECT_TRUE(dir.Exists("elsewhere"));
 }
 
 // A move within one file system is one rename: the target replaced under its

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -127,6 +128,31 @@ TEST(ReplyWriter, ALongReplyIsTheSameWithAndWithoutWriters) {
     }
     for (unsigned writers : {1u, 2u, 4u, 8u}) EXPECT_EQ(reply(writers, taken), inLine) << writers << " writers";
   }
+}
+
+// A link planted under a writer's directory name would send the parts it
+// writes into the directory it points to (on another file system, committing
+// them in one step then fails part-way): the link goes, the directory is made
+// in its place, and the reply is whole in the netmail directory.
+TEST(ReplyWriter, AWritersDirectoryIsNeverALink) {
+  StationRun s;
+  s.dir.MakeDir("elsewhere");
+  std::filesystem::create_directory_symlink(s.dir / "elsewhere", s.dir / "netmail/zandrw1.$$$");
+  s.run().replyWriters = 2;
+  s.run().config.MaxReply = 0;
+  InboundRequest r = RequestFrom(ParseAddress("1:100/5"));
+  {
+    ReplyWriter writer(s.run(), r);
+    for (int part = 0; part < 30; ++part) {
+      writer.Line("part " + std::to_string(part));
+      writer.Count(201);
+      writer.ApplyContinuationRule();
+    }
+    writer.Finish();
+  }
+  EXPECT_TRUE(s.dir.List("elsewhere").empty());
+  EXPECT_FALSE(std::filesystem::is_symlink(s.dir / "netmail/zandrw1.$$$"));
+  for (int n = 1; n <= 31; ++n) EXPECT_TRUE(s.dir.Exists("netmail/" + std::to_string(n) + ".msg")) << n;
 }
 
 // Writes a reply of `parts` parts, "part 0", "part 1", ..., to the request

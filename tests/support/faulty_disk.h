@@ -35,6 +35,7 @@ class FaultyDisk : public Disk {
   }
   int Probe(const std::string& path) override;
   bool IsDirectory(const std::string& path) override { return inner_.IsDirectory(path); }
+  bool IsSymlink(const std::string& path) override { return inner_.IsSymlink(path); }
   std::unique_ptr<ReadHandle> OpenRead(const std::string& path) override;
   std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) override;
   std::unique_ptr<WriteHandle> OpenNew(const std::string& path) override;

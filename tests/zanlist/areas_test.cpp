@@ -2,6 +2,12 @@
 // what length, date and description, and what is reported on the console.
 #include "zanlist/areas.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "support/station.h"
@@ -142,4 +148,46 @@ TEST(CatalogueArea, AnAreaThatCannotBeScannedIsAFailedFileOperation) {
 }
 
 }  // namespace
+// A description file that is no ordinary file (a FIFO would hold the run
+// for ever, /dev/zero fill its memory) or is longer than the bound is not
+// read: one line says so, and the area's files are listed undescribed.
+TEST(CatalogueArea, ADescriptionFileThatCannotBeReadWhollyIsRefused) {
+  const std::string described = "A.ZIP first\r\n";
+  const std::string refused =
+      "desc/files.bbs %s; its descriptions are not used, the files are listed without them.";
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&)> place;
+    const char* problem;  // nullptr: read
+  } cases[] = {
+      {"a FIFO", [](const TempDir& d) { ASSERT_EQ(::mkfifo((d / "desc/files.bbs").c_str(), 0600), 0); },
+       "is not an ordinary file"},
+      {"a device", [](const TempDir& d) { std::filesystem::create_symlink("/dev/zero", d / "desc/files.bbs"); },
+       "is not an ordinary file"},
+      {"a directory", [](const TempDir& d) { d.MakeDir("desc/files.bbs"); }, "is not an ordinary file"},
+      {"one byte over the bound",
+       [&](const TempDir& d) { d.Write("desc/files.bbs", described + std::string(kMostDescriptionBytes + 1 - described.size(), ' ')); },
+       "is larger than 4 MB"},
+      {"at the bound",
+       [&](const TempDir& d) { d.Write("desc/files.bbs", described + std::string(kMostDescriptionBytes - described.size(), ' ')); },
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.MakeDir("desc");
+    PutFile(dir, "area/A.ZIP", 3, {2024, 5, 6, 0, 0, 0});
+    c.place(dir);
+    Scan scan = Catalogue(dir, AreaSpec{"Files", "area", "desc/files.bbs"});
+    EXPECT_EQ(scan.Rows, (std::vector<Row>{{"A.ZIP", 3, "240506", c.problem ? "" : "first"}}));
+    std::vector<std::string> console;
+    if (c.problem) {
+      char line[200];
+      std::snprintf(line, sizeof line, refused.c_str(), c.problem);
+      console.push_back(line);
+    }
+    EXPECT_EQ(scan.Console, console);
+  }
+}
+
 }  // namespace zlx
