@@ -164,13 +164,20 @@ TEST_F(PackageTest, SystemdUnitsRunTheStationOfOnePlaceAsAnotherUser) {
   auto success = Words(service["SuccessExitStatus"]);
   for (const char* code : {"1", "2", "7"})
     EXPECT_NE(std::find(success.begin(), success.end(), code), success.end()) << code;
+  // A hung run is stopped before the next is due (a oneshot service starts
+  // until its program ends), and neither memory nor one file grows without bound.
+  for (const char* key : {"TimeoutStartSec", "MemoryMax", "LimitFSIZE", "ReadWritePaths"})
+    EXPECT_FALSE(service[key].empty()) << key;
+  EXPECT_EQ(service["ProtectSystem"], "strict");
   EXPECT_EQ(timer["Unit"], "zanderlox.service");
   EXPECT_EQ(timer["WantedBy"], "timers.target");
   // Installed, not enabled: no links under /etc/systemd and no maintainer scripts.
   EXPECT_FALSE(fs::exists(Root("/etc/systemd")));
   EXPECT_EQ(Shell("dpkg-deb -I " + Quote(deb_) + " postinst").Exit, 2);
 
-  if (!Installed("systemd-analyze")) GTEST_SKIP() << "systemd-analyze is not installed; the keys alone were checked";
+  if (!Installed("systemd-analyze"))
+    GTEST_SKIP() << "systemd-analyze is not installed; the keys alone were checked, not the units' syntax nor the "
+                    "service's sandbox";
   // verify wants the command where it will be; here it is under the scratch root.
   TempDir copy;
   std::string text;
@@ -183,6 +190,10 @@ TEST_F(PackageTest, SystemdUnitsRunTheStationOfOnePlaceAsAnotherUser) {
                     Quote(copy / "zanderlox.timer"));
   EXPECT_EQ(v.Exit, 0) << v.Output;
   EXPECT_EQ(v.Output, "");
+  // The sandbox rated as systemd rates it: an exposure of 5.0 at the most
+  // (the threshold counts tenths); the unit as shipped rated 8.9.
+  Command security = Shell("systemd-analyze security --offline=true --threshold=50 " + Quote(copy / "zanderlox.service"));
+  EXPECT_EQ(security.Exit, 0) << security.Output;
 }
 
 // The installed programs over a copy of the installed example station: the

@@ -190,4 +190,16 @@ TEST(CatalogueArea, ADescriptionFileThatCannotBeReadWhollyIsRefused) {
   }
 }
 
+// Sysops link one file into several areas: a link to an ordinary file is
+// listed as that file; a dangling one is no file.
+TEST(CatalogueArea, LinkedFilesAreListed) {
+  TempDir dir;
+  PutFile(dir, "store/SHARED.ZIP", 7, {2024, 5, 6, 0, 0, 0});
+  PutFile(dir, "area/OWN.ZIP", 3, {2024, 5, 6, 0, 0, 0});
+  std::filesystem::create_symlink(dir / "store/SHARED.ZIP", dir / "area/SHARED.ZIP");
+  std::filesystem::create_symlink(dir / "store/GONE.ZIP", dir / "area/GONE.ZIP");
+  Scan scan = Catalogue(dir, AreaSpec{"Files", "area", ""});
+  EXPECT_EQ(scan.Rows, (std::vector<Row>{{"OWN.ZIP", 3, "240506", ""}, {"SHARED.ZIP", 7, "240506", ""}}));
+}
+
 }  // namespace zlx
