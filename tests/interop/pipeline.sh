@@ -10,6 +10,8 @@
 #   hold         a HOLD route: the reply waits until the user's side polls
 #   filerequest  the server file-requests a member's list; the member answers
 #                through binkd's SRIF hook and the next run files the list
+#   highnode     the same through a member whose node number is past 9555
+#                (1:200/9600): binkd finds the request under 00c82580
 #   zanlist      a member makes its list with zanlist and sends it with
 #                --send; its binkd carries it and the server files it silently
 #   longreply    a search that hits 1 500 files: a reply of many parts, each
@@ -81,6 +83,7 @@ bounded() {
 srv_addr=1:100/1
 usr_addr=1:200/1
 [ "$scenario" = point ] && usr_addr=1:200/1.3
+[ "$scenario" = highnode ] && usr_addr=1:200/9600
 
 station_dirs() {
   mkdir -p "$work/$1"/{inbound,outbound,tmp,tmp-inbound,netmail,bad,pktin,files}
@@ -409,7 +412,7 @@ case $scenario in
     poll usr "$srv_addr"
     expect_reply_arrived
     ;;
-  filerequest)
+  filerequest|highnode)
     # The member's list, as the cataloguer writes it: code byte, value, CR LF.
     list=$work/usr/files/010C8001.asf
     printf '\001A\r\n\002ZanList file list of the User Board\r\n\0031:200/1\r\n\004User_Board\r\n' > "$list"
@@ -417,10 +420,18 @@ case $scenario in
     printf '\012Handy tools for the sysop\r\n' >> "$list"
     # A registered member and a new month: the first run requests its list
     # from an empty netmail directory.
-    printf '%s %s\r\n' "$usr_addr" "$usr_addr" > "$work/srv/server/zandrlox.reg"
+    # Past 9555 a node has no list name of its own: there it is the node
+    # that 1:200/1's list is requested from.
+    req=00c80001.req
+    if [ "$scenario" = highnode ]; then
+      printf '1:200/1 %s\r\n' "$usr_addr" > "$work/srv/server/zandrlox.reg"
+      req=00c82580.req
+    else
+      printf '%s %s\r\n' "$usr_addr" "$usr_addr" > "$work/srv/server/zandrlox.reg"
+    fi
     rm "$work/srv/server/zandrlox.ctl"
     run_server
-    [ -f "$work/srv/outbound/00c80001.req" ] || fail "no request file in the outbound"
+    [ -f "$work/srv/outbound/$req" ] || { ls "$work/srv/outbound"; fail "no request file $req in the outbound"; }
     msg_files "$work/srv/netmail" | grep -qx 1.msg && fail "the server wrote 1.msg, which the tosser never sends"
     scan srv
     [ -z "$(msg_files "$work/srv/netmail")" ] || fail "the File Request. message was not sent"
