@@ -114,9 +114,11 @@ class Disk {
   // is no ordinary file.
   virtual std::unique_ptr<ReadHandle> OpenRead(const std::string& path) = 0;
   // Creates (replacing) or appends; a name that exists in another case is
-  // reused. Creating never writes through a symbolic link: a link in the
-  // name's place is removed and a file made there (appending follows it, as
-  // a sysop may keep a log elsewhere). Throws DosError when it cannot.
+  // reused. Creating never writes through a symbolic link nor waits on a
+  // FIFO: a link or FIFO in the name's place is removed and a file made
+  // there (appending follows a link, as a sysop may keep a log
+  // elsewhere, and fails at once on a FIFO nobody reads). Throws DosError
+  // when it cannot.
   virtual std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) = 0;
   // Creates an empty file in one step unless a file of that name exists (in
   // any case): false then. Other programs' flags are taken this way. Throws
@@ -135,8 +137,8 @@ class Disk {
   // exists; false, and nothing changed, when one does. Throws DosError when
   // it cannot.
   virtual bool RenameNew(const std::string& from, const std::string& to) = 0;
-  // Takes an exclusive lock on path (created empty when missing, a symbolic
-  // link in its place removed first, never followed) without waiting; nullptr when another process holds it. Throws DosError when the
+  // Takes an exclusive lock on path (created empty when missing; a symbolic
+  // link or FIFO in its place is removed first, never followed) without waiting; nullptr when another process holds it. Throws DosError when the
   // file cannot be made or locked.
   virtual std::unique_ptr<FileLock> TryLock(const std::string& path) = 0;
   // Throws DosError when the directory cannot be made.

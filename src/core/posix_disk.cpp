@@ -464,19 +464,43 @@ auto Opener(int flags, int& fd) {
   };
 }
 
-// Opens a name the server makes itself without following a symbolic link
-// in its place: one planted there (a temporary name pointing at another
-// file, a dangling lock name) would have the server write, or create, what
-// it points to. The link is removed and the name made anew, once.
-auto NoFollowOpener(int flags, int& fd) {
+void ClearNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK); }
+
+// Appends without waiting on a FIFO that nobody reads (it fails at once);
+// the writes then wait as on any file.
+auto AppendOpener(int flags, int& fd) {
   return [flags, &fd](const std::string& h) {
-    fd = ::open(h.c_str(), flags | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno == ELOOP) {
-      struct stat st;
-      if (lstat(h.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return ELOOP;
-      if (::unlink(h.c_str()) != 0) return errno;
-      fd = ::open(h.c_str(), flags | O_NOFOLLOW | O_CREAT | O_EXCL, 0666);
+    fd = ::open(h.c_str(), flags | O_NONBLOCK, 0666);
+    if (fd < 0) return errno;
+    ClearNonBlocking(fd);
+    return 0;
+  };
+}
+
+// Opens a name the server makes itself without following a symbolic link
+// in its place and without waiting on a FIFO: a link planted there (a
+// temporary name pointing at another file, a dangling lock name) would have
+// the server write, or create, what it points to, and a FIFO would hold the
+// run until someone read it. Such a link or FIFO is removed and the name
+// made anew, once. A device named outright is opened as it is (nothing of
+// the server's lies under /dev, and its nodes are not ours to remove).
+auto OwnNameOpener(int flags, int& fd) {
+  return [flags, &fd](const std::string& h) {
+    fd = ::open(h.c_str(), flags | O_NOFOLLOW | O_NONBLOCK, 0666);
+    int err = fd >= 0 ? 0 : errno;
+    struct stat st;
+    if (fd >= 0) {
+      if (fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) {
+        ClearNonBlocking(fd);
+        return 0;
+      }
+      ::close(fd);
+      fd = -1;
+      err = EACCES;
     }
+    if (lstat(h.c_str(), &st) != 0 || !(S_ISLNK(st.st_mode) || S_ISFIFO(st.st_mode))) return err;
+    if (::unlink(h.c_str()) != 0) return errno;
+    fd = ::open(h.c_str(), flags | O_NOFOLLOW | O_CREAT | O_EXCL, 0666);
     return fd >= 0 ? 0 : errno;
   };
 }
@@ -495,7 +519,7 @@ int RealDisk::OpenReadDescriptor(const std::string& path) {
     ::close(fd);
     throw NotAFile(path);
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  ClearNonBlocking(fd);
   return fd;
 }
 
@@ -615,7 +639,7 @@ std::unique_ptr<FileView> RealDisk::ViewFile(const std::string& path) {
       ::munmap(at, size);
     }
   }
-  // Not a file that maps (a device, a file system without it): read it.
+  // A file system that does not map, or every guarded slot taken: read it.
   PosixReadHandle in(fd, path);
   return ViewByReading(in);
 }
@@ -624,8 +648,8 @@ std::unique_ptr<WriteHandle> RealDisk::OpenWrite(const std::string& path, bool a
   std::string host;
   int fd = -1;
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-  const int err = append ? Attempt(path, NameMatch::AnyCase, host, Opener(flags, fd))
-                         : Attempt(path, NameMatch::AnyCase, host, NoFollowOpener(flags, fd));
+  const int err = append ? Attempt(path, NameMatch::AnyCase, host, AppendOpener(flags, fd))
+                         : Attempt(path, NameMatch::AnyCase, host, OwnNameOpener(flags, fd));
   if (err) throw DosError(FailureCode(err, host, true), path);
   NoteCreated(host);
   return std::make_unique<PosixWriteHandle>(fd, path);
@@ -655,7 +679,7 @@ bool RealDisk::RenameNew(const std::string& from, const std::string& to) {
 std::unique_ptr<FileLock> RealDisk::TryLock(const std::string& path) {
   std::string host;
   int fd = -1;
-  if (int err = Attempt(path, NameMatch::AnyCase, host, NoFollowOpener(O_RDWR | O_CREAT | O_CLOEXEC, fd)))
+  if (int err = Attempt(path, NameMatch::AnyCase, host, OwnNameOpener(O_RDWR | O_CREAT | O_CLOEXEC, fd)))
     throw DosError(FailureCode(err, host, true), path);
   NoteCreated(host);
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -205,53 +205,63 @@ TEST(RealDisk, OnlyOrdinaryFilesAreOpenedForReading) {
   }
 }
 
-// The names the server makes are never written through a symbolic link
-// planted under them: a temporary name pointing at another file, a control
-// file replaced by way of its temporary name, a dangling lock name. The link
-// goes, the file is made in its place, and what it pointed at is untouched
-// (a dangling target is not created). Appending, as to a log the sysop keeps
-// elsewhere, follows the link.
+// The names the server makes are never written through what is planted
+// under them: a symbolic link to another file (a temporary name, a control
+// file replaced by way of its temporary name), a dangling link (the lock),
+// a FIFO (whose open would wait for a reader). What was there goes, the file
+// is made in its place, and what a link pointed at is untouched (a dangling
+// target is not created).
 TEST(RealDisk, NamesItMakesAreNeverFollowedThroughALink) {
   struct Case {
     const char* what;
     const char* name;
     std::function<void(RealDisk&)> act;
-    const char* madeBytes;  // what the name holds afterwards
-    bool followed;          // appending: the target takes the bytes, the link stays
+    const char* made;  // the name that holds `bytes` afterwards
+    const char* bytes;
   } cases[] = {
-      {"search results", "tmp1.$$$", [](RealDisk& d) { OutFile(d, "tmp1.$$$").Write("results"); }, "results", false},
+      {"search results", "tmp1.$$$", [](RealDisk& d) { OutFile(d, "tmp1.$$$").Write("results"); }, "tmp1.$$$",
+       "results"},
       {"a control file replaced in one step", "zandrctl.$$$",
        [](RealDisk& d) {
          AsideFile file(d, "zandrlox.ctl", "zandrctl.$$$");
          file.Out().Write("control");
          file.Commit();
        },
-       nullptr, false},
-      {"the lock", "zandrlox.lck", [](RealDisk& d) { EXPECT_NE(d.TryLock("zandrlox.lck"), nullptr); }, "", false},
-      {"a log appended to", "zandrlox.log", [](RealDisk& d) { OutFile(d, "zandrlox.log", true).Write("line"); }, nullptr,
-       true},
+       "zandrlox.ctl", "control"},
+      {"the lock", "zandrlox.lck", [](RealDisk& d) { EXPECT_NE(d.TryLock("zandrlox.lck"), nullptr); }, "zandrlox.lck",
+       ""},
   };
+  enum class Planted { Link, DanglingLink, Fifo };
   for (const Case& c : cases) {
-    for (bool dangling : {false, true}) {
-      SCOPED_TRACE(std::string(c.what) + (dangling ? ", dangling link" : ""));
+    for (Planted planted : {Planted::Link, Planted::DanglingLink, Planted::Fifo}) {
+      SCOPED_TRACE(std::string(c.what) + " " + std::to_string(static_cast<int>(planted)));
       TempDir dir;
       dir.MakeDir("elsewhere");
-      if (!dangling) dir.Write("elsewhere/victim", "victim's");
-      std::filesystem::create_symlink(dir / "elsewhere/victim", dir / c.name);
+      if (planted == Planted::Link) dir.Write("elsewhere/victim", "victim's");
+      if (planted == Planted::Fifo) ASSERT_EQ(::mkfifo((dir / c.name).c_str(), 0600), 0);
+      else std::filesystem::create_symlink(dir / "elsewhere/victim", dir / c.name);
       RealDisk disk(dir.Path());
       c.act(disk);
-      if (c.followed) {
-        EXPECT_TRUE(std::filesystem::is_symlink(dir / c.name));
-        EXPECT_EQ(dir.Read("elsewhere/victim"), dangling ? "line" : "victim'sline");
-        continue;
-      }
-      EXPECT_EQ(dir.Read("elsewhere/victim"), dangling ? "" : "victim's");
-      EXPECT_EQ(dir.Exists("elsewhere/victim"), !dangling);
-      const std::string made = c.madeBytes ? c.name : "zandrlox.ctl";
-      EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / made))) << made;
-      EXPECT_EQ(dir.Read(made), c.madeBytes ? c.madeBytes : "control");
+      EXPECT_EQ(dir.Read("elsewhere/victim"), planted == Planted::Link ? "victim's" : "");
+      EXPECT_EQ(dir.Exists("elsewhere/victim"), planted == Planted::Link);
+      EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / c.made)));
+      EXPECT_EQ(dir.Read(c.made), c.bytes);
     }
   }
+}
+
+// Appending follows a link, as to a log the sysop keeps elsewhere; on a FIFO
+// that nobody reads it fails at once instead of waiting.
+TEST(RealDisk, AppendingFollowsALinkAndNeverWaitsOnAFifo) {
+  TempDir dir;
+  dir.Write("elsewhere/zandrlox.log", "old ");
+  std::filesystem::create_symlink(dir / "elsewhere/zandrlox.log", dir / "zandrlox.log");
+  ASSERT_EQ(::mkfifo((dir / "fifo.log").c_str(), 0600), 0);
+  RealDisk disk(dir.Path());
+  OutFile(disk, "zandrlox.log", true).Write("line");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "zandrlox.log"));
+  EXPECT_EQ(dir.Read("elsewhere/zandrlox.log"), "old line");
+  EXPECT_NE(CodeOf([&] { disk.OpenWrite("fifo.log", true); }), 0);
 }
 
 // A directory the server makes is taken only when it is one, never a link

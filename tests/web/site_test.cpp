@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "support/faulty_disk.h"
@@ -225,6 +226,24 @@ TEST(SiteTest, AnEmptyDirectoryIsTakenADirectoryWithOtherFilesIsNot) {
   EXPECT_THROW(other.Write(), SiteRefused);
   EXPECT_EQ(other.dir.Read("site/mine.txt"), "the sysop's own");
   EXPECT_FALSE(other.dir.Exists("site.new"));
+}
+
+// A link under the staging or the old site's name is no site of ours: it
+// goes, and what it points at (here another site, whose files would have
+// been cleared as leftovers) keeps every file.
+TEST(SiteTest, ALinkUnderAWorkingNameIsRemovedNotFollowed) {
+  for (const char* name : {"site.new", "site.old"}) {
+    SCOPED_TRACE(name);
+    Station s;
+    s.Write(CodePage::Cp437, false, "other");
+    const std::map<std::string, std::string> before = s.dir.Snapshot();
+    std::filesystem::create_directory_symlink(s.dir / "other", s.dir / name);
+    s.Write();
+    EXPECT_TRUE(s.dir.Exists("site/index.html"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(s.dir / name)));
+    std::map<std::string, std::string> after = s.dir.Snapshot();
+    for (const auto& [file, bytes] : before) EXPECT_EQ(after[file], bytes) << file;
+  }
 }
 
 TEST(SiteTest, AFailedWritingLeavesTheSiteBeforeInPlace) {
