@@ -19,6 +19,21 @@ std::string_view Range(std::string_view text, std::size_t from, std::size_t to) 
   return text.substr(from - 1, to - from);
 }
 
+// One part of a strictly read address: digits only, 0 to 32767.
+AddressFault ReadStrictPart(std::string_view text, int16_t& value) {
+  if (text.empty()) return AddressFault::Empty;
+  if (text[0] == '-' && text.size() > 1 && text.find_first_not_of("0123456789", 1) == std::string_view::npos)
+    return AddressFault::Negative;
+  if (text.find_first_not_of("0123456789") != std::string_view::npos) return AddressFault::NotDigit;
+  long number = 0;
+  for (char c : text) {
+    number = number * 10 + (c - '0');
+    if (number > 32767) return AddressFault::Beyond;
+  }
+  value = static_cast<int16_t>(number);
+  return AddressFault::None;
+}
+
 int IntPower(int base, int exponent) {
   int16_t result = 1;
   for (int i = 0; i < exponent; ++i) result = static_cast<int16_t>(result * base);
@@ -67,6 +82,65 @@ bool ValidAddressText(std::string_view text) {
 }
 
 bool HasNoNegativePart(const NodeAddress& a) { return a.Zone >= 0 && a.Net >= 0 && a.Node >= 0; }
+
+StrictAddress ReadStrictAddress(std::string_view text) {
+  StrictAddress result;
+  std::size_t colon = text.find(':'), slash = text.find('/');
+  if (colon == std::string_view::npos || slash == std::string_view::npos || slash < colon) {
+    result.Fault = AddressFault::Form;
+    return result;
+  }
+  std::string_view rest = text.substr(slash + 1);
+  std::size_t dot = rest.find('.');
+  struct Part {
+    const char* Name;
+    std::string_view Text;
+    int16_t* Value;
+  } parts[] = {{"zone", text.substr(0, colon), &result.Address.Zone},
+               {"net", text.substr(colon + 1, slash - colon - 1), &result.Address.Net},
+               {"node", rest.substr(0, dot), &result.Address.Node},
+               {"point", dot == std::string_view::npos ? std::string_view("0") : rest.substr(dot + 1),
+                &result.Address.Point}};
+  for (const Part& part : parts) {
+    result.Fault = ReadStrictPart(part.Text, *part.Value);
+    if (result.Fault == AddressFault::None) continue;
+    result.Part = part.Name;
+    return result;
+  }
+  if (!ValidAddressText(text)) result.Fault = AddressFault::TooLong;
+  return result;
+}
+
+std::optional<NodeAddress> ParseStrictAddress(std::string_view text) {
+  StrictAddress read = ReadStrictAddress(text);
+  if (read.Fault != AddressFault::None) return std::nullopt;
+  return read.Address;
+}
+
+std::string StrictAddressProblem(std::string_view text) {
+  StrictAddress read = ReadStrictAddress(text);
+  const std::string part = read.Part;
+  switch (read.Fault) {
+    case AddressFault::None: return {};
+    case AddressFault::Form: return "it is not of the form zone:net/node";
+    case AddressFault::Empty: return "its " + part + " part is empty";
+    case AddressFault::NotDigit: return "its " + part + " part holds a character that is no digit";
+    case AddressFault::Negative: return "its " + part + " number is negative";
+    case AddressFault::Beyond: return "its " + part + " number is beyond 32767";
+    case AddressFault::TooLong: return "it is longer than an address may be (zone 3 digits, net 4, node and point 5)";
+  }
+  return {};
+}
+
+std::string RefusedLineText(std::string_view file, long number, std::string_view line, std::string_view reason) {
+  return std::string(file) + " line " + IntText(number) + ": \"" + std::string(line) + "\" - " +
+         std::string(reason) + ".";
+}
+
+bool HasListName(const NodeAddress& a) {
+  const NodeAddress node{a.Zone, a.Net, a.Node, 0};
+  return HasNoNegativePart(node) && ListNameToAddress(MakeListName(node)) == node;
+}
 
 std::string CompleteAddressText(std::string_view text, int16_t zone, int16_t net) {
   if (ValidAddressText(text)) return std::string(text);

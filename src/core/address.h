@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,30 @@ bool ValidAddressText(std::string_view text);
 // True when zone, net and node are all 0 or more: only such an address may
 // name a file (a negative part would put "/" or "." into its hex field).
 bool HasNoNegativePart(const NodeAddress& address);
+// Why an address is refused by the strict reading that the sysop's own files
+// and the server's own files go through.
+enum class AddressFault { None, Form, Empty, NotDigit, Negative, Beyond, TooLong };
+// An address read strictly: zone:net/node with an optional .point, every part
+// digits only and from 0 to 32767 (what a message header holds), and the text
+// within the lengths ValidAddressText allows, since every reader of an
+// address text tests it with that. Part names the part at fault.
+struct StrictAddress {
+  NodeAddress Address;
+  AddressFault Fault = AddressFault::None;
+  const char* Part = "";
+};
+StrictAddress ReadStrictAddress(std::string_view text);
+// The address when the strict reading takes the text; none otherwise.
+std::optional<NodeAddress> ParseStrictAddress(std::string_view text);
+// Why the strict reading refuses the text, as a phrase ("its node part is
+// empty"); empty when it takes it.
+std::string StrictAddressProblem(std::string_view text);
+// The second line of a refusal in one of the sysop's files: the file, the
+// line number, the whole line and the reason.
+std::string RefusedLineText(std::string_view file, long number, std::string_view line, std::string_view reason);
+// True when the node's list name reads back as the node (the point ignored):
+// only then can its list be named, requested and found.
+bool HasListName(const NodeAddress& address);
 // Turns a partial address (net/node or node) into a full one; empty when it cannot.
 std::string CompleteAddressText(std::string_view text, int16_t zone, int16_t net);
 // Fixed-width upper-case digits; values of 9556 and more give blanks.

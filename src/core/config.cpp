@@ -48,13 +48,21 @@ bool IsReplyLimit(const std::string& word) {
   return std::stol(word) <= 32767;
 }
 
+// Why the argument of a NODE or AKA line is refused: the strict reading, and
+// nothing after the address; empty when it is taken.
+std::string OwnAddressProblem(const std::string& line) {
+  std::string problem = StrictAddressProblem(ExtractWord(line, 2));
+  if (problem.empty() && !ExtractWord(line, 3).empty()) problem = "the line goes on after the address";
+  return problem;
+}
+
 void ReadPath(Disk& disk, std::ostream& console, const std::string& word, std::string& field,
               const std::string& refusal) {
   if (disk.IsDirectory(word)) field = word;
   else Say(console, refusal);
 }
 
-void ApplyLine(Disk& disk, std::ostream& console, const std::string& line, ServerConfig& c,
+void ApplyLine(Disk& disk, std::ostream& console, const std::string& line, long number, ServerConfig& c,
                ZoneList& zones) {
   const std::string first = UpperCase(ExtractWord(line, 1));
   const std::string whole = UpperCase(line);
@@ -63,10 +71,16 @@ void ApplyLine(Disk& disk, std::ostream& console, const std::string& line, Serve
   bool known = false;
   auto firstIs = [&](const char* k) { return first == k ? (known = true) : false; };
   auto wholeIs = [&](const char* k) { return whole == k ? (known = true) : false; };
+  // The refusal line, then where it stands and why.
+  auto refuseAddress = [&](const std::string& refusal, const std::string& problem) {
+    Say(console, refusal);
+    Say(console, RefusedLineText(c.ConfigFileName, number, line, problem));
+    ++c.RefusedAddressLines;
+  };
 
   if (firstIs("NODE")) {
-    if (ValidAddressText(word2)) c.SystemAddress = ParseAddress(word2);
-    else Say(console, "Bad Address - " + Quoted(word2) + ".");
+    if (std::string problem = OwnAddressProblem(line); problem.empty()) c.SystemAddress = ParseAddress(word2);
+    else refuseAddress("Bad Address - " + Quoted(word2) + ".", problem);
   }
   if (firstIs("NETFILES")) ReadPath(disk, console, word2, c.NetfilesPath, badPath);
   if (wholeIs("BACKUP")) c.BackupEnabled = true;
@@ -79,8 +93,8 @@ void ApplyLine(Disk& disk, std::ostream& console, const std::string& line, Serve
   if (firstIs("FILELISTS")) ReadPath(disk, console, word2, c.FileListPath, badPath);
   if (firstIs("NETMAIL")) ReadPath(disk, console, word2, c.NetmailPath, badPath);
   if (firstIs("AKA")) {
-    if (ValidAddressText(word2)) AddAka(c.AkaList, ParseAddress(word2));
-    else Say(console, "Bad AKA Address - " + Quoted(word2) + ".");
+    if (std::string problem = OwnAddressProblem(line); problem.empty()) AddAka(c.AkaList, ParseAddress(word2));
+    else refuseAddress("Bad AKA Address - " + Quoted(word2) + ".", problem);
   }
   if (firstIs("ALIAS")) c.AliasList.insert(c.AliasList.begin(), UpperCase(word2));
   if (firstIs("MOTD")) {
@@ -143,17 +157,21 @@ void ReadConfigFile(Disk& disk, std::ostream& console, ServerConfig& config, Zon
   }
   TextReader reader(disk, config.ConfigFileName);
   std::string raw;
-  while (reader.ReadLine(raw)) {
+  for (long number = 1; reader.ReadLine(raw); ++number) {
     std::string line = NormaliseLine(raw);
     if (line.empty()) continue;
     // Whatever a line has to say is a line that set nothing: an unknown
     // keyword or a refused argument.
     std::ostringstream said;
-    ApplyLine(disk, said, line, config, zones);
-    std::string text = said.str();
+    ApplyLine(disk, said, line, number, config, zones);
+    const std::string text = said.str();
     if (text.empty()) continue;
-    text.resize(text.size() - 2);  // one line, said again with its CR LF
-    Say(console, text);
+    // Said again line by line: a refused address adds where it stands and why.
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find("\r\n", at);
+      Say(console, std::string_view(text).substr(at, end - at));
+      at = end + 2;
+    }
     ++config.LinesNotTaken;
   }
 }
@@ -169,6 +187,10 @@ bool CheckServerConfig(std::ostream& console, const ServerConfig& c) {
   if (c.NetmailPath.empty()) fail("System Netmail Path undefined.");
   if (c.FileListPath.empty()) fail("System Filelists Path undefined.");
   if (c.BackupEnabled && c.BackupPath.empty()) fail("Message backup directory undefined.");
+  if (c.RefusedAddressLines > 0) {
+    Say(console, "Bad NODE or AKA line in " + c.ConfigFileName + ": the server does not start.");
+    ok = false;
+  }
   return ok;
 }
 

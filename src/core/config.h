@@ -40,6 +40,8 @@ struct ServerConfig {
   // Lines of the file that set nothing (an unknown keyword, a refused
   // argument): a run goes on without them, the station check fails on them.
   int LinesNotTaken = 0;
+  // NODE and AKA lines refused: a server unsure of its own addresses does not start.
+  int16_t RefusedAddressLines = 0;
 };
 
 // A zone described by a ZONE line, or added by the zone listing.

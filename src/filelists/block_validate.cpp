@@ -364,7 +364,7 @@ struct BlockCheck {
   std::string Rest() { return std::string(in.ReadRest()); }
 };
 
-void CheckHeader(BlockCheck& c, const ServerConfig& config, std::vector<NodeAddress>& akas) {
+void CheckHeader(BlockCheck& c, const ServerConfig& config, ListAkas& akas) {
   c.NextCode();
   c.Expect({LineOs});
   std::string_view os = c.in.ReadRest();
@@ -384,9 +384,7 @@ void CheckHeader(BlockCheck& c, const ServerConfig& config, std::vector<NodeAddr
   c.NextCode();
   c.Expect({LineName, LineAka});
   while (c.code == LineAka) {
-    std::string aka = c.Rest();
-    if (ValidAddressText(aka)) akas.push_back(ParseAddress(aka));
-    else c.Add("Bad AKA address " + aka);
+    if (std::string message = akas.Take(c.Rest()); !message.empty()) c.Add(std::move(message));
     c.NextCode();
   }
   c.Expect({LineName});
@@ -807,7 +805,7 @@ ValidationResult BlockValidator::Validate(Run& run, const std::string& listName)
   const std::vector<std::size_t> starts = PieceStarts(reader_->View().Bytes(), sizes_);
   reader_->ReleaseEvery(PassReleaseStep(starts.size() + 1));
   std::vector<PassFound> found(starts.size() + 1);  // the first pass's, then each piece's
-  std::vector<NodeAddress> akas;                    // in file order
+  ListAkas akas(ListNameToAddress(listName));
   auto checkFirst = [&] {
     try {
       BlockCheck c{*reader_, found[0].result};
@@ -855,7 +853,7 @@ ValidationResult BlockValidator::Validate(Run& run, const std::string& listName)
     ++piecesUsed_;
     at = pass.next;
   } while (at != 0);
-  result.Akas.assign(akas.rbegin(), akas.rend());
+  result.Akas = akas.NewestFirst();
   return result;
 }
 

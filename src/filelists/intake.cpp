@@ -103,7 +103,8 @@ void TakeInList(Run& run, BlockValidator& validator, const std::string& listName
   }
   const std::string nodeText = AddressText(node);
   ValidationResult result = validator.Validate(run, listName);
-  UpdateAkaFile(run, result.Akas, node);
+  for (std::string& line : UpdateAkaFile(run, result.Akas, node))
+    if (result.Messages.size() < kMaxListMessages) result.Messages.push_back(std::move(line));
   if (!result.Unusable) {
     FileList(run, listName);
     run.Log("Moved " + listName + ".asf from " + nodeText + ".");

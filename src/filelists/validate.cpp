@@ -38,7 +38,7 @@ struct ListCheck {
   }
 };
 
-void CheckHeader(ListCheck& c, const ServerConfig& config, std::vector<NodeAddress>& akas) {
+void CheckHeader(ListCheck& c, const ServerConfig& config, ListAkas& akas) {
   c.NextCode();
   c.Expect({LineOs});
   std::string os = c.in.ReadRest();
@@ -58,9 +58,7 @@ void CheckHeader(ListCheck& c, const ServerConfig& config, std::vector<NodeAddre
   c.NextCode();
   c.Expect({LineName, LineAka});
   while (c.code == LineAka) {
-    std::string aka = c.in.ReadRest();
-    if (ValidAddressText(aka)) akas.push_back(ParseAddress(aka));
-    else c.Add("Bad AKA address " + aka + c.At());
+    if (std::string message = akas.Take(c.in.ReadRest()); !message.empty()) c.Add(message + c.At());
     c.NextCode();
   }
   c.Expect({LineName});
@@ -139,12 +137,27 @@ ValidationResult PlainValidateFileList(Run& run, const std::string& listName) {
   ValidationResult result;
   ListReader in(run.disk, JoinPath(run.config.NetfilesPath, listName + ".asf"));
   ListCheck check{in, result};
-  std::vector<NodeAddress> akas;  // in file order
+  ListAkas akas(ListNameToAddress(listName));
   CheckHeader(check, run.config, akas);
   CheckMagicNames(check);
   CheckSections(check);
-  result.Akas.assign(akas.rbegin(), akas.rend());
+  result.Akas = akas.NewestFirst();
   return result;
+}
+
+std::string ListAkas::Take(const std::string& value) {
+  if (full_) return {};
+  std::optional<NodeAddress> aka = ParseStrictAddress(value);
+  if (!aka) return "Bad AKA address " + value;
+  // The list's own address, or one it named before, is no further address:
+  // taken, it would count twice wherever AKAs are counted.
+  if (*aka == node_ || std::find(taken_.begin(), taken_.end(), *aka) != taken_.end()) return {};
+  if (taken_.size() == kMaxListAkas) {
+    full_ = true;
+    return "AKAs beyond " + IntText(static_cast<long>(kMaxListAkas)) + " refused, from the one";
+  }
+  taken_.push_back(*aka);
+  return {};
 }
 
 bool IsValidPhone(const ServerConfig& config, const std::string& number) {

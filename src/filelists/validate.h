@@ -13,6 +13,28 @@ namespace zlx {
 // At most this many message lines are kept per list; the verdict still counts every line.
 constexpr std::size_t kMaxListMessages = 1000;
 
+// A list may name at most this many AKAs: a few hundred is far beyond any
+// real node, and each costs a line in zandrlox.aka and in the log.
+constexpr std::size_t kMaxListAkas = 256;
+
+// The AKA lines of one list as the check takes them: read strictly, each
+// address once, never the list's own node, at most kMaxListAkas of them.
+class ListAkas {
+ public:
+  explicit ListAkas(const NodeAddress& node) : node_(node) {}
+  // Takes the value of one AKA line; the message it gives, without its
+  // " in line N.", or the empty text. Only the first AKA beyond the bound
+  // has a message: one line, however many follow.
+  std::string Take(const std::string& value);
+  // The AKAs taken, the last AKA line first.
+  std::vector<NodeAddress> NewestFirst() const { return {taken_.rbegin(), taken_.rend()}; }
+
+ private:
+  NodeAddress node_;
+  std::vector<NodeAddress> taken_;  // in file order
+  bool full_ = false;
+};
+
 struct ValidationResult {
   std::vector<std::string> Messages;  // in the order found
   bool Unusable = false;

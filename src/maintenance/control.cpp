@@ -34,7 +34,7 @@ void CreateRegistryWithNotice(Run& run) {
 }
 
 // A registry word that names a node the server may write to and form file names from.
-bool UsableRegistryAddress(const std::string& word) { return NumericAddressText(word); }
+bool UsableRegistryAddress(const std::string& word) { return RegistryAddressProblem(word).empty(); }
 
 bool IsServerAddress(const Run& run, const std::string& word, const NodeAddress& node) {
   return word == AddressText(run.config.SystemAddress) ||

@@ -10,17 +10,6 @@
 
 namespace zlx {
 
-namespace {
-
-bool AllDigits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-}  // namespace
-
 bool IsRegistered(Run& run, const std::string& nodeText) {
   if (FileMissing(run.disk, kRegistryFileName)) return false;
   TextReader reader(run.disk, kRegistryFileName);
@@ -52,17 +41,11 @@ void AppendRegistryLine(Run& run, const std::string& line) {
   file.Commit();
 }
 
-bool NumericAddressText(std::string_view text) {
-  if (!ValidAddressText(text)) return false;
-  std::size_t colon = text.find(':'), slash = text.find('/');
-  if (colon == std::string_view::npos || slash == std::string_view::npos || slash < colon) return false;
-  std::string_view zone = text.substr(0, colon);
-  std::string_view net = text.substr(colon + 1, slash - colon - 1);
-  std::string_view rest = text.substr(slash + 1);
-  std::size_t dot = rest.find('.');
-  std::string_view node = rest.substr(0, dot);
-  if (dot != std::string_view::npos && !AllDigits(rest.substr(dot + 1))) return false;
-  return AllDigits(zone) && AllDigits(net) && AllDigits(node);
+std::string RegistryAddressProblem(std::string_view word) {
+  StrictAddress read = ReadStrictAddress(word);
+  if (read.Fault != AddressFault::None) return StrictAddressProblem(word);
+  if (read.Address.Point != 0) return "it is a point, not a node";
+  return {};
 }
 
 bool CreateRegistryIfMissing(Run& run) {
@@ -79,11 +62,13 @@ bool CheckRegistryFile(Run& run) {
   bool ok = true;
   TextReader reader(run.disk, kRegistryFileName);
   std::string line;
-  while (reader.ReadLine(line)) {
+  for (long number = 1; reader.ReadLine(line); ++number) {
     for (int n = 1; n <= 2; ++n) {
       std::string word = ExtractWord(line, n);
-      if (ValidAddressText(word)) continue;
+      std::string problem = RegistryAddressProblem(word);
+      if (problem.empty()) continue;
       run.Say("Bad address in " + name + " - " + word);
+      run.Say(RefusedLineText(name, number, line, problem));
       ok = false;
     }
     if (!ExtractWord(line, 3).empty()) {

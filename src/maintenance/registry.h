@@ -15,11 +15,12 @@ inline constexpr const char* kRegistryTempName = "zandrreg.$$$";
 
 // Start-up check: creates a missing registry; every bad word or line is a console line.
 bool CheckRegistryFile(Run& run);
-// True when text is a well-formed address whose every part is a number
-// (zone:net/node with an optional .point, digits only): only such an address
-// may be registered or asked for a list, since outbound and list names are
-// formed from it.
-bool NumericAddressText(std::string_view text);
+// Why a word may not stand in the registry, as a phrase; empty when it may.
+// The registered node and the node its list comes from are both plain nodes
+// read strictly: a point has no list of its own, nor outbound files. The
+// start-up check, the monthly requests and REGISTER all ask this, so that
+// the server never writes a line its next start refuses.
+std::string RegistryAddressProblem(std::string_view word);
 // Creates an empty registry when it is missing; true when it had to be created.
 bool CreateRegistryIfMissing(Run& run);
 // True when some registry line's first word is the node's text.

@@ -98,6 +98,50 @@ std::optional<RouteFileCheck> CheckRouteFile(Run& run) {
   return result;
 }
 
+std::string RoutePatternProblem(const std::string& word) {
+  if (UpperCase(word) == "ALL") return {};
+  std::string full = word;
+  const std::size_t slash = word.find('/');
+  const std::size_t nodeFrom = slash == std::string::npos ? 0 : slash + 1;
+  if (std::size_t star = word.find('*'); star != std::string::npos) {
+    if (star < nodeFrom) return "a \"*\" stands only in the node number";
+    if (word.find_first_not_of('*', star) != std::string::npos) return "the \"*\" of a range stand at the end of its node number";
+    if (word.find('.', nodeFrom) != std::string::npos) return "a range of nodes has no point";
+    for (char& c : full)
+      if (c == '*') c = '0';
+  }
+  // The zone and net a lookup puts in front take no part in the reading.
+  if (full.find('/') == std::string::npos) full = "0/" + full;
+  if (full.find(':') == std::string::npos) full = "0:" + full;
+  return StrictAddressProblem(full);
+}
+
+bool CheckRoutePatterns(Run& run) {
+  if (FileMissing(run.disk, kRouteFileName)) return true;
+  const std::string name = UpperCase(kRouteFileName);
+  bool ok = true;
+  TextReader reader(run.disk, kRouteFileName);
+  std::string line;
+  for (long number = 1; reader.ReadLine(line); ++number) {
+    StripComment(line);
+    line = TrimRight(line);
+    const std::string command = UpperCase(ExtractWord(line, 1));
+    bool known = false;
+    for (const Command& c : kCommands) known = known || command == c.Word;
+    if (!known) continue;
+    for (int n = 2;; ++n) {
+      const std::string word = ExtractWord(line, n);
+      if (word.empty()) break;
+      std::string problem = RoutePatternProblem(word);
+      if (problem.empty()) continue;
+      run.Say("Bad address pattern in " + name + " - " + word);
+      run.Say(RefusedLineText(name, number, line, problem));
+      ok = false;
+    }
+  }
+  return ok;
+}
+
 uint16_t RouteAttribute(RouteCode code) {
   // Tossers export only netmail marked Local (and not yet Sent); anything
   // else they take for mail received here and leave lying in the netmail

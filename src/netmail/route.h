@@ -34,6 +34,14 @@ struct RouteFileCheck {
   int BadLines = 0;
 };
 std::optional<RouteFileCheck> CheckRouteFile(Run& run);
+// Start-up check of the address patterns of every line with a command, each
+// read strictly in the route file's own syntax: ALL, zone:net/node (with an
+// optional .point), net/node or node, the node number of the three ending in
+// "*" for a range. Each bad pattern is a console line. Lines with no command
+// are left to the lookups, which report and skip them; a missing file passes.
+bool CheckRoutePatterns(Run& run);
+// Why a route pattern is refused, as a phrase; empty when it is good.
+std::string RoutePatternProblem(const std::string& word);
 // True when one of the patterns after the command word matches the address;
 // zone and net complete partial patterns and follow each valid one.
 bool RouteMatches(const std::string& line, const NodeAddress& address, int16_t zone, int16_t net);

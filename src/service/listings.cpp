@@ -175,10 +175,13 @@ void ZoneTally::Into(ZoneList& zones) const {
 
 void CountListZones(Run& run, const std::string& listName, ZoneTally& tally) {
   ListReader list(run.disk, ListPath(run, listName, ".asf"));
-  tally.Add(ListNameToAddress(listName).Zone);
+  const NodeAddress node = ListNameToAddress(listName);
+  tally.Add(node.Zone);
   if (!SkipToCode(list, LineAddress)) return;
   list.ReadRest();
-  while (list.ReadCode() == LineAka) tally.Add(ParseAddress(list.ReadRest()).Zone);
+  // An AKA line that repeats the list's own address names no further node.
+  while (list.ReadCode() == LineAka)
+    if (NodeAddress aka = ParseAddress(list.ReadRest()); aka != node) tally.Add(aka.Zone);
 }
 
 std::string ZoneLine(const ZoneEntry& e) {

@@ -3,6 +3,7 @@
 #include "service/register.h"
 
 #include "core/address.h"
+#include "core/text.h"
 #include "maintenance/outbound.h"
 #include "maintenance/registry.h"
 #include "netmail/route.h"
@@ -17,23 +18,43 @@ bool RefusesFileRequests(RouteCode code, bool forwarding) {
   return code == RouteCode::Notify || code == RouteCode::NotifyMailHold || (forwarding && code == RouteCode::Bar);
 }
 
+// The reason of a refused address as a sentence of the reply.
+std::string Sentence(std::string phrase) {
+  if (!phrase.empty()) phrase[0] = UpCaseChar(phrase[0]);
+  return phrase + ".";
+}
+
 }  // namespace
 
 void RegisterBlock(Run& run, ReplyWriter& reply, const InboundRequest& request, const std::string& argument) {
   const NodeAddress& sender = request.OrigAddress;
   const std::string senderText = AddressText(sender);
   reply.Line(">>> Register request results:");
-  // A forwarding address, or a sender address from a damaged header, that
-  // is no plain node would make nonsense of the outbound and list names.
-  bool badArgument = !argument.empty() && !NumericAddressText(argument);
-  if (badArgument || !HasNoNegativePart(sender)) {
-    reply.Line("Invalid forwarding address: " + (badArgument ? argument : senderText));
-    reply.Line("");
-    return;
+  // Both addresses go into the registry, which the next start reads
+  // strictly: one it would refuse must never be written, or a single
+  // request would stop the station.
+  if (!argument.empty()) {
+    if (std::string problem = RegistryAddressProblem(argument); !problem.empty()) {
+      reply.Line("Invalid forwarding address: " + argument);
+      reply.Line(Sentence(problem));
+      reply.Line("");
+      return;
+    }
   }
   if (sender.Point > 0) {
     reply.Line("Points can not register with Zanderlox.");
     reply.Line("Your system must be listed in the nodelist.");
+    reply.Line("");
+    return;
+  }
+  if (std::string problem = RegistryAddressProblem(senderText); !problem.empty()) {
+    reply.Line("Invalid sender address: " + senderText);
+    reply.Line(Sentence(problem));
+    reply.Line("");
+    return;
+  }
+  if (!HasListName(sender)) {
+    reply.Line("No file list can be named after node " + senderText + ", so it cannot be registered here.");
     reply.Line("");
     return;
   }

@@ -4,7 +4,9 @@
 #include "service/texts.h"
 
 #include "core/text.h"
+#include "filelists/aka.h"
 #include "maintenance/registry.h"
+#include "netmail/route.h"
 
 namespace zlx {
 
@@ -51,7 +53,9 @@ bool CheckStartupFiles(Run& run) {
     ok = false;
   }
   bool registryOk = CheckRegistryFile(run);
-  return ok && registryOk;
+  bool akasOk = CheckAkaFile(run);
+  bool routeOk = CheckRoutePatterns(run);
+  return ok && registryOk && akasOk && routeOk;
 }
 
 }  // namespace zlx

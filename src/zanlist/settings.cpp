@@ -26,13 +26,6 @@ std::string NormaliseLine(std::string line) {
   return TrimRight(out);
 }
 
-bool IsDigits(std::string_view text) {
-  if (text.empty() || text.size() > 5) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return std::stol(std::string(text)) <= 32767;
-}
-
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // NAME=VALUE of an option; the value is empty when there is no "=".
@@ -62,18 +55,12 @@ std::string UnpublishedNumber(const std::string& phoneFormat) {
 }
 
 std::string AddressProblem(const std::string& text) {
-  const char* form = " is no address of the form zone:net/node";
-  auto colon = text.find(':');
-  auto slash = text.find('/', colon == std::string::npos ? 0 : colon);
-  if (colon == std::string::npos || slash == std::string::npos) return Quoted(text) + form;
-  auto dot = text.find('.', slash);
-  std::string_view t(text);
-  bool digits = IsDigits(t.substr(0, colon)) && IsDigits(t.substr(colon + 1, slash - colon - 1)) &&
-                IsDigits(t.substr(slash + 1, dot == std::string::npos ? std::string_view::npos : dot - slash - 1)) &&
-                (dot == std::string::npos || IsDigits(t.substr(dot + 1)));
-  if (!digits) return Quoted(text) + form;
-  if (!ValidAddressText(AddressText(ParseAddress(text)))) return Quoted(text) + " has more digits than a file list can carry";
-  return {};
+  // The server reads AKAs by this very rule; zanlist only words it for a member.
+  switch (ReadStrictAddress(text).Fault) {
+    case AddressFault::None: return {};
+    case AddressFault::TooLong: return Quoted(text) + " has more digits than a file list can carry";
+    default: return Quoted(text) + " is no address of the form zone:net/node";
+  }
 }
 
 void SettingsReader::ReadFile(const std::string& path) {
@@ -297,6 +284,13 @@ void SettingsReader::SetSend(const std::string& text, const std::string& where) 
 
 void SettingsReader::CheckComplete() {
   CheckPhone();
+  // The server takes neither: its main address names the list already, and
+  // it refuses AKAs beyond its bound.
+  for (const NodeAddress& aka : s_.Identity.Akas)
+    if (aka == s_.Identity.Address)
+      problems_.push_back("The AKA " + AddressText(aka) + " is the node's main address; a list names it once.");
+  if (s_.Identity.Akas.size() > kMaxListAkas)
+    problems_.push_back("More AKAs than the " + IntText(static_cast<long>(kMaxListAkas)) + " a server takes.");
   if (s_.Identity.Address.Zone < 0) problems_.push_back("No node address: give ADDRESS in the configuration, or --address.");
   if (s_.Identity.SystemName.empty()) problems_.push_back("No system name: give NAME in the configuration, or --name.");
   if (s_.Areas.empty()) problems_.push_back("No file area: give AREA lines in the configuration, or --area.");

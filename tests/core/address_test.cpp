@@ -42,6 +42,83 @@ TEST(ParseAddress, FourParts) {
   for (const Case& c : cases) EXPECT_EQ(ParseAddress(c.text), c.address) << c.text;
 }
 
+// The strict reading of the sysop's own addresses and of the server's own
+// files: each fault with the part it names; the texts that the lenient
+// reading takes (and reads as other nodes) are the ones that matter.
+TEST(ReadStrictAddress, TakesOnlyWholeNumbersInRange) {
+  using F = AddressFault;
+  struct Case {
+    const char* text;
+    F fault;
+    const char* part;
+    NodeAddress address;
+  } cases[] = {
+      {"2:5020/99", F::None, "", {2, 5020, 99, 0}},
+      {"2:2500/100.5", F::None, "", {2, 2500, 100, 5}},
+      {"1:0234/05", F::None, "", {1, 234, 5, 0}},
+      {"0:0/0", F::None, "", {0, 0, 0, 0}},
+      {"1:2/32767", F::None, "", {1, 2, 32767, 0}},
+      {"2:5020/99x", F::NotDigit, "node", {}},
+      {"2:50x0/1", F::NotDigit, "net", {}},
+      {"a:b/c", F::NotDigit, "zone", {}},
+      {"1:2/3.x", F::NotDigit, "point", {}},
+      {"1:2/3/4", F::NotDigit, "node", {}},
+      {"1:+5/3", F::NotDigit, "net", {}},
+      {" 1:2/3", F::NotDigit, "zone", {}},
+      {"2:5020/-1", F::Negative, "node", {}},
+      {"-1:5/3", F::Negative, "zone", {}},
+      {"1:5/3.-1234", F::Negative, "point", {}},
+      {"2:5020/70000", F::Beyond, "node", {}},
+      {"1:1/65535", F::Beyond, "node", {}},
+      {"1:2/3.40000", F::Beyond, "point", {}},
+      {":2/3", F::Empty, "zone", {}},
+      {"1:/3", F::Empty, "net", {}},
+      {"1:2/", F::Empty, "node", {}},
+      {"1:105/0.", F::Empty, "point", {}},
+      {"1000:1/1", F::TooLong, "", {}},
+      {"1:23456/7", F::TooLong, "", {}},
+      {"123:1234/12345", F::TooLong, "", {}},
+      {"HOST", F::Form, "", {}},
+      {"396/1", F::Form, "", {}},
+      {"1/2:3", F::Form, "", {}},
+      {"", F::Form, "", {}},
+  };
+  for (const Case& c : cases) {
+    StrictAddress read = ReadStrictAddress(c.text);
+    EXPECT_EQ(read.Fault, c.fault) << c.text;
+    EXPECT_STREQ(read.Part, c.part) << c.text;
+    if (c.fault == F::None) {
+      EXPECT_EQ(read.Address, c.address) << c.text;
+    }
+    EXPECT_EQ(ParseStrictAddress(c.text).has_value(), c.fault == F::None) << c.text;
+    EXPECT_EQ(StrictAddressProblem(c.text).empty(), c.fault == F::None) << c.text;
+  }
+}
+
+TEST(StrictAddressProblem, NamesThePartAndTheFault) {
+  EXPECT_EQ(StrictAddressProblem("2:5020/99x"), "its node part holds a character that is no digit");
+  EXPECT_EQ(StrictAddressProblem("2:5020/-1"), "its node number is negative");
+  EXPECT_EQ(StrictAddressProblem("2:5020/70000"), "its node number is beyond 32767");
+  EXPECT_EQ(StrictAddressProblem("1:/3"), "its net part is empty");
+  EXPECT_EQ(StrictAddressProblem("HOST"), "it is not of the form zone:net/node");
+  EXPECT_EQ(RefusedLineText("zandrlox.cfg", 3, "NODE 2:5020/-1", "its node number is negative"),
+            "zandrlox.cfg line 3: \"NODE 2:5020/-1\" - its node number is negative.");
+}
+
+// A list name must read back as its node, or the node's list can be neither
+// requested nor found; a point's list is its node's.
+TEST(HasListName, OnlyWhenTheNameReadsBack) {
+  struct Case {
+    NodeAddress address;
+    bool named;
+  } cases[] = {
+      {{1, 234, 5, 0}, true},   {{1, 234, 5, 7}, true},    {{255, 4095, 4095, 0}, true},
+      {{1, 9600, 1, 0}, false}, {{1, 1, 9600, 0}, false},  {{600, 1, 1, 0}, false},
+      {{1, -1, 5, 0}, false},   {{1, 1, -1, 0}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HasListName(c.address), c.named) << AddressText(c.address);
+}
+
 TEST(AddressText, PointOnlyWhenSet) {
   EXPECT_EQ(AddressText({2, 250, 10, 0}), "2:250/10");
   EXPECT_EQ(AddressText({2, 250, 10, 3}), "2:250/10.3");

@@ -49,10 +49,12 @@ TEST(ReadConfigFile, KeywordsAndTheirRefusals) {
       {"NODE 1:234/5 ; our address\r\n", {},
        [](auto& c, auto&) { EXPECT_EQ(c.SystemAddress, (NodeAddress{1, 234, 5, 0})); }},
       {"NODE  1:234/5\r\n", {}, [](auto& c, auto&) { EXPECT_EQ(c.SystemAddress, (NodeAddress{1, 234, 5, 0})); }},
-      {"NODE 1:234\r\n", {"Bad Address - \"1:234\"."},
+      {"NODE 1:234\r\n",
+       {"Bad Address - \"1:234\".", "zandrlox.cfg line 1: \"NODE 1:234\" - it is not of the form zone:net/node."},
        [](auto& c, auto&) { EXPECT_EQ(c.SystemAddress, kUndefined); }},
-      {"NODE\r\n", {"Bad Address - \"\"."}, [](auto& c, auto&) { EXPECT_EQ(c.SystemAddress, kUndefined); }},
-      {"NODE 1:2/3\r\nNODE 2:3\r\n", {"Bad Address - \"2:3\"."},
+      {"NODE\r\n", {"Bad Address - \"\".", "zandrlox.cfg line 1: \"NODE\" - it is not of the form zone:net/node."}, [](auto& c, auto&) { EXPECT_EQ(c.SystemAddress, kUndefined); }},
+      {"NODE 1:2/3\r\nNODE 2:3\r\n",
+       {"Bad Address - \"2:3\".", "zandrlox.cfg line 2: \"NODE 2:3\" - it is not of the form zone:net/node."},
        [](auto& c, auto&) { EXPECT_EQ(c.SystemAddress, (NodeAddress{1, 2, 3, 0})); }},
       {"NODE 1:2/3\r\nNODE 2:3/4.5\r\n", {},
        [](auto& c, auto&) { EXPECT_EQ(c.SystemAddress, (NodeAddress{2, 3, 4, 5})); }},
@@ -99,7 +101,8 @@ TEST(ReadConfigFile, KeywordsAndTheirRefusals) {
        [](auto& c, auto&) {
          EXPECT_EQ(c.AkaList, (std::vector<NodeAddress>{{3, 250, 5, 1}, {2, 250, 5, 0}}));
        }},
-      {"AKA 250/5\r\n", {"Bad AKA Address - \"250/5\"."}, [](auto& c, auto&) { EXPECT_TRUE(c.AkaList.empty()); }},
+      {"AKA 250/5\r\n",
+       {"Bad AKA Address - \"250/5\".", "zandrlox.cfg line 1: \"AKA 250/5\" - it is not of the form zone:net/node."}, [](auto& c, auto&) { EXPECT_TRUE(c.AkaList.empty()); }},
       // ALIAS: upper-cased, newest first, an empty one too.
       {"ALIAS FileFinder\r\nalias\r\nALIAS Seeker extra\r\n", {},
        [](auto& c, auto&) { EXPECT_EQ(c.AliasList, (std::vector<std::string>{"SEEKER", "", "FILEFINDER"})); }},
@@ -154,6 +157,42 @@ TEST(ReadConfigFile, KeywordsAndTheirRefusals) {
     Read r = ReadConfig(c.cfg);
     EXPECT_EQ(r.lines, c.console);
     c.check(r.config, r.zones);
+  }
+}
+
+// The server's own addresses are read strictly: what the form test let
+// through ran the server under another node's address (2:5020/99x as
+// 2:5020/0, the hub's). Each refusal names the file, the line and the reason,
+// and no run starts with one.
+TEST(ReadConfigFile, OwnAddressesReadStrictly) {
+  struct Case {
+    const char* cfg;
+    const char* refusal;
+    const char* detail;
+  } cases[] = {
+      {"NODE 2:5020/99x", "Bad Address - \"2:5020/99x\".",
+       "zandrlox.cfg line 2: \"NODE 2:5020/99x\" - its node part holds a character that is no digit."},
+      {"NODE 2:5020/70000", "Bad Address - \"2:5020/70000\".",
+       "zandrlox.cfg line 2: \"NODE 2:5020/70000\" - its node number is beyond 32767."},
+      {"NODE 2:5020/-1", "Bad Address - \"2:5020/-1\".",
+       "zandrlox.cfg line 2: \"NODE 2:5020/-1\" - its node number is negative."},
+      {"NODE 2:5020/999 extra", "Bad Address - \"2:5020/999\".",
+       "zandrlox.cfg line 2: \"NODE 2:5020/999 extra\" - the line goes on after the address."},
+      {"AKA 2:50x0/1", "Bad AKA Address - \"2:50x0/1\".",
+       "zandrlox.cfg line 2: \"AKA 2:50x0/1\" - its net part holds a character that is no digit."},
+      {"AKA 1000:1/1", "Bad AKA Address - \"1000:1/1\".",
+       "zandrlox.cfg line 2: \"AKA 1000:1/1\" - it is longer than an address may be (zone 3 digits, net 4, "
+       "node and point 5)."},
+      {"AKA 2:5020/1.-3", "Bad AKA Address - \"2:5020/1.-3\".",
+       "zandrlox.cfg line 2: \"AKA 2:5020/1.-3\" - its point number is negative."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cfg);
+    Read r = ReadConfig(std::string("; the sysop's station\r\n") + c.cfg + "\r\n");
+    EXPECT_EQ(r.lines, (std::vector<std::string>{c.refusal, c.detail}));
+    EXPECT_EQ(r.config.SystemAddress, kUndefined);
+    EXPECT_TRUE(r.config.AkaList.empty());
+    EXPECT_EQ(r.config.RefusedAddressLines, 1);
   }
 }
 
@@ -252,6 +291,16 @@ TEST(CheckServerConfig, ReportsEveryMissingSetting) {
          c.BackupPath = "backup";
        },
        false, {"System Netfiles Path undefined.", "System Filelists Path undefined."}},
+      // A refused AKA line leaves every required setting in place, yet the
+      // server does not start unsure of an address of its own.
+      {[](ServerConfig& c) {
+         c.SystemAddress = {1, 396, 1, 0};
+         c.NetfilesPath = "in";
+         c.NetmailPath = "mail";
+         c.FileListPath = "lists";
+         c.RefusedAddressLines = 1;
+       },
+       false, {"Bad NODE or AKA line in zandrlox.cfg: the server does not start."}},
   };
   for (const CheckCase& c : cases) {
     ServerConfig config;

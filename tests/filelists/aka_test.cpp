@@ -21,36 +21,55 @@ TEST(UpdateAkaFile, Cases) {
     std::string before;
     std::vector<NodeAddress> akas;
     std::string after;
+    std::vector<std::string> refused;
   } cases[] = {
       {"newest list replaces the node's AKAs",
        "1:396/17 2:250/5\r\n1:100/1 1:100/2\r\n1:396/17 2:250/6\r\n", {{2, 250, 7, 0}},
-       "1:100/1 1:100/2\r\n1:396/17 2:250/7\r\n"},
+       "1:100/1 1:100/2\r\n1:396/17 2:250/7\r\n", {}},
       {"a list without AKAs removes the node's lines", "1:396/17 2:250/5\r\n1:100/1 1:100/2\r\n", {},
-       "1:100/1 1:100/2\r\n"},
-      {"an AKA moves from one node to another", "1:100/1 2:250/5\r\n1:100/1 2:250/6\r\n", {{2, 250, 5, 0}},
-       "1:100/1 2:250/6\r\n1:396/17 2:250/5\r\n"},
-      {"an AKA that is another node's main address removes that node",
+       "1:100/1 1:100/2\r\n", {}},
+      {"the node keeps its own AKAs from its last list", "1:396/17 2:250/5\r\n", {{2, 250, 5, 0}},
+       "1:396/17 2:250/5\r\n", {}},
+      {"another node's AKA stays that node's", "1:100/1 2:250/5\r\n1:100/1 2:250/6\r\n",
+       {{2, 250, 7, 0}, {2, 250, 5, 0}}, "1:100/1 2:250/5\r\n1:100/1 2:250/6\r\n1:396/17 2:250/7\r\n",
+       {"AKA 2:250/5 is already an AKA of 1:100/1; not taken."}},
+      {"another node's main address stays that node's",
        "1:100/1 1:100/2\r\n1:200/1 1:100/1\r\n1:100/1 2:2/2\r\n1:300/1 1:300/2\r\n", {{1, 100, 1, 0}},
-       "1:300/1 1:300/2\r\n1:396/17 1:100/1\r\n"},
-      {"a line whose AKA is the node goes too", "1:100/1 1:396/17\r\n", {}, ""},
+       "1:100/1 1:100/2\r\n1:200/1 1:100/1\r\n1:100/1 2:2/2\r\n1:300/1 1:300/2\r\n",
+       {"AKA 1:100/1 is the address of another node's list; not taken."}},
+      {"a line whose AKA is the node goes too", "1:100/1 1:396/17\r\n", {}, "", {}},
       {"point AKAs are compared with their point", "1:100/1 1:396/17.1\r\n1:100/1 1:396/17.2\r\n",
-       {{1, 396, 17, 1}}, "1:100/1 1:396/17.2\r\n1:396/17 1:396/17.1\r\n"},
+       {{1, 396, 17, 3}}, "1:100/1 1:396/17.1\r\n1:100/1 1:396/17.2\r\n1:396/17 1:396/17.3\r\n", {}},
       {"two AKAs are written in the order given", "", {{3, 3, 3, 0}, {2, 2, 2, 0}},
-       "1:396/17 3:3/3\r\n1:396/17 2:2/2\r\n"},
+       "1:396/17 3:3/3\r\n1:396/17 2:2/2\r\n", {}},
       {"other lines are kept as they are, over-long ones cut",
        "1:100/1   1:100/2 old note\r\n\r\n9:9/9 " + std::string(300, 'x') + "\r\n", {},
-       "1:100/1   1:100/2 old note\r\n\r\n9:9/9 " + std::string(249, 'x') + "\r\n"},
-      {"LF-only lines read as lines", "1:396/17 2:250/5\n1:100/1 1:100/2\n", {}, "1:100/1 1:100/2\r\n"},
+       "1:100/1   1:100/2 old note\r\n\r\n9:9/9 " + std::string(249, 'x') + "\r\n", {}},
+      {"LF-only lines read as lines", "1:396/17 2:250/5\n1:100/1 1:100/2\n", {}, "1:100/1 1:100/2\r\n", {}},
   };
   for (const Case& c : cases) {
     TempDir dir;
     dir.Write("zandrlox.aka", c.before);
     TestRun t(dir.Path());
-    UpdateAkaFile(t.run, c.akas, kNode);
+    EXPECT_EQ(UpdateAkaFile(t.run, c.akas, kNode), c.refused) << c.name;
     EXPECT_EQ(dir.Read("zandrlox.aka"), c.after) << c.name;
     EXPECT_TRUE(t.Lines().empty()) << c.name;
     EXPECT_EQ(dir.List(), std::vector<std::string>{"zandrlox.aka"}) << c.name;
   }
+}
+
+// A node with a list on hand owns its address even when no line of the AKA
+// file names it; the list's own node is no other node.
+TEST(UpdateAkaFile, AddressOfAListOnHandIsNotTaken) {
+  TempDir dir;
+  dir.Write("zandrlox.aka", "");
+  dir.Write("filelists/0106902A.asf", "");  // 1:105/42
+  dir.Write("filelists/0118C011.asf", "");  // 1:396/17 itself
+  TestRun t(dir.Path());
+  t.run.config.FileListPath = "filelists";
+  EXPECT_EQ(UpdateAkaFile(t.run, {{1, 105, 42, 0}, {1, 105, 42, 1}}, kNode),
+            std::vector<std::string>{"AKA 1:105/42 is the address of another node's list; not taken."});
+  EXPECT_EQ(dir.Read("zandrlox.aka"), "1:396/17 1:105/42.1\r\n");
 }
 
 TEST(UpdateAkaFile, CreatesMissingFileAndLogsEachAka) {

@@ -35,6 +35,12 @@ std::vector<ListLine> GoodLines(const std::string& address) {
           {7, "PKZ204G.EXE"}, {8, "202574"},      {9, "251103"},       {10, "PKZIP archiver"}};
 }
 std::string GoodList(const std::string& address) { return EncodeList(GoodLines(address)); }
+// The same without its AKA lines.
+std::string GoodListWithoutAkas(const std::string& address) {
+  auto lines = GoodLines(address);
+  lines.erase(lines.begin() + 3, lines.begin() + 5);
+  return EncodeList(lines);
+}
 // Usable, with a warning for the date in line 11.
 std::string WarnedList(const std::string& address) {
   auto lines = GoodLines(address);
@@ -111,6 +117,8 @@ struct Intake {
 };
 
 TEST(TakeInFileLists, GoodWarnedAndBadLists) {
+  const char* kTaken5 = "AKA 2:250/5 is already an AKA of 1:396/17; not taken.";
+  const char* kTaken6 = "AKA 2:250/6 is already an AKA of 1:396/17; not taken.";
   TempDir dir;
   BuildStation(dir, {"LOG\r\n"});
   dir.Write("netfiles/0118C011.asf", GoodList("1:396/17"));
@@ -124,27 +132,31 @@ TEST(TakeInFileLists, GoodWarnedAndBadLists) {
   EXPECT_EQ(dir.Read("filelists/0118C011.asf"), GoodList("1:396/17"));
   EXPECT_EQ(dir.Read("filelists/0118C012.asf"), WarnedList("1:396/18"));
   EXPECT_EQ(dir.Read("netfiles/0118C013.bad"), BadList("1:396/19"));
-  // Each list's AKAs replace the earlier node's lines for them; the bad list counts too.
-  EXPECT_EQ(dir.Read("zandrlox.aka"), "1:396/19 2:250/6\r\n1:396/19 2:250/5\r\n");
+  // The AKAs stay with the node whose list named them first: the later
+  // lists, the bad one too, are told so and take none of them.
+  EXPECT_EQ(dir.Read("zandrlox.aka"), "1:396/17 2:250/6\r\n1:396/17 2:250/5\r\n");
   const std::string setAside = "Set aside 0118C013.asf from 1:396/19 as 0118C013.bad: Bad telephone number in line 7.";
   EXPECT_EQ(in.t.Lines(), (std::vector<std::string>{"Creating zandrlox.aka", "Moved 0118C011.asf",
                                                       "Moved 0118C012.asf", setAside}));
   EXPECT_EQ(LogTexts(dir.Read("zandrlox.log")),
             (std::vector<std::string>{
                 "Adding 2:250/6 as AKA for 1:396/17.", "Adding 2:250/5 as AKA for 1:396/17.",
-                "Moved 0118C011.asf from 1:396/17.", "Adding 2:250/6 as AKA for 1:396/18.",
-                "Adding 2:250/5 as AKA for 1:396/18.", "Moved 0118C012.asf from 1:396/18.",
-                "Warned 1:396/18 of errors in file list.", "Adding 2:250/6 as AKA for 1:396/19.",
-                "Adding 2:250/5 as AKA for 1:396/19.", "Warned 1:396/19 of errors in file list.",
-                "Renamed file list to bad filelist.", setAside}));
+                "Moved 0118C011.asf from 1:396/17.",
+                "Refused 2:250/5 as AKA for 1:396/18: it is already an AKA of 1:396/17.",
+                "Refused 2:250/6 as AKA for 1:396/18: it is already an AKA of 1:396/17.",
+                "Moved 0118C012.asf from 1:396/18.", "Warned 1:396/18 of errors in file list.",
+                "Refused 2:250/5 as AKA for 1:396/19: it is already an AKA of 1:396/17.",
+                "Refused 2:250/6 as AKA for 1:396/19: it is already an AKA of 1:396/17.",
+                "Warned 1:396/19 of errors in file list.", "Renamed file list to bad filelist.", setAside}));
 
   EXPECT_EQ(dir.List("netmail"), (std::vector<std::string>{"1.msg", "2.msg"}));
   StoredMessage warned = LoadMessage(dir, "netmail/1.msg");
   EXPECT_EQ(BodyLines(warned.Text),
-            ResponseBody("1:396/18", "1:396/1", {"Bad file date for PKZ204G.EXE in line 11."}, kUsable));
+            ResponseBody("1:396/18", "1:396/1",
+                         {"Bad file date for PKZ204G.EXE in line 11.", kTaken5, kTaken6}, kUsable));
   StoredMessage bad = LoadMessage(dir, "netmail/2.msg");
   EXPECT_EQ(BodyLines(bad.Text),
-            ResponseBody("1:396/19", "1:396/1", {"Bad telephone number in line 7."}, kUnusable));
+            ResponseBody("1:396/19", "1:396/1", {"Bad telephone number in line 7.", kTaken5, kTaken6}, kUnusable));
   for (const StoredMessage* m : {&warned, &bad}) {
     EXPECT_EQ(m->To(), "Sysop");
     EXPECT_EQ(m->From(), "Zanderlox V1.10");
@@ -193,7 +205,7 @@ TEST(TakeInFileLists, ResponsesNumberedInListNameOrder) {
   BuildStation(dir);
   // Written in reverse order; a list with no message in between takes no number.
   dir.Write("netfiles/0118C013.asf", BadList("1:396/19"));
-  dir.Write("netfiles/0118C012.asf", GoodList("1:396/18"));
+  dir.Write("netfiles/0118C012.asf", GoodListWithoutAkas("1:396/18"));
   dir.Write("netfiles/0118C011.asf", WarnedList("1:396/17"));
   dir.Write("netmail/41.msg", test::TestMessage{}.Encode());
   Intake in(dir);
@@ -202,7 +214,7 @@ TEST(TakeInFileLists, ResponsesNumberedInListNameOrder) {
   EXPECT_EQ(LoadMessage(dir, "netmail/42.msg").Header.DestNode, 17);
   EXPECT_EQ(LoadMessage(dir, "netmail/43.msg").Header.DestNode, 19);
   EXPECT_EQ(in.t.run.counter, 43);
-  EXPECT_EQ(dir.Read("zandrlox.aka"), "1:396/19 2:250/6\r\n1:396/19 2:250/5\r\n");
+  EXPECT_EQ(dir.Read("zandrlox.aka"), "1:396/17 2:250/6\r\n1:396/17 2:250/5\r\n");
 }
 
 TEST(TakeInFileLists, ResponseHeaderFollowsRouteKillSentAndZone) {
@@ -468,7 +480,8 @@ TEST(TakeInFileLists, FailedRenameToBadKeepsBothFiles) {
 }
 
 // The station every whole run below works on: a good, a warned and a bad
-// list waiting, and an AKA of the good node already claimed by another node.
+// list waiting, and an AKA of the good node already claimed by another node,
+// who keeps it.
 void WriteIntakeStation(const TempDir& dir) {
   BuildStation(dir, {"LOG\r\n"});
   dir.Write("zandrlox.aka", "1:100/1 2:250/5\r\n1:100/1 1:100/2\r\n");
@@ -485,14 +498,17 @@ void CheckIntakeStation(const TempDir& dir, bool fixedClock) {
   EXPECT_EQ(dir.List("netfiles"), std::vector<std::string>{"0118C013.bad"});
   EXPECT_EQ(dir.List("filelists"), (std::vector<std::string>{"0118C011.asf", "0118C012.asf"}));
   EXPECT_EQ(dir.Read("filelists/0118C011.asf"), GoodList("1:396/17"));
-  EXPECT_EQ(dir.Read("zandrlox.aka"), "1:100/1 1:100/2\r\n1:396/17 2:250/6\r\n1:396/17 2:250/5\r\n");
+  EXPECT_EQ(dir.Read("zandrlox.aka"), "1:100/1 2:250/5\r\n1:100/1 1:100/2\r\n1:396/17 2:250/6\r\n");
 
   std::vector<StoredMessage> responses;
   for (const std::string& name : dir.List("netmail")) {
     StoredMessage m = LoadMessage(dir, "netmail/" + name);
     if (m.Subject() == "File List Response.") responses.push_back(m);
   }
-  ASSERT_EQ(responses.size(), 2u);
+  ASSERT_EQ(responses.size(), 3u);
+  EXPECT_EQ(BodyLines(responses[0].Text),
+            ResponseBody("1:396/17", "1:396/1", {"AKA 2:250/5 is already an AKA of 1:100/1; not taken."}, kUsable));
+  responses.erase(responses.begin());
   EXPECT_EQ(responses[0].Header.DestNode, 18);
   EXPECT_EQ(BodyLines(responses[0].Text),
             ResponseBody("1:396/18", "1:396/1", {"Bad operating system code in line 1."}, kUsable));
@@ -509,8 +525,10 @@ void CheckIntakeStation(const TempDir& dir, bool fixedClock) {
 
   std::vector<std::string> log = LogTexts(dir.Read("zandrlox.log"));
   const std::vector<std::string> intake{
-      "Adding 2:250/6 as AKA for 1:396/17.",     "Adding 2:250/5 as AKA for 1:396/17.",
-      "Moved 0118C011.asf from 1:396/17.",       "Moved 0118C012.asf from 1:396/18.",
+      "Adding 2:250/6 as AKA for 1:396/17.",
+      "Refused 2:250/5 as AKA for 1:396/17: it is already an AKA of 1:100/1.",
+      "Moved 0118C011.asf from 1:396/17.",       "Warned 1:396/17 of errors in file list.",
+      "Moved 0118C012.asf from 1:396/18.",
       "Warned 1:396/18 of errors in file list.", "Warned 1:396/19 of errors in file list.",
       "Renamed file list to bad filelist."};
   EXPECT_NE(std::search(log.begin(), log.end(), intake.begin(), intake.end()), log.end())

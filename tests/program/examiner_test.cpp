@@ -162,6 +162,7 @@ const ConsoleCase kConsoleCases[] = {
      {"System Address undefined.", "System Netfiles Path undefined.", "System Netmail Path undefined.",
       "System Filelists Path undefined.", "Message backup directory undefined.", "Help file ZANDRHLP.TXT is missing.",
       "Registration information file ZANDRREG.TXT is missing.", "Bad address in ZANDRLOX.REG - bad",
+      "ZANDRLOX.REG line 1: \"bad 1:1/1\" - it is not of the form zone:net/node.",
       "Line too long in ZANDRLOX.REG - 1:2/3 1:2/3 extra", "Exiting with errorlevel 3"},
      3},
     {"EmptyRegistryLineGivesTwoEmptyWords",
@@ -170,7 +171,9 @@ const ConsoleCase kConsoleCases[] = {
        d.Write("zandrlox.reg", "\r\n");
      },
      {},
-     {"Bad address in ZANDRLOX.REG - ", "Bad address in ZANDRLOX.REG - ", "Exiting with errorlevel 3"},
+     {"Bad address in ZANDRLOX.REG - ", "ZANDRLOX.REG line 1: \"\" - it is not of the form zone:net/node.",
+      "Bad address in ZANDRLOX.REG - ", "ZANDRLOX.REG line 1: \"\" - it is not of the form zone:net/node.",
+      "Exiting with errorlevel 3"},
      3},
     {"NoConfigurationFile",
      [](const TempDir& d) {
@@ -202,13 +205,17 @@ const ConsoleCase kConsoleCases[] = {
      {"Could not open zandrlox.cfg", "System Address undefined.", "System Netfiles Path undefined.",
       "System Netmail Path undefined.", "System Filelists Path undefined.", "Exiting with errorlevel 3"},
      3},
+    // Every other refusal leaves the setting as it was and the run goes on;
+    // a refused address of the server's own stops it at start-up.
     {"EveryRefusalLine", [](const TempDir& d) { BuildExaminerStation(d, kRefusingConfig); }, {},
-     {"Bad Address - \"1:2\".", "Bad path - \"nodir\".", "Bad path -\"nodir\".", "Bad path - nodir\\zl.log.",
-      "Bad path - \"nodir\".", "Bad path - \"nodir\".", "Bad AKA Address - \"1:2\".", "MOTD file nosuch.txt not found.",
+     {"Bad Address - \"1:2\".", "zandrlox.cfg line 8: \"NODE 1:2\" - it is not of the form zone:net/node.",
+      "Bad path - \"nodir\".", "Bad path -\"nodir\".", "Bad path - nodir\\zl.log.",
+      "Bad path - \"nodir\".", "Bad path - \"nodir\".", "Bad AKA Address - \"1:2\".",
+      "zandrlox.cfg line 14: \"AKA 1:2\" - it is not of the form zone:net/node.", "MOTD file nosuch.txt not found.",
       "Bad path - \"nodir\".", "Unknown Mailer - \"X\".", "Bad phone format - \"(###)###-####\".",
       "Unknown keyword - \"XYZZY 1\".", "Unknown keyword - \"LOG extra\".", "Unknown keyword - \" LOG\".",
-      "No inbound netmail.", "Exiting with errorlevel 0"},
-     0},
+      "Bad NODE or AKA line in zandrlox.cfg: the server does not start.", "Exiting with errorlevel 3"},
+     3},
 };
 
 class ExaminerConsole : public ::testing::TestWithParam<ConsoleCase> {};
@@ -511,20 +518,26 @@ TEST(Examiner, IntakeOfAGoodAWarnedAndABadList) {
   EXPECT_EQ(dir.Read("filelists/010EA006.asf"), warned);
   const DosDateTime kept = LocalStamp(dir / "filelists/010EA005.asf");
   EXPECT_EQ((std::vector<int>{kept.Year, kept.Month, kept.Day}), (std::vector<int>{stamp.Year, stamp.Month, stamp.Day}));
-  EXPECT_EQ(dir.Read("zandrlox.aka"), "1:5/5 1:5/6\r\n1:234/5 2:250/7\r\n1:234/7 3:33/3\r\n");
+  // 2:250/7 stays the AKA of the node that named it first.
+  EXPECT_EQ(dir.Read("zandrlox.aka"), "1:5/5 1:5/6\r\n1:1/1 2:250/7\r\n1:234/7 3:33/3\r\n");
 
-  EXPECT_EQ(dir.List("netmail"), (Lines{"2.msg", "3.msg"}));
+  EXPECT_EQ(dir.List("netmail"), (Lines{"2.msg", "3.msg", "4.msg"}));
   ExpectMessage(dir, "netmail/2.msg",
+                ExpectedSysopMessage("File List Response.", {1, 234, 5}, 0x0180,
+                                     kResponseHead + "AKA 2:250/7 is already an AKA of 1:1/1; not taken.\r\n" +
+                                         ResponseTail(true)));
+  ExpectMessage(dir, "netmail/3.msg",
                 ExpectedSysopMessage("File List Response.", {1, 234, 6}, 0x0180,
                                      kResponseHead +
                                          "Bad operating system code in line 1.\r\n"
                                          "Bad file date for PKZ204G.EXE in line 9.\r\n" +
                                          ResponseTail(true)));
-  ExpectMessage(dir, "netmail/3.msg",
+  ExpectMessage(dir, "netmail/4.msg",
                 ExpectedSysopMessage("File List Response.", {1, 234, 7}, 0x0180,
                                      kResponseHead + "Bad telephone number in line 6.\r\n" + ResponseTail(false)));
   EXPECT_EQ(LogTexts(dir.Read("zandrlox.log")),
-            (Lines{"Adding 2:250/7 as AKA for 1:234/5.", "Moved 010EA005.asf from 1:234/5.",
+            (Lines{"Refused 2:250/7 as AKA for 1:234/5: it is already an AKA of 1:1/1.",
+                   "Moved 010EA005.asf from 1:234/5.", "Warned 1:234/5 of errors in file list.",
                    "Moved 010EA006.asf from 1:234/6.", "Warned 1:234/6 of errors in file list.",
                    "Adding 3:33/3 as AKA for 1:234/7.", "Warned 1:234/7 of errors in file list.",
                    "Renamed file list to bad filelist.", setAside, "Successful completion."}));
@@ -649,9 +662,12 @@ const RegisterCase kRegisterCases[] = {
       ""},
      "1:234/5 1:234/5\r\n", "outbound/00ea0005", "010EA005.asf\r\n", {1, 234, 5}, 0x0380},
     {"InvalidForwardingAddress", "", "NORM ALL\r\n", {"REGISTER HOST"}, 0,
-     {">>> Register request results:", "Invalid forwarding address: HOST", ""}, "", "", "", {}, 0},
+     {">>> Register request results:", "Invalid forwarding address: HOST", "It is not of the form zone:net/node.",
+      ""},
+     "", "", "", {}, 0},
     {"NegativeForwardingAddress", "", "NORM ALL\r\n", {"REGISTER 1:-5/3"}, 0,
-     {">>> Register request results:", "Invalid forwarding address: 1:-5/3", ""}, "", "", "", {}, 0},
+     {">>> Register request results:", "Invalid forwarding address: 1:-5/3", "Its net number is negative.", ""},
+     "", "", "", {}, 0},
     {"PointSender", "", "NORM ALL\r\n", {"\x01" "FMPT 7", "REGISTER"}, 7,
      {">>> Register request results:", "Points can not register with Zanderlox.",
       "Your system must be listed in the nodelist.", ""},

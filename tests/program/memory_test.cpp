@@ -246,7 +246,7 @@ TEST(PeakMemory, AHundredKilobyteLineInEachKindOfFile) {
       {"configuration", [&](const TempDir& d) { d.Write("zandrlox.cfg", d.Read("zandrlox.cfg") + "ORIGIN " + kLong + "\r\n"); }, 2},
       {"route file", [&](const TempDir& d) { d.Write("zandrlox.rte", kLong + "\r\nNORM ALL\r\n"); }, 2},
       {"registry", [&](const TempDir& d) { d.Write("zandrlox.reg", "1:396/17 " + kLong + "\r\n"); }, 3},
-      {"AKA file", [&](const TempDir& d) { d.Write("zandrlox.aka", "1:396/17 " + kLong + "\r\n"); }, 2},
+      {"AKA file", [&](const TempDir& d) { d.Write("zandrlox.aka", "1:396/17 " + kLong + "\r\n"); }, 3},
       {"control file", [&](const TempDir& d) { d.Write("zandrlox.ctl", kLong + "\r\n" + kLong + "\r\n"); }, 2},
       {"help text", [&](const TempDir& d) { d.Write("zandrhlp.txt", kLong + "\r\n"); }, 2},
       {"information text", [&](const TempDir& d) { d.Write("zandrreg.txt", kLong + "\r\n"); }, 2},

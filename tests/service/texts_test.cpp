@@ -131,6 +131,8 @@ TEST(CheckStartupFiles, EveryCheckRuns) {
     const char* registry;  // nullptr: missing
     bool ok;
     std::vector<std::string> console;
+    const char* akaFile = nullptr;  // nullptr: missing
+    const char* routeFile = nullptr;
   } cases[] = {
       {true, true, "", true, {}},
       {false, true, "", false, {"Help file ZANDRHLP.TXT is missing."}},
@@ -139,8 +141,20 @@ TEST(CheckStartupFiles, EveryCheckRuns) {
        {"Help file ZANDRHLP.TXT is missing.", "Registration information file ZANDRREG.TXT is missing."}},
       {false, false, "HOST 1:1/1\r\n", false,
        {"Help file ZANDRHLP.TXT is missing.", "Registration information file ZANDRREG.TXT is missing.",
-        "Bad address in ZANDRLOX.REG - HOST"}},
+        "Bad address in ZANDRLOX.REG - HOST",
+        "ZANDRLOX.REG line 1: \"HOST 1:1/1\" - it is not of the form zone:net/node."}},
       {true, true, "1:1/1 1:1/1 1:1/2\r\n", false, {"Line too long in ZANDRLOX.REG - 1:1/1 1:1/1 1:1/2"}},
+      // The AKA and route files are read as strictly as the registry.
+      {true, true, "", true, {}, "1:1/1 2:2/2\r\n\r\n1:1/1 2:2/3.4\r\n", "NORM 1:1/1 2/3 4 5* ALL\r\n"},
+      {true, true, "", false,
+       {"Bad address in ZANDRLOX.AKA - 2:50x0/1",
+        "ZANDRLOX.AKA line 2: \"1:1/1 2:50x0/1\" - its net part holds a character that is no digit."},
+       "1:1/1 2:2/2\r\n1:1/1 2:50x0/1\r\n"},
+      {false, true, "1:1/1 1:1/1\r\n", false,
+       {"Help file ZANDRHLP.TXT is missing.",
+        "Bad address pattern in ZANDRLOX.RTE - 1:1/1x",
+        "ZANDRLOX.RTE line 2: \"HOLD 1:1/1x\" - its node part holds a character that is no digit."},
+       nullptr, "NORM 1:1/1\r\nHOLD 1:1/1x ; a typo\r\n"},
   };
   for (const Case& c : cases) {
     Station s;
@@ -148,6 +162,8 @@ TEST(CheckStartupFiles, EveryCheckRuns) {
     if (!c.info) std::filesystem::remove(s.dir / "zandrreg.txt");
     if (c.registry) s.dir.Write("zandrlox.reg", c.registry);
     else std::filesystem::remove(s.dir / "zandrlox.reg");
+    if (c.akaFile) s.dir.Write("zandrlox.aka", c.akaFile);
+    if (c.routeFile) s.dir.Write("zandrlox.rte", c.routeFile);
     EXPECT_EQ(CheckStartupFiles(s.run()), c.ok);
     EXPECT_EQ(s.Console(), c.console);
     // A missing registry is left to the run's maintenance to make.
