@@ -135,6 +135,20 @@ const StartCase kStartCases[] = {
      true, "Bad command in route file - FOO.", false},
     {"bad_control_file", [](const TempDir& s) { s.Write("zandrlox.ctl", "December\r\n"); }, true,
      "Bad control file zandrlox.ctl - it is written anew.", true},
+    // The sysop's own addresses, read strictly: each of these once ran with
+    // "Check passed" under an address nobody wrote.
+    {"node_with_a_letter",
+     [](const TempDir& s) { s.Write("zandrlox.cfg", s.Read("zandrlox.cfg") + "NODE 2:5020/99x\r\n"); }, false,
+     "Bad NODE or AKA line in zandrlox.cfg: the server does not start.", true},
+    {"aka_beyond_a_header",
+     [](const TempDir& s) { s.Write("zandrlox.cfg", s.Read("zandrlox.cfg") + "AKA 2:5020/70000\r\n"); }, false,
+     "Bad AKA Address - \"2:5020/70000\".", true},
+    {"registry_point", [](const TempDir& s) { s.Write("zandrlox.reg", "1:396/7.1 1:396/7.1\r\n"); }, false,
+     "ZANDRLOX.REG line 1: \"1:396/7.1 1:396/7.1\" - it is a point, not a node.", true},
+    {"aka_file_negative", [](const TempDir& s) { s.Write("zandrlox.aka", "1:396/7 2:-1/7\r\n"); }, false,
+     "ZANDRLOX.AKA line 1: \"1:396/7 2:-1/7\" - its net number is negative.", true},
+    {"route_pattern_typo", [](const TempDir& s) { s.Write("zandrlox.rte", "HOLD 396/5o\r\nNORM ALL\r\n"); }, false,
+     "Bad address pattern in ZANDRLOX.RTE - 396/5o", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Stations, CheckStartTest, ::testing::ValuesIn(kStartCases),

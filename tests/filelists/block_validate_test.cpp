@@ -111,6 +111,11 @@ TEST_P(BlockValidateAt, TrickyListsGiveThePlainResults) {
       {"bad system address", L(1, "A") + L(2, "h") + L(3, "1:396") + L(4, "n") + L(5, "555-123-4567") + section},
       {"bad and good AKAs", L(1, "A") + L(2, "h") + L(3, "1:396/17") + L(13, "2:250?x") + L(13, "2:250/5") +
                                 L(13, "3:1/1.4") + L(4, "n") + L(5, "555-123-4567") + section},
+      {"AKAs beyond the bound, the list's own and repeats", [] {
+         std::string akas = L(13, "1:396/17") + L(13, "2:250/5") + L(13, "2:250/5") + L(13, "2:250/5x");
+         for (int i = 0; i < 300; ++i) akas += L(13, "3:3/" + std::to_string(i));
+         return L(1, "A") + L(2, "h") + L(3, "1:396/17") + akas + L(4, "n") + L(5, "555-123-4567") + L(6, "s");
+       }()},
       {"bad telephone", L(1, "A") + L(2, "h") + L(3, "1:396/17") + L(4, "n") + L(5, "555 123 4567") + section},
       {"free telephone", L(1, "A") + L(2, "h") + L(3, "1:396/17") + L(4, "n") + L(5, "-") + section, false},
       {"free telephone with blank", L(1, "A") + L(2, "h") + L(3, "1:396/17") + L(4, "n") + L(5, "55 1") + section,
@@ -179,7 +184,7 @@ TEST_P(BlockValidateAt, TrickyListsGiveThePlainResults) {
     }
   }
   // The table reaches every message the check can give, and both verdicts.
-  EXPECT_EQ(kinds, (std::set<std::string>{"Bad AKA address", "Bad control code", "Bad file date", "Bad file length",
+  EXPECT_EQ(kinds, (std::set<std::string>{"AKAs beyond 256 refused, from the one", "Bad AKA address", "Bad control code", "Bad file date", "Bad file length",
                                           "Bad filename", "Bad magic filename", "Bad operating system code",
                                           "Bad system address", "Bad telephone number"}));
   EXPECT_TRUE(sawUnusable);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "filelists/format.h"
+#include "filelists/validate.h"
 #include "server.h"
 #include "support/station.h"
 
@@ -170,6 +171,32 @@ TEST(TakeInFileLists, GoodWarnedAndBadLists) {
   }
   EXPECT_EQ(warned.Header.DestNode, 18);
   EXPECT_EQ(bad.Header.DestNode, 19);
+}
+
+// A list of 100 000 AKA lines once cost hundreds of megabytes at intake, a
+// 60 MB AKA file and a log to match: now its AKA file, log and response stay
+// the size of the bound.
+TEST(TakeInFileLists, AFloodOfAkasCostsNoMoreThanTheBound) {
+  TempDir dir;
+  BuildStation(dir, {"LOG\r\n"});
+  auto lines = GoodLines("1:396/17");
+  std::vector<ListLine> akas;
+  for (int i = 0; i < 100000; ++i) akas.push_back({13, std::to_string(1 + i / 30000) + ":" + std::to_string(i % 30000) + "/1"});
+  lines.insert(lines.begin() + 3, akas.begin(), akas.end());
+  dir.Write("netfiles/0118C011.asf", EncodeList(lines));
+  Intake in(dir);
+  in.Go();
+
+  const std::string akaFile = dir.Read("zandrlox.aka");
+  EXPECT_EQ(std::count(akaFile.begin(), akaFile.end(), '\n'), static_cast<long>(kMaxListAkas));
+  EXPECT_LT(akaFile.size(), kMaxListAkas * 32);
+  const std::vector<std::string> log = LogTexts(dir.Read("zandrlox.log"));
+  EXPECT_EQ(log.size(), kMaxListAkas + 2);  // the AKAs, the move, the warning
+  EXPECT_EQ(log.front(), "Adding 1:255/1 as AKA for 1:396/17.");  // newest first
+  EXPECT_EQ(dir.List("filelists"), std::vector<std::string>{"0118C011.asf"});
+  ASSERT_EQ(dir.List("netmail"), std::vector<std::string>{"1.msg"});
+  EXPECT_EQ(BodyLines(LoadMessage(dir, "netmail/1.msg").Text),
+            ResponseBody("1:396/17", "1:396/1", {"AKAs beyond 256 refused, from the one in line 260."}, kUsable));
 }
 
 TEST(TakeInFileLists, ListWithoutMessagesIsMovedSilentlyAndKeepsItsDate) {

@@ -166,6 +166,46 @@ TEST(ValidateFileList, AkasInReverseFileOrder) {
   EXPECT_TRUE(Validate(EncodeList(Plain())).Akas.empty());
 }
 
+// The AKAs a list gives are read as strictly as the server's own addresses,
+// each once, never the list's own node, and at most the bound: what lies
+// beyond it costs one message, however many lines follow.
+TEST(ValidateFileList, AkasReadStrictlyOnceAndWithinTheBound) {
+  auto withAkas = [](const std::vector<std::string>& akas) {
+    Lines lines = Plain();
+    Lines more;
+    for (const std::string& a : akas) more.push_back({13, a});
+    lines.insert(lines.begin() + 3, more.begin(), more.end());
+    return EncodeList(lines);
+  };
+  std::vector<std::string> many, manyThenBad;
+  for (int i = 1; i <= 300; ++i) many.push_back("2:250/" + std::to_string(i));
+  manyThenBad = many;
+  manyThenBad.insert(manyThenBad.begin() + 280, "2:50x0/1");
+  std::vector<NodeAddress> bound;
+  for (int i = kMaxListAkas; i >= 1; --i) bound.push_back({2, 250, static_cast<int16_t>(i), 0});
+  struct Case {
+    const char* name;
+    std::vector<std::string> akas;
+    std::vector<std::string> messages;
+    std::vector<NodeAddress> taken;
+  } cases[] = {
+      {"trailing characters", {"2:250/5x", "2:250/6"}, {"Bad AKA address 2:250/5x in line 4."}, {{2, 250, 6, 0}}},
+      {"beyond a header's numbers", {"1:1/65535"}, {"Bad AKA address 1:1/65535 in line 4."}, {}},
+      {"negative point", {"1:1/1.-3"}, {"Bad AKA address 1:1/1.-3 in line 4."}, {}},
+      {"the list's own address, quietly", {"1:396/17", "1:396/17.0", "1:396/17.1"}, {}, {{1, 396, 17, 1}}},
+      {"a repeat, quietly", {"2:250/5", "2:250/6", "2:250/5"}, {}, {{2, 250, 6, 0}, {2, 250, 5, 0}}},
+      {"beyond the bound", many, {"AKAs beyond 256 refused, from the one in line 260."}, bound},
+      {"nothing is read beyond the bound", manyThenBad, {"AKAs beyond 256 refused, from the one in line 260."},
+       bound},
+  };
+  for (const Case& c : cases) {
+    ValidationResult r = Validate(withAkas(c.akas));
+    EXPECT_EQ(r.Messages, c.messages) << c.name;
+    EXPECT_EQ(r.Akas, c.taken) << c.name;
+    EXPECT_FALSE(r.Unusable) << c.name;
+  }
+}
+
 TEST(ValidateFileList, UnusableListStillYieldsItsAkas) {
   ValidationResult r = Validate(EncodeList(With(Full(), 7, {5, "12"})));
   EXPECT_TRUE(r.Unusable);

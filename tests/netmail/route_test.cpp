@@ -120,6 +120,55 @@ TEST(RouteMatches, StartsFromTheGivenZoneAndNet) {
   EXPECT_FALSE(RouteMatches("HOLD", ParseAddress("3:100/7"), 3, 100));
 }
 
+// The patterns in the route file's own syntax, read as strictly as the
+// sysop's other addresses: a lookup skips a bad one silently, so a typo
+// would leave a node without the policy the sysop wrote for it.
+TEST(RoutePatternProblem, EachFormAndItsFaults) {
+  struct Case {
+    const char* pattern;
+    const char* problem;
+  } cases[] = {
+      {"ALL", ""},
+      {"all", ""},
+      {"1:396/5", ""},
+      {"1:396/5.3", ""},
+      {"396/5", ""},
+      {"5", ""},
+      {"1:396/1*", ""},
+      {"2**", ""},
+      {"*", ""},
+      {"396/*****", ""},
+      {"1:396/5x", "its node part holds a character that is no digit"},
+      {"39x/5", "its net part holds a character that is no digit"},
+      {"1:396/-5", "its node number is negative"},
+      {"1:396/70000", "its node number is beyond 32767"},
+      {"1:396/9****", "its node number is beyond 32767"},
+      {"1:3*/5", "a \"*\" stands only in the node number"},
+      {"1:396/1*5", "the \"*\" of a range stand at the end of its node number"},
+      {"1:396/5.*", "a range of nodes has no point"},
+      {"1:5", "it is not of the form zone:net/node"},
+      {"1:396/", "its node part is empty"},
+      {"HOST", "its node part holds a character that is no digit"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RoutePatternProblem(c.pattern), c.problem) << c.pattern;
+}
+
+TEST(CheckRoutePatterns, NamesEveryBadPatternWithItsLine) {
+  TempDir dir;
+  dir.Write("zandrlox.rte", "; the sysop's policy\r\nHOLD 1:396/5 39x/5 ; hub\r\nFOO 1:x/1\r\nNORM ALL 1:396/-1\r\n");
+  TestRun t(dir.Path());
+  EXPECT_FALSE(CheckRoutePatterns(t.run));
+  EXPECT_EQ(t.Lines(), (std::vector<std::string>{
+                           "Bad address pattern in ZANDRLOX.RTE - 39x/5",
+                           "ZANDRLOX.RTE line 2: \"HOLD 1:396/5 39x/5\" - its net part holds a character that is no digit.",
+                           "Bad address pattern in ZANDRLOX.RTE - 1:396/-1",
+                           "ZANDRLOX.RTE line 4: \"NORM ALL 1:396/-1\" - its node number is negative."}));
+  TempDir none;
+  TestRun missing(none.Path());
+  EXPECT_TRUE(CheckRoutePatterns(missing.run));
+  EXPECT_FALSE(none.Exists("zandrlox.rte"));
+}
+
 TEST(RouteAttribute, LocalAlwaysAndHoldOnTopByCode) {
   const uint16_t held = kAttrLocal | kAttrHold;
   const std::pair<RouteCode, uint16_t> cases[] = {

@@ -238,6 +238,17 @@ TEST(Zones, CountsEveryAddressAndAddsUnknownZones) {
   EXPECT_EQ(s.run.zones[2].Description, "Unknown");
 }
 
+// A list that names its own address as an AKA (zanlist once wrote that)
+// is still one node: counted twice, the zone's figure was wrong.
+TEST(Zones, AnAkaEqualToTheListsOwnAddressCountsOnce) {
+  Station s;
+  s.AddList({1, 105, 42, 0}, MakeList("1:105/42", "A", {"1:105/42", "1:105/43"}, {}, {"Files"}));
+  EXPECT_EQ(s.Zones().Lines, WithZonesHeading({
+                                 "   1  North America            2",
+                                 "   2  Europe                   0",
+                             }));
+}
+
 TEST(Zones, WideColumnsAndZonesOnlyNamedByAkas) {
   Station s;
   AddZoneEntry(s.run.zones, "12345", "A description longer than twenty");

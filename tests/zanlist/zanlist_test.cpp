@@ -190,6 +190,9 @@ TEST(Zanlist, RefusesBadSettingsNamingWhereAndWritesNothing) {
       {"ADDRESS 596:1/5\r\nNAME x\r\nAREA Files area\r\n", {},
        "zanlist.cfg line 1: \"596:1/5\" cannot name a file list (zone up to 595, net and node up to 9555).", {noAddress}},
       {base + "AKA 1:23456/7890.12\r\n", {}, "zanlist.cfg line 4: \"1:23456/7890.12\" has more digits than a file list can carry."},
+      {base + "AKA 1:234/5\r\n", {}, "The AKA 1:234/5 is the node's main address; a list names it once."},
+      {base, {"--aka", "1:234/5.0"}, "The AKA 1:234/5 is the node's main address; a list names it once."},
+      {base + "AKA 1:234/70000\r\n", {}, "zanlist.cfg line 4: \"1:234/70000\" is no address of the form zone:net/node."},
       {base + "PHONE 612 555 0105\r\n", {}, "zanlist.cfg line 4: PHONE takes a telephone number (one word); \"555 0105\" is too much."},
       {base + "PHONE 6125550105\r\n", {},
        "zanlist.cfg line 4: \"6125550105\" is refused by the server's telephone pattern ###-###-#### (a digit for each #, a "
