@@ -223,6 +223,27 @@ TEST(PeakMemory, ManyLongTermsAndABigListOnAnyNumberOfProcessors) {
   }
 }
 
+// A list naming 200 000 AKAs once cost 281 MB at intake, a 61 MB AKA file
+// and a 178 MB log; it is taken in within the bound, and only the first 256
+// AKAs reach the AKA file and the log.
+TEST(PeakMemory, AListOfTwoHundredThousandAkas) {
+  TempDir dir;
+  BuildStation(dir, StationSpec("LOG\r\n"));
+  {
+    Generated list(dir, "netfiles/0118C011.asf");
+    list << ListLineBytes(LineOs, "A") << ListLineBytes(LineHeader, "h") << ListLineBytes(LineAddress, "1:396/17");
+    for (int i = 0; i < 200000 / kScale; ++i)
+      list << ListLineBytes(LineAka, std::to_string(1 + i / 30000) + ":" + std::to_string(i % 30000) + "/1");
+    list << ListLineBytes(LineName, "n") << ListLineBytes(LinePhone, "555-123-4567") << ListLineBytes(LineSection, "s");
+  }
+  ProgramRun o = RunProgram(dir);
+  EXPECT_EQ(o.Code, 0) << o.Output;
+  CheckPeak(o);
+  EXPECT_TRUE(dir.Exists("filelists/0118C011.asf"));
+  EXPECT_LT(dir.Read("zandrlox.aka").size(), 256u * 32);
+  EXPECT_LT(dir.Read("zandrlox.log").size(), 300u * 80);
+}
+
 // One line of 100 kB in each kind of file the server reads; every run ends
 // as it would with a short line there.
 TEST(PeakMemory, AHundredKilobyteLineInEachKindOfFile) {
