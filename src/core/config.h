@@ -41,7 +41,7 @@ struct ServerConfig {
   // argument): a run goes on without them, the station check fails on them.
   int LinesNotTaken = 0;
   // NODE and AKA lines refused: a server unsure of its own addresses does not start.
-  int16_t RefusedAddressLines = 0;
+  int RefusedAddressLines = 0;
 };
 
 // A zone described by a ZONE line, or added by the zone listing.
