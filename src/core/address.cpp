@@ -137,11 +137,6 @@ std::string RefusedLineText(std::string_view file, long number, std::string_view
          std::string(reason) + ".";
 }
 
-bool HasListName(const NodeAddress& a) {
-  const NodeAddress node{a.Zone, a.Net, a.Node, 0};
-  return HasNoNegativePart(node) && ListNameToAddress(MakeListName(node)) == node;
-}
-
 std::string CompleteAddressText(std::string_view text, int16_t zone, int16_t net) {
   if (ValidAddressText(text)) return std::string(text);
   std::string withZone = IntText(zone) + ":" + std::string(text);

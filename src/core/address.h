@@ -53,9 +53,6 @@ std::string StrictAddressProblem(std::string_view text);
 // The second line of a refusal in one of the sysop's files: the file, the
 // line number, the whole line and the reason.
 std::string RefusedLineText(std::string_view file, long number, std::string_view line, std::string_view reason);
-// True when the node's list name reads back as the node (the point ignored):
-// only then can its list be named, requested and found.
-bool HasListName(const NodeAddress& address);
 // Turns a partial address (net/node or node) into a full one; empty when it cannot.
 std::string CompleteAddressText(std::string_view text, int16_t zone, int16_t net);
 // Fixed-width upper-case digits; values of 9556 and more give blanks.

@@ -53,7 +53,7 @@ void RegisterBlock(Run& run, ReplyWriter& reply, const InboundRequest& request, 
     reply.Line("");
     return;
   }
-  if (!HasListName(sender)) {
+  if (!CanNameList(sender)) {
     reply.Line("No file list can be named after node " + senderText + ", so it cannot be registered here.");
     reply.Line("");
     return;

@@ -105,20 +105,6 @@ TEST(StrictAddressProblem, NamesThePartAndTheFault) {
             "zandrlox.cfg line 3: \"NODE 2:5020/-1\" - its node number is negative.");
 }
 
-// A list name must read back as its node, or the node's list can be neither
-// requested nor found; a point's list is its node's.
-TEST(HasListName, OnlyWhenTheNameReadsBack) {
-  struct Case {
-    NodeAddress address;
-    bool named;
-  } cases[] = {
-      {{1, 234, 5, 0}, true},   {{1, 234, 5, 7}, true},    {{255, 4095, 4095, 0}, true},
-      {{1, 9600, 1, 0}, false}, {{1, 1, 9600, 0}, false},  {{600, 1, 1, 0}, false},
-      {{1, -1, 5, 0}, false},   {{1, 1, -1, 0}, false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(HasListName(c.address), c.named) << AddressText(c.address);
-}
-
 TEST(AddressText, PointOnlyWhenSet) {
   EXPECT_EQ(AddressText({2, 250, 10, 0}), "2:250/10");
   EXPECT_EQ(AddressText({2, 250, 10, 3}), "2:250/10.3");
