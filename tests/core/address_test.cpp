@@ -183,8 +183,10 @@ TEST(FileNames, ListNameRange) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CanNameList(c.address), c.named) << AddressText(c.address);
-    if (HasNoNegativePart(c.address))  // a name of a negative part holds "/" or "." and names no file
+    // A name of a negative part holds "/" or "." and names no file.
+    if (HasNoNegativePart(c.address)) {
       EXPECT_EQ(ListNameToAddress(MakeListName(c.address)) == c.address, c.named) << AddressText(c.address);
+    }
   }
 }
 
