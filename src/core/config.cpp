@@ -126,7 +126,9 @@ void ApplyLine(Disk& disk, std::ostream& console, const std::string& line, long 
 }  // namespace
 
 void Say(std::ostream& console, std::string_view line) {
-  console << line << "\r\n";
+  // Names and values from outside stand in console lines.
+  if (HasControlByte(line)) console << CleanText(line) << "\r\n";
+  else console << line << "\r\n";
   // The console is written like any other file: a line it cannot take (the
   // output redirected to a full disk) ends the run before anything else.
   console.flush();

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 
+#include "core/text.h"
+
 namespace zlx {
 
 DosError::DosError(int code, std::string path)
+    // The path may hold a name from outside: its text is shown cleaned.
     : std::runtime_error("Runtime error " + std::to_string(code) +
-                         (path.empty() ? "" : " at " + path)),
+                         (path.empty() ? "" : " at " + CleanText(path))),
       Code(code),
       Path(std::move(path)) {}
 

@@ -89,6 +89,43 @@ std::string TrimRight(std::string_view text) {
   return std::string(text);
 }
 
+namespace {
+
+// What each byte is shown as: itself, or "?" / a blank for control bytes.
+struct CleanTable {
+  unsigned char shown[256];
+  constexpr CleanTable() : shown{} {
+    for (int b = 0; b < 256; ++b) shown[b] = static_cast<unsigned char>(b);
+    for (int b = 0; b < 32; ++b) shown[b] = '?';
+    shown['\t'] = ' ';
+  }
+};
+constexpr CleanTable kClean;
+
+}  // namespace
+
+bool HasControlByte(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 32) return true;
+  return false;
+}
+
+void CleanBytes(char* bytes, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(kClean.shown[static_cast<unsigned char>(bytes[i])]);
+}
+
+std::string CleanText(std::string_view text) {
+  std::string out(text);
+  CleanBytes(out.data(), out.size());
+  return out;
+}
+
+void AppendClean(std::string& out, std::string_view text) {
+  const std::size_t at = out.size();
+  out += text;
+  CleanBytes(out.data() + at, text.size());
+}
+
 std::string IntText(long value) { return std::to_string(value); }
 
 }  // namespace zlx

@@ -31,6 +31,20 @@ void StripComment(std::string& text);
 // Removes trailing blanks.
 std::string TrimRight(std::string_view text);
 
+// Control bytes from outside (a list value, a header field, a request line)
+// must never reach a reader as such: a 0x01 at the start of a message line
+// is a kludge to every reader, CR and LF start forged log and console lines,
+// ESC and BEL drive the terminal. Each byte below 32 is shown as "?", but a
+// tab, which only spaces a text, as a blank. Bytes from 128 up are letters
+// of the node's code page and stay.
+bool HasControlByte(std::string_view text);
+// The text with its control bytes shown as above.
+std::string CleanText(std::string_view text);
+// The same, in place, over n bytes.
+void CleanBytes(char* bytes, std::size_t n);
+// Appends text with its control bytes shown as above.
+void AppendClean(std::string& out, std::string_view text);
+
 // Decimal text of a number.
 std::string IntText(long value);
 

@@ -323,6 +323,7 @@ struct BlockCheck {
   bool wide = WidestVectors() >= VectorLevel::Avx2;  // the walk's probes may be 32 bytes wide
   long line = 0;
   int code = 0;
+  long badCodeLine = -1;
   std::vector<long> messageLines{};  // the line each of result.Messages names
   // Where the pieces after the first begin, ascending; the first of them
   // this pass has not passed; the pass whose piece it came to (piece i is
@@ -358,21 +359,34 @@ struct BlockCheck {
   }
   void Expect(std::initializer_list<int> codes) {
     if (std::find(codes.begin(), codes.end(), code) != codes.end()) return;
+    BadCode();
+  }
+  // A line whose code is not the one due is reported as that; its value is
+  // not looked at for control bytes as well.
+  void BadCode() {
     Add("Bad control code");
     result.Unusable = true;
+    badCodeLine = line;
   }
-  std::string Rest() { return std::string(in.ReadRest()); }
+  // The value of the current line, and the next line; a value with a
+  // control byte draws the warning, as in the line-by-line check.
+  std::string_view Value() {
+    const std::string_view value = in.ReadRest();
+    if (badCodeLine != line && HasListControlByte(value)) Add(kControlByteWarning);
+    return value;
+  }
+  std::string Rest() { return std::string(Value()); }
 };
 
 void CheckHeader(BlockCheck& c, const ServerConfig& config, ListAkas& akas) {
   c.NextCode();
   c.Expect({LineOs});
-  std::string_view os = c.in.ReadRest();
+  std::string_view os = c.Value();
   if (os.size() != 1 || os[0] < 'A' || os[0] > 'Z') c.Add("Bad operating system code");
 
   c.NextCode();
   c.Expect({LineHeader});
-  c.in.ReadRest();
+  c.Value();
 
   c.NextCode();
   c.Expect({LineAddress});
@@ -388,7 +402,7 @@ void CheckHeader(BlockCheck& c, const ServerConfig& config, ListAkas& akas) {
     c.NextCode();
   }
   c.Expect({LineName});
-  c.in.ReadRest();
+  c.Value();
 
   c.NextCode();
   c.Expect({LinePhone});
@@ -402,10 +416,10 @@ void CheckMagicNames(BlockCheck& c) {
   c.NextCode();
   c.Expect({LineSection, LineMagicName});
   while (c.code == LineMagicName) {
-    if (c.in.ReadRest().find(' ') != std::string_view::npos) c.Add("Bad magic filename");
+    if (c.Value().find(' ') != std::string_view::npos) c.Add("Bad magic filename");
     c.NextCode();
     c.Expect({LineMagicDescription});
-    c.in.ReadRest();
+    c.Value();
     c.NextCode();
     c.Expect({LineMagicName, LineSection});
   }
@@ -447,6 +461,25 @@ bool NameHasBlank(const char* p, std::size_t n) {
   }
 #endif
   return std::memchr(p, ' ', n) != nullptr;
+}
+
+// Whether the n bytes at p hold a control byte other than a tab (which
+// draws the warning), sixteen at a time: the block has kPadding bytes past
+// its end.
+bool HasControlIn(const char* p, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i top = _mm_set1_epi8(31), tab = _mm_set1_epi8('\t');
+  for (std::size_t i = 0; i < n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v))) &
+                    ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, tab)));
+    if (n - i < 16) bits &= (1u << (n - i)) - 1;
+    if (bits) return true;
+  }
+  return false;
+#else
+  return HasListControlByte(std::string_view(p, n));
+#endif
 }
 
 // The two bytes at p, the first in the low byte.
@@ -563,7 +596,7 @@ bool DateInRange(const char* p) {
 // with the codes of a length, a date and a description; a name without a
 // blank; a length of up to fifteen decimal digits without a leading zero, or
 // "0"; a date of six digits with a month 01 to 12 and a day 01 to 31; every
-// value at most kValueLimit bytes; then the code of a file or section line,
+// value at most kValueLimit bytes and without a control byte; then the code of a file or section line,
 // or the end of the list. The run stops before the first entry that is not
 // so (the general steps decide that one: some of it passes there, as a
 // length with leading zeros may), and after one followed by the end of the
@@ -590,7 +623,9 @@ template <typename Probes>
   };
   while (following == LineFileName && p != stop) {
     const std::size_t name = p, nameEnd = crs.Next();
-    if (nameEnd - name > kValueLimit || nameEnd + 2 >= end || Probes::NameHasBlank(d + name, nameEnd - name)) break;
+    if (nameEnd - name > kValueLimit || nameEnd + 2 >= end || Probes::NameHasBlank(d + name, nameEnd - name) ||
+        HasControlIn(d + name, nameEnd - name))
+      break;
     // The length, the date and the line breaks between them in one step.
     const std::size_t length = nameEnd + 3, lengthEnd = crs.Next();
     const std::size_t digits = lengthEnd - length;  // wraps when the CR comes sooner
@@ -601,6 +636,8 @@ template <typename Probes>
     if (lengthEnd + 11 >= end || !DateInRange(d + lengthEnd + 3)) break;
     crs.Skip();
     const std::size_t description = lengthEnd + 12, descriptionEnd = crs.Next();
+    if (descriptionEnd - description > kValueLimit || HasControlIn(d + description, descriptionEnd - description))
+      break;
     if (lineEnd(description, descriptionEnd, LineFileName)) [[likely]] {
       // The common case: another file entry follows.
       p = descriptionEnd + 3;
@@ -608,7 +645,6 @@ template <typename Probes>
       ++taken;
       continue;
     }
-    if (descriptionEnd - description > kValueLimit) break;
     if (descriptionEnd + 1 >= end || d[descriptionEnd + 1] != '\n') break;
     std::size_t next = descriptionEnd + 2;
     int code = kEndOfList;
@@ -626,7 +662,7 @@ template <typename Probes>
     if (following == LineSection) {
       // A section line that draws nothing, a file entry after it.
       const std::size_t section = p, sectionEnd = crs.Next();
-      if (!lineEnd(section, sectionEnd, LineFileName)) break;
+      if (!lineEnd(section, sectionEnd, LineFileName) || HasControlIn(d + section, sectionEnd - section)) break;
       p = sectionEnd + 3;
       following = LineFileName;
       ++lines;
@@ -669,22 +705,21 @@ void CheckFileEntry(BlockCheck& c) {
 
   c.NextCode();
   c.Expect({LineDescription});
-  c.in.ReadRest();
+  c.Value();
 
   c.code = c.in.AtEnd() ? kEndOfList : c.in.ReadCode();
   ++c.line;
   if (c.code != LineFileName && c.code != LineSection && !c.in.AtEnd()) {
-    c.Add("Bad control code");
-    c.result.Unusable = true;
+    c.BadCode();
   }
 }
 
 // A section line and any that follow it; false at the end of the list.
 bool CheckSectionLines(BlockCheck& c) {
-  c.in.ReadRest();
+  c.Value();
   c.NextCode();
   while (c.code == LineSection) {
-    c.in.ReadRest();
+    c.Value();
     c.NextCode();
   }
   if (c.in.AtEnd()) return false;

@@ -22,6 +22,7 @@ struct ListCheck {
   ValidationResult& result;
   long line = 0;
   int code = 0;
+  long badCodeLine = -1;
 
   void Add(const std::string& text) {
     if (result.Messages.size() < kMaxListMessages) result.Messages.push_back(Cut(text));
@@ -31,26 +32,39 @@ struct ListCheck {
     code = in.ReadCode();
     ++line;
   }
+  // The value of the current line, and the next line: every value is shown
+  // in replies with its control bytes as "?", which its sender hears of.
+  std::string Value() {
+    std::string value = in.ReadRest();
+    if (badCodeLine != line && HasListControlByte(value)) Add(kControlByteWarning + At());
+    return value;
+  }
   void Expect(std::initializer_list<int> codes) {
     if (std::find(codes.begin(), codes.end(), code) != codes.end()) return;
+    BadCode();
+  }
+  // A line whose code is not the one due is reported as that; its value is
+  // not looked at for control bytes as well.
+  void BadCode() {
     Add("Bad control code" + At());
     result.Unusable = true;
+    badCodeLine = line;
   }
 };
 
 void CheckHeader(ListCheck& c, const ServerConfig& config, ListAkas& akas) {
   c.NextCode();
   c.Expect({LineOs});
-  std::string os = c.in.ReadRest();
+  std::string os = c.Value();
   if (os.size() != 1 || os[0] < 'A' || os[0] > 'Z') c.Add("Bad operating system code" + c.At());
 
   c.NextCode();
   c.Expect({LineHeader});
-  c.in.NextLine();  // the value is not checked
+  c.Value();  // only its bytes are checked
 
   c.NextCode();
   c.Expect({LineAddress});
-  if (!ValidAddressText(c.in.ReadRest())) {
+  if (!ValidAddressText(c.Value())) {
     c.Add("Bad system address" + c.At());
     c.result.Unusable = true;
   }
@@ -58,15 +72,15 @@ void CheckHeader(ListCheck& c, const ServerConfig& config, ListAkas& akas) {
   c.NextCode();
   c.Expect({LineName, LineAka});
   while (c.code == LineAka) {
-    if (std::string message = akas.Take(c.in.ReadRest()); !message.empty()) c.Add(message + c.At());
+    if (std::string message = akas.Take(c.Value()); !message.empty()) c.Add(message + c.At());
     c.NextCode();
   }
   c.Expect({LineName});
-  c.in.NextLine();  // the value is not checked
+  c.Value();  // only its bytes are checked
 
   c.NextCode();
   c.Expect({LinePhone});
-  if (!IsValidPhone(config, c.in.ReadRest())) {
+  if (!IsValidPhone(config, c.Value())) {
     c.Add("Bad telephone number" + c.At());
     c.result.Unusable = true;
   }
@@ -76,10 +90,10 @@ void CheckMagicNames(ListCheck& c) {
   c.NextCode();
   c.Expect({LineSection, LineMagicName});
   while (c.code == LineMagicName) {
-    if (HasBlank(c.in.ReadRest())) c.Add("Bad magic filename" + c.At());
+    if (HasBlank(c.Value())) c.Add("Bad magic filename" + c.At());
     c.NextCode();
     c.Expect({LineMagicDescription});
-    c.in.NextLine();  // the value is not checked
+    c.Value();  // only its bytes are checked
     c.NextCode();
     c.Expect({LineMagicName, LineSection});
   }
@@ -88,26 +102,25 @@ void CheckMagicNames(ListCheck& c) {
 // One file entry, starting at the line taken as its file name; ends with the
 // code of the line after the entry read (or the end noticed).
 void CheckFileEntry(ListCheck& c) {
-  const std::string name = c.in.ReadRest();
+  const std::string name = c.Value();
   if (HasBlank(name)) c.Add("Bad filename \"" + name + "\"" + c.At());
 
   c.NextCode();
   c.Expect({LineFileLength});
-  if (!IsValidFileLength(c.in.ReadRest())) c.Add("Bad file length for " + name + c.At());
+  if (!IsValidFileLength(c.Value())) c.Add("Bad file length for " + name + c.At());
 
   c.NextCode();
   c.Expect({LineFileDate});
-  if (!IsValidFileDate(c.in.ReadRest())) c.Add("Bad file date for " + name + c.At());
+  if (!IsValidFileDate(c.Value())) c.Add("Bad file date for " + name + c.At());
 
   c.NextCode();
   c.Expect({LineDescription});
-  c.in.NextLine();  // the value is not checked
+  c.Value();  // only its bytes are checked
 
   c.code = c.in.AtEnd() ? kEndOfList : c.in.ReadCode();
   ++c.line;
   if (c.code != LineFileName && c.code != LineSection && !c.in.AtEnd()) {
-    c.Add("Bad control code" + c.At());
-    c.result.Unusable = true;
+    c.BadCode();
   }
 }
 
@@ -116,10 +129,10 @@ void CheckFileEntry(ListCheck& c) {
 // count of lines stays true to the file after any error.
 void CheckSections(ListCheck& c) {
   for (;;) {
-    c.in.NextLine();  // the value is not checked
+    c.Value();  // only its bytes are checked
     c.NextCode();
     while (c.code == LineSection) {
-      c.in.NextLine();  // the value is not checked
+      c.Value();  // only its bytes are checked
       c.NextCode();
     }
     if (c.in.AtEnd()) return;
@@ -158,6 +171,12 @@ std::string ListAkas::Take(const std::string& value) {
   }
   taken_.push_back(*aka);
   return {};
+}
+
+bool HasListControlByte(std::string_view value) {
+  for (char c : value)
+    if (static_cast<unsigned char>(c) < 32 && c != '\t') return true;
+  return false;
 }
 
 bool IsValidPhone(const ServerConfig& config, const std::string& number) {

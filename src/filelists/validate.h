@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/address.h"
@@ -34,6 +35,12 @@ class ListAkas {
   std::vector<NodeAddress> taken_;  // in file order
   bool full_ = false;
 };
+
+// The warning for a value with a control byte (a tab excepted, which is
+// shown as a blank), followed by " in line N.".
+constexpr const char* kControlByteWarning = "Bad character (control code)";
+// Whether a list value holds such a byte.
+bool HasListControlByte(std::string_view value);
 
 struct ValidationResult {
   std::vector<std::string> Messages;  // in the order found

@@ -184,6 +184,12 @@ void MessageWriter::Write(std::string_view text) {
   for (char c : text) Put(c);
 }
 
+void MessageWriter::Line(std::string_view text) {
+  if (HasControlByte(text)) out_->Write(CleanText(text));
+  else out_->Write(text);
+  out_->Write("\r\n");
+}
+
 void MessageWriter::WriteClosingLines(const NodeAddress& origin) {
   out_->Line(std::string("--- Zanderlox V") + kVersion + "  ");
   out_->Write(" * Origin: " + run_.config.OriginLine + " (" + AddressText(origin) + ")");

@@ -114,13 +114,15 @@ class MessageWriter {
     out_->Put('\x01');
     out_->Line(text);
   }
-  // A NUL byte ends a stored message's text, so one that comes from outside
-  // (a list value, a sysop's text file) is written as "?"; otherwise it would
+  // A line of the body. It may carry values from outside (a list's names, a
+  // requester's words), so its control bytes are shown as CleanText does:
+  // a 0x01 there would make the line a kludge to every reader. The server's
+  // own kludges are written by Kludge.
+  void Line(std::string_view text);
+  // Bytes copied into the body as they are, CR LF included (a sysop's text
+  // file, result lines cleaned when they were made). A NUL byte ends a
+  // stored message's text, so one is written as "?"; otherwise it would
   // hide the rest of the message from its reader.
-  void Line(std::string_view text) {
-    Write(text);
-    out_->Write("\r\n");
-  }
   void Write(std::string_view text);
   void Put(char c) { out_->Put(c == '\0' ? '?' : c); }
   // The tear line, the origin line naming origin, the closing NUL and CR LF;

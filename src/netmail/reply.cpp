@@ -9,6 +9,7 @@
 #endif
 
 #include "core/log.h"
+#include "core/text.h"
 #include "netmail/replyrecord.h"
 #include "netmail/route.h"
 
@@ -80,8 +81,8 @@ void ReplyWriter::StartReply() {
   h.Attribute = *attribute_;
   h.FromName = kServerFromName;
   // The sender's name only: whatever its software left in the field after
-  // the name's NUL is no part of it.
-  h.ToName = FieldText(request_.FromName);
+  // the name's NUL is no part of it, and its control bytes are shown cleaned.
+  h.ToName = CleanText(FieldText(request_.FromName));
   h.Subject = "Inquiry results.";
   if (request_.Private) h.Attribute |= kAttrPrivate;
   msg_ = std::make_unique<MessageWriter>(run_, number, h, Placement::WithReply,

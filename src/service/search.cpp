@@ -64,13 +64,15 @@ bool IsWordMatch(const std::string& term, const std::string& text) {
   return true;
 }
 
+// The node's name, address and phone come from its list, and the term from
+// the request: both are shown with their control bytes cleaned.
 std::string NodeHeading(std::string_view name, std::string_view address, std::string_view phone) {
   std::string heading = "*** ";
-  heading += name;
+  AppendClean(heading, name);
   heading += ", ";
-  heading += address;
+  AppendClean(heading, address);
   heading += ", ";
-  heading += phone;
+  AppendClean(heading, phone);
   return heading;
 }
 
@@ -78,7 +80,7 @@ std::string ResultHeading(const SearchEntry& entry) {
   static const char* const kLabels[] = {"", "PROG ", "WHAT ", "KEY ", "KEYWORD "};
   const int kind = static_cast<int>(entry.Kind);
   const char* label = kind >= 1 && kind <= 4 ? kLabels[kind] : "";
-  return std::string(">>> Search result for: ") + label + entry.Term;
+  return std::string(">>> Search result for: ") + label + CleanText(entry.Term);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <map>
 #include <utility>
 
+#include "core/text.h"
 #include "service/search.h"
 
 namespace zlx {
@@ -24,24 +25,27 @@ namespace {
 constexpr std::size_t kTotalBufferLimit = 1 << 20;
 constexpr std::size_t kEntryBufferFloor = 4096;
 
+// A hit's values come from a member's list: they are appended with their
+// control bytes cleaned, once, here, so that the reply copies the result
+// lines as they are.
 void AppendPadded(std::string& out, std::string_view text, std::size_t width) {
-  out += text;
+  AppendClean(out, text);
   if (text.size() < width) out.append(width - text.size(), ' ');
 }
 
 void AppendRightAligned(std::string& out, std::string_view text, std::size_t width) {
   if (text.size() < width) out.append(width - text.size(), ' ');
-  out += text;
+  AppendClean(out, text);
 }
 
 // yymmdd as yy/mm/dd, appended.
 void AppendListDate(std::string& out, std::string_view date) {
   auto piece = [&](std::size_t from) { return from < date.size() ? date.substr(from, 2) : std::string_view(); };
-  out += piece(0);
+  AppendClean(out, piece(0));
   out += '/';
-  out += piece(2);
+  AppendClean(out, piece(2));
   out += '/';
-  out += piece(4);
+  AppendClean(out, piece(4));
 }
 
 // Calls hit(i) for each command i of the group that the item hits: PROG on
@@ -180,19 +184,19 @@ void HitLines::Append(std::string& out, long list, const std::string& nodeHeadin
     SectionHeadingSection = item.Section;
     out += "\r\n-+- File Section: ";
     if (item.Magic) out += "\"Magic\" filenames";
-    else out += item.SectionName;
+    else AppendClean(out, item.SectionName);
     out += "\r\n";
   }
   if (item.Magic) {
     AppendPadded(out, item.Name, 15);
-    out += item.Description;
+    AppendClean(out, item.Description);
     out += "\r\n";
   } else {
     AppendPadded(out, item.Name, 30);
     AppendListDate(out, item.Date);
     AppendRightAligned(out, item.Length, 10);
     out += "\r\n     ";
-    out += item.Description;
+    AppendClean(out, item.Description);
     out += "\r\n";
   }
 }

@@ -136,8 +136,8 @@ TEST(ReadConfigFile, KeywordsAndTheirRefusals) {
       {"XYZZY 1\r\n", {"Unknown keyword - \"XYZZY 1\"."}, [](auto&, auto&) {}},
       {"xyzzy   1   ; what\r\n", {"Unknown keyword - \"xyzzy 1\"."}, [](auto&, auto&) {}},
       {"   NODE  1:2/3\r\n", {}, [](auto& c, auto&) { EXPECT_EQ(c.SystemAddress, (NodeAddress{1, 2, 3, 0})); }},
-      // A tab is no separator.
-      {"NODE\t1:2/3\r\n", {"Unknown keyword - \"NODE\t1:2/3\"."},
+      // A tab is no separator; the console shows it as a blank.
+      {"NODE\t1:2/3\r\n", {"Unknown keyword - \"NODE 1:2/3\"."},
        [](auto& c, auto&) { EXPECT_EQ(c.SystemAddress, kUndefined); }},
       // Comments, blank lines and lines of blanks are skipped silently.
       {"; a comment\r\n\r\n    \r\n   ; indented comment\r\nLOG\r\n", {},

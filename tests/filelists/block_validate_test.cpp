@@ -161,6 +161,11 @@ TEST_P(BlockValidateAt, TrickyListsGiveThePlainResults) {
       {"bytes from 128 up", Head() + L(6, high) + File(high.substr(0, 40), "1", "930201", high) +
                                 File("A" + high.substr(100, 10) + " B")},
       {"stray bytes", Head() + section + File("A") + "\x03\x05" + File("B") + "\x00" + File("C")},
+      {"control bytes in regular entries",
+       Head() + section + File("A") + File("B\x01", "1", "930201", "d") + File("C") +
+           File("D", "1", "930201", "tab\tonly") + File("E", "1", "930201", "kludge \x01INTL 9:9/9") + File("F") +
+           L(6, "S\x1b") + File("G") + L(6, "T\tU") + File("H", "1", "930201", std::string(40, 'x') + "\x07") +
+           File("I", "1", "930201", std::string(255, 'y') + "\x01") + File("J")},
       {"sections between regular entries", Head() + section + File("A") + L(6, "B") + File("B") + L(6, "") +
                                                 File("C") + L(6, v255) + File("D") + L(6, v256) + File("E") +
                                                 L(6, "F") + L(6, "G") + File("G") + L(6, "H") + L(9, "x") +
@@ -184,7 +189,9 @@ TEST_P(BlockValidateAt, TrickyListsGiveThePlainResults) {
     }
   }
   // The table reaches every message the check can give, and both verdicts.
-  EXPECT_EQ(kinds, (std::set<std::string>{"AKAs beyond 256 refused, from the one", "Bad AKA address", "Bad control code", "Bad file date", "Bad file length",
+  EXPECT_EQ(kinds, (std::set<std::string>{"AKAs beyond 256 refused, from the one", "Bad AKA address",
+                                          "Bad character (control code)", "Bad control code", "Bad file date",
+                                          "Bad file length",
                                           "Bad filename", "Bad magic filename", "Bad operating system code",
                                           "Bad system address", "Bad telephone number"}));
   EXPECT_TRUE(sawUnusable);

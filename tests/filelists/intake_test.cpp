@@ -419,7 +419,8 @@ TEST(TakeInFileLists, NulInAnEchoedValueDoesNotCutTheResponse) {
   Intake in(dir);
   in.Go();
   EXPECT_EQ(BodyLines(LoadMessage(dir, "netmail/1.msg").Text),
-            ResponseBody("1:396/17", "1:396/1", {"Bad AKA address 2:250?x in line 4."}, kUsable));
+            ResponseBody("1:396/17", "1:396/1",
+                         {"Bad character (control code) in line 4.", "Bad AKA address 2:250?x in line 4."}, kUsable));
 }
 
 // Whatever operation fails while a list replaces an older one, the file-list
@@ -543,8 +544,8 @@ void CheckIntakeStation(const TempDir& dir, bool fixedClock) {
   EXPECT_EQ(BodyLines(responses[1].Text),
             ResponseBody("1:396/19", "1:396/1",
                          {"Bad control code in line 13.", "Bad control code in line 14.",
-                          "Bad file length for \n in line 14.", "Bad control code in line 15.",
-                          "Bad file date for \n in line 15.", "Bad control code in line 16."},
+                          "Bad file length for ? in line 14.", "Bad control code in line 15.",
+                          "Bad file date for ? in line 15.", "Bad control code in line 16."},
                          kUnusable));
   if (fixedClock) {
     EXPECT_EQ(responses[0].Header.Date, DateField({2026, 12, 22, 10, 30, 0}));

@@ -56,6 +56,7 @@ ValidationResult Validate(const std::string& bytes, bool forcePhone = true) {
 }
 
 std::string Bad(int line) { return "Bad control code in line " + std::to_string(line) + "."; }
+std::string Warned(int line) { return "Bad character (control code) in line " + std::to_string(line) + "."; }
 
 TEST(ValidateFileList, Fixtures) {
   const std::string longName = "A B" + std::string(297, 'x');
@@ -75,7 +76,7 @@ TEST(ValidateFileList, Fixtures) {
        {}, false},
       {"LF inside a description is part of it",
        EncodeList(Plus(With(Plain(), 10, {10, "two\nlines"}), {{7, "B"}, {8, "1"}, {9, "99"}, {10, "d"}})),
-       {"Bad file date for B in line 13."}, false},
+       {"Bad character (control code) in line 10.", "Bad file date for B in line 13."}, false},
 
       // Warnings: the list stays usable.
       {"lower-case os letter", EncodeList(With(Plain(), 1, {1, "a"})),
@@ -140,6 +141,24 @@ TEST(ValidateFileList, Fixtures) {
        {Bad(3), "Bad system address in line 3.", Bad(4), Bad(4), Bad(5), "Bad telephone number in line 5.",
         Bad(6)},
        true},
+
+      // Control bytes in values: a warning for each line that has one (a tab
+      // is shown as a blank and draws none); a line with a bad code draws that only.
+      {"kludge in a section name", EncodeList(With(Plain(), 6, {6, "\x01INTL 9:9/9 1:234/1"})),
+       {Warned(6)}, false},
+      {"escape and bell in a description", EncodeList(With(Plain(), 10, {10, "x\x1b[2J\x07"})), {Warned(10)},
+       false},
+      {"NUL and LF in names",
+       EncodeList(With(With(Full(), 6, {4, "Joe\nX"}), 11, {7, std::string("A\0B", 3)})), {Warned(6), Warned(11)},
+       false},
+      {"a value of control bytes in the header line", EncodeList(With(Plain(), 2, {2, "\x01\x02"})), {Warned(2)},
+       false},
+      {"bad AKA with a control byte", EncodeList(With(Full(), 4, {13, "\x01TOPT 7"})),
+       {Warned(4), "Bad AKA address \x01TOPT 7 in line 4."}, false},
+      {"tabs only", EncodeList(With(Plain(), 10, {10, "a\tb"})), {}, false},
+      {"control byte past the cut", EncodeList(With(Plain(), 10, {10, std::string(255, 'd') + "\x01"})), {},
+       false},
+      {"control byte in a line with a bad code", EncodeList(With(Plain(), 6, {9, "\x01x"})), {Bad(6)}, true},
 
       // Lines over 255 characters: values and messages are cut, the count stays true.
       {"long header line", EncodeList(With(With(Plain(), 2, {2, std::string(400, 'h')}), 9, {9, "0"})),
