@@ -193,9 +193,20 @@ void ReportDataFiles(Run& run) {
   run.Say(std::string("Control file ") + kControlFileName + ": " + found + "; a run today does " + next);
 }
 
+// Files that end in .asf but are not named as lists are never served (nor
+// shown by LISTNODES or the web site); the sysop is told where they are.
+void ReportStrays(Run& run, const std::string& dir, const std::vector<std::string>& strays,
+                  const std::string& fate) {
+  for (const std::string& name : strays)
+    run.Say("Warning: " + name + " in " + dir + " is not named as a file list (eight hexadecimal digits and .asf); " +
+            fate + ".");
+}
+
 void ReportLists(Run& run) {
   const DosDateTime today = run.Now();
-  FileListCatalogue onHand = BuildFileListCatalogue(run.disk, run.config.FileListPath);
+  FileListScan scan = ScanFileLists(run.disk, run.config.FileListPath);
+  ReportStrays(run, run.config.FileListPath, scan.Strays, "it is left out of the lists served");
+  const FileListCatalogue& onHand = scan.Lists;
   run.Say("File lists on hand: " + IntText(static_cast<int>(onHand.size())));
   for (const std::string& name : onHand) {
     std::string path = JoinPath(run.config.FileListPath, name + ".asf");
@@ -205,7 +216,9 @@ void ReportLists(Run& run) {
     run.Say("  " + AddressText(ListNameToAddress(name)) + "  " + name + ".asf  " + dated);
   }
   if (run.config.NetfilesPath.empty()) return;
-  FileListCatalogue waiting = BuildFileListCatalogue(run.disk, run.config.NetfilesPath);
+  FileListScan arrived = ScanFileLists(run.disk, run.config.NetfilesPath);
+  ReportStrays(run, run.config.NetfilesPath, arrived.Strays, "a run renames it to .bad");
+  const FileListCatalogue& waiting = arrived.Lists;
   std::vector<std::string> names;
   for (const std::string& name : waiting) names.push_back(name + ".asf");
   run.Say("New file lists waiting: " + IntText(static_cast<int>(waiting.size())) +

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/files.h"
@@ -12,7 +13,20 @@ namespace zlx {
 // ListNames (file names without their extension) in ascending byte order.
 using FileListCatalogue = std::vector<std::string>;
 
-// The .asf files (any case) of dir; a missing directory gives an empty catalogue.
+// A list's file name is its ListName, eight hexadecimal digits (either
+// case), and ".asf" (either case); any other name is no node's list.
+bool IsListFileName(std::string_view name);
+
+// What a directory holds under *.asf: the lists, and the other names that
+// end in .asf (a second copy, a name with blanks, a long name), which no
+// node's list has and which are never served.
+struct FileListScan {
+  FileListCatalogue Lists;
+  std::vector<std::string> Strays;  // whole file names, in ascending byte order
+};
+FileListScan ScanFileLists(Disk& disk, const std::string& dir);
+
+// The lists of dir; a missing directory gives an empty catalogue.
 FileListCatalogue BuildFileListCatalogue(Disk& disk, const std::string& dir);
 
 }  // namespace zlx

@@ -94,13 +94,9 @@ void TakeInList(Run& run, BlockValidator& validator, const std::string& listName
     run.Say("File list " + listName + ".asf not found in " + run.config.NetfilesPath + "; skipped.");
     return;
   }
+  // Eight hexadecimal digits: never a negative part, from which no AKA
+  // line, response or file could be named.
   const NodeAddress node = ListNameToAddress(listName);
-  if (!HasNoNegativePart(node)) {
-    // No AKA line, response or file may be named from such an address.
-    SetAside(run, listName);
-    run.Say("File list " + listName + ".asf does not name a node; renamed to " + listName + ".bad.");
-    return;
-  }
   const std::string nodeText = AddressText(node);
   ValidationResult result = validator.Validate(run, listName);
   for (std::string& line : UpdateAkaFile(run, result.Akas, node))
@@ -125,12 +121,36 @@ void TakeInList(Run& run, BlockValidator& validator, const std::string& listName
   }
 }
 
+// A file that ends in .asf but is not named as a list (a second copy, a name
+// with blanks) is no node's list: it is renamed to its stem and .bad, as an
+// unusable list is, so that the next run passes it over; no other file of
+// the inbound, which the mailer shares, is touched. A name with a "\",
+// which the server reads as a separator, cannot be named to the disk, and a
+// rename that fails (a directory of the .bad name) leaves it where it is.
+void SetAsideStray(Run& run, const std::string& name) {
+  const std::string where =
+      " in " + run.config.NetfilesPath + " is not named as a file list (eight hexadecimal digits and .asf)";
+  const std::string bad = name.substr(0, name.size() - 4) + ".bad";
+  bool renamed = false;
+  if (name.find('\\') == std::string::npos) {
+    try {
+      run.disk.Rename(JoinPath(run.config.NetfilesPath, name), JoinPath(run.config.NetfilesPath, bad));
+      renamed = true;
+    } catch (const DosError&) {
+    }
+  }
+  const std::string line = "File " + name + where + (renamed ? "; renamed to " + bad + "." : "; left as it is.");
+  run.Say(line);
+  run.Log(line);
+}
+
 }  // namespace
 
 void TakeInFileLists(Run& run) {
   BlockValidator validator;  // one block for every list of the run
-  for (const std::string& listName : BuildFileListCatalogue(run.disk, run.config.NetfilesPath))
-    TakeInList(run, validator, listName);
+  const FileListScan waiting = ScanFileLists(run.disk, run.config.NetfilesPath);
+  for (const std::string& name : waiting.Strays) SetAsideStray(run, name);
+  for (const std::string& listName : waiting.Lists) TakeInList(run, validator, listName);
 }
 
 }  // namespace zlx

@@ -10,11 +10,11 @@ namespace {
 
 TEST(BuildFileListCatalogue, SortsTheListsByNameWhateverTheDirectoryOrder) {
   TempDir dir;
-  for (const char* name : {"0200F005.ASF", "0106902A.ASF", "00010001.ASF", "0106902.asf", "0106902B.asf"})
+  for (const char* name : {"0200F005.ASF", "0106902A.ASF", "00010001.ASF", "0106902b.asf"})
     dir.Write(std::string("lists/") + name, "x");
   RealDisk disk(dir.Path());
   EXPECT_EQ(BuildFileListCatalogue(disk, "lists"),
-            (FileListCatalogue{"00010001", "0106902", "0106902A", "0106902B", "0200F005"}));
+            (FileListCatalogue{"00010001", "0106902A", "0106902b", "0200F005"}));
 }
 
 TEST(BuildFileListCatalogue, TakesOnlyOrdinaryVisibleAsfFiles) {

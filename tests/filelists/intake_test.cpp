@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text.h"
 #include "filelists/format.h"
 #include "filelists/validate.h"
 #include "server.h"
@@ -371,31 +372,46 @@ TEST(TakeInFileLists, LowerCaseNamesAndExtensions) {
   EXPECT_EQ(dir.Read("netfiles/0118c012.bad"), BadList("1:396/18"));
 }
 
-TEST(TakeInFileLists, NameWithNegativePartIsSetAsideWithoutAnyFileNamedFromIt) {
-  TempDir dir;
-  BuildStation(dir);
-  // "-8C" reads as a negative net.
-  dir.Write("netfiles/01-8C011.asf", GoodList("1:396/17"));
-  Intake in(dir);
-  in.Go();
-  EXPECT_EQ(dir.List("netfiles"), std::vector<std::string>{"01-8C011.bad"});
-  EXPECT_TRUE(dir.List("filelists").empty());
-  EXPECT_TRUE(dir.List("netmail").empty());
-  EXPECT_FALSE(dir.Exists("zandrlox.aka"));
-  EXPECT_EQ(in.t.Lines(),
-            std::vector<std::string>{"File list 01-8C011.asf does not name a node; renamed to 01-8C011.bad."});
-}
-
-TEST(TakeInFileLists, NameThatIsNoListNameIsLeftAloneAndTheRunGoesOn) {
-  TempDir dir;
-  BuildStation(dir);
-  dir.Write("netfiles/0118C010.v2.asf", GoodList("1:396/16"));
-  dir.Write("netfiles/0118C011.asf", GoodList("1:396/17"));
-  Intake in(dir);
-  in.Go();
-  EXPECT_EQ(dir.List("netfiles"), std::vector<std::string>{"0118C010.v2.asf"});
-  EXPECT_EQ(dir.List("filelists"), std::vector<std::string>{"0118C011.asf"});
-  for (const std::string& line : in.t.Lines()) EXPECT_EQ(line.find("0118C010"), std::string::npos) << line;
+// A file that ends in .asf but is not eight hexadecimal digits and .asf is
+// no node's list: it is renamed to its stem and .bad with a console and a
+// log line (its name cleaned of control bytes), nothing is named from it,
+// and the list beside it is taken in as ever.
+TEST(TakeInFileLists, StrayNamesAreSetAsideAndTheRunGoesOn) {
+  const struct {
+    const char* name;
+    const char* bad;
+    const char* shown;  // the name as console and log show it
+  } cases[] = {
+      {"010EA005 second copy.asf", "010EA005 second copy.bad", "010EA005 second copy.asf"},
+      {"0118C010.v2.asf", "0118C010.v2.bad", "0118C010.v2.asf"},
+      {"01-8C011.asf", "01-8C011.bad", "01-8C011.asf"},  // "-8C" would read as a negative net
+      {"0118C01.asf", "0118C01.bad", "0118C01.asf"},
+      {"0118C0100.ASF", "0118C0100.bad", "0118C0100.ASF"},
+      {"0118C01G.asf", "0118C01G.bad", "0118C01G.asf"},
+      {"0118c011.ASF", "0118c011.bad", "0118c011.ASF"},  // a second copy of 0118C011.asf in another case
+      {"01\r\n01 Jan 26 00:00:00  FORGED\x1b[2J.asf", "01\r\n01 Jan 26 00:00:00  FORGED\x1b[2J.bad",
+       "01??01 Jan 26 00:00:00  FORGED?[2J.asf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    TempDir dir;
+    BuildStation(dir, {"LOG\r\n"});
+    dir.Write(std::string("netfiles/") + c.name, GoodList("1:396/16"));
+    dir.Write("netfiles/0118C011.asf", GoodList("1:396/17"));
+    Intake in(dir);
+    in.Go();
+    EXPECT_EQ(dir.List("netfiles"), std::vector<std::string>{c.bad});
+    EXPECT_EQ(dir.List("filelists"), std::vector<std::string>{"0118C011.asf"});
+    EXPECT_TRUE(dir.List("netmail").empty());
+    const std::string line = std::string("File ") + c.shown +
+                             " in netfiles is not named as a file list (eight hexadecimal digits and .asf); renamed to " +
+                             std::string(c.shown).substr(0, std::string(c.shown).size() - 4) + ".bad.";
+    EXPECT_EQ(in.t.Lines(), (std::vector<std::string>{line, "Creating zandrlox.aka", "Moved 0118C011.asf"}));
+    const std::vector<std::string> log = LogTexts(dir.Read("zandrlox.log"));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), line);
+    for (const std::string& text : log) EXPECT_FALSE(HasControlByte(text)) << text;
+  }
 }
 
 TEST(TakeInFileLists, OneDirectoryForArrivalsAndListsKeepsTheList) {

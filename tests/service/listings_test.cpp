@@ -435,9 +435,10 @@ TEST(ListAka, AllNodesWithANegativeListName) {
   s.AddListBytes("filelists/0-000001.asf", EncodeList(MakeList("1:105/42", "Odd_Board", {}, {}, {"Files"})));
   s.AddList({1, 396, 17, 0}, MakeList("1:396/17", "Lone_Board", {}, {}, {"Files"}));
   Block b = s.Akas("");
-  EXPECT_EQ(b.Lines, (Lines{">>> AKA list for all nodes:", "", "Unresolvable node address - -3:0/1", "", "",
-                            "Lone_Board", "Primary Address: 1:396/17", "AKAs: none.", ""}));
-  EXPECT_EQ(b.Budget, 10);
+  // "0-000001" is no list's name: it is not catalogued at all.
+  EXPECT_EQ(b.Lines, (Lines{">>> AKA list for all nodes:", "", "Lone_Board", "Primary Address: 1:396/17",
+                            "AKAs: none.", ""}));
+  EXPECT_EQ(b.Budget, 6);
   EXPECT_FALSE(s.TouchedName("0-000001.ASF"));
 }
 

@@ -131,18 +131,21 @@ TEST(SiteTest, ListTextNeverBecomesMarkup) {
   EXPECT_FALSE(Holds(s.dir.Read("site/search-index.js"), "<"));
 }
 
-TEST(SiteTest, AListNamedLikeAPageOrAUrlStaysANodePage) {
+// A file named like a page or a URL is no list's name: it makes no page
+// and no link, and the lists beside it are shown as ever.
+TEST(SiteTest, AFileNamedLikeAPageOrAUrlIsNoList) {
   Station s;
   s.dir.Write("filelists/index.asf", EncodeList(test::SampleList("1:105/43")));
   s.dir.Write("filelists/javascript:go().asf", EncodeList(test::SampleList("1:105/44")));
+  s.dir.Write("filelists/0106902A.asf", EncodeList(test::SampleList("1:105/42")));
   s.Write();
   const std::string index = s.dir.Read("site/index.html");
   EXPECT_TRUE(Holds(index, "<h1>Member nodes with file lists</h1>"));
-  EXPECT_TRUE(s.dir.Exists("site/node-index.html"));
-  EXPECT_TRUE(Holds(index, "href=\"./node-index.html\""));
-  EXPECT_TRUE(s.dir.Exists("site/node-javascript:go().html"));
-  EXPECT_TRUE(Holds(index, "href=\"./node-javascript%3Ago%28%29.html\""));
-  EXPECT_FALSE(Holds(index, "href=\"javascript"));
+  EXPECT_TRUE(s.dir.Exists("site/node-0106902a.html"));
+  EXPECT_FALSE(s.dir.Exists("site/node-index.html"));
+  EXPECT_FALSE(s.dir.Exists("site/node-javascript:go().html"));
+  EXPECT_FALSE(Holds(index, "node-index"));
+  EXPECT_FALSE(Holds(index, "javascript"));
 }
 
 TEST(SiteTest, UpperBytesAreShownInTheChosenCodePage) {
