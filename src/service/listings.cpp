@@ -67,6 +67,21 @@ bool SkipToCode(ListReader& list, int code) {
   return false;
 }
 
+// A block's counted lines follow the continuation rule as the copied results
+// do: once the message holds more than the rule allows, it is continued (or
+// the reply cut at MaxReply) between two lines of the block, so that a list
+// of 100 000 sections or a request for every node's AKAs never makes one
+// message of any size. A block stops reading once its reply is cut.
+void CountLines(ReplyWriter& reply, int lines) {
+  reply.Count(lines);
+  reply.ApplyContinuationRule();
+}
+
+void CountedLine(ReplyWriter& reply, std::string_view text) {
+  reply.Line(text);
+  CountLines(reply, 1);
+}
+
 void SkipLine(ListReader& list) {
   list.ReadCode();
   list.NextLine();
@@ -111,9 +126,8 @@ namespace {
 // LISTNODES: one line per list on hand.
 void WriteNodeLine(Run& run, ReplyWriter& reply, const std::string& listName, int16_t requesterZone) {
   const NodeListing node = ReadNodeListing(run, listName, requesterZone);
-  reply.Line(node.Address + Pad(node.Address.size(), 16) + node.Name.substr(0, 40) + Pad(node.Name.size(), 41) +
-             ListDateText(node.Date) + "  AKAs: " + IntText(node.AkaCount));
-  reply.Count(1);
+  CountedLine(reply, node.Address + Pad(node.Address.size(), 16) + node.Name.substr(0, 40) +
+                         Pad(node.Name.size(), 41) + ListDateText(node.Date) + "  AKAs: " + IntText(node.AkaCount));
 }
 
 // ZONES: every zone that reads as a zone gets one more node for each address
@@ -199,15 +213,13 @@ void WriteMagicNames(Run& run, ReplyWriter& reply, const std::string& path) {
   const std::string name = list.ReadRest();
   list.ReadCode();
   const std::string phone = list.ReadRest();
-  reply.Line(name + ", " + phone);
-  reply.Count(1);
+  CountedLine(reply, name + ", " + phone);
   bool any = false;
-  while (list.ReadCode() == LineMagicName) {
+  while (!reply.IsCut() && list.ReadCode() == LineMagicName) {
     const std::string magic = UpperCase(list.ReadRest());
     list.ReadCode();  // the description's code is not looked at
     const std::string description = list.ReadRest();
-    reply.Line(magic + Pad(magic.size(), 11) + description);
-    reply.Count(1);
+    CountedLine(reply, magic + Pad(magic.size(), 11) + description);
     any = true;
   }
   if (!any) reply.Line("No Magic Filenames at this node");
@@ -220,14 +232,12 @@ void WriteSectionNames(Run& run, ReplyWriter& reply, const std::string& path) {
   if (SkipToCode(list, LineName)) name = list.ReadRest();
   list.ReadCode();
   const std::string phone = list.ReadRest();
-  reply.Line(name + ", " + phone);
-  reply.Count(1);
+  CountedLine(reply, name + ", " + phone);
   bool any = false;
-  for (int code = list.ReadCode(); code != kEndOfList; code = list.ReadCode()) {
+  for (int code = list.ReadCode(); code != kEndOfList && !reply.IsCut(); code = list.ReadCode()) {
     const std::string text = list.ReadRest();
     if (code != LineSection) continue;
-    reply.Line("     " + text);
-    reply.Count(1);
+    CountedLine(reply, "     " + text);
     any = true;
   }
   if (!any) reply.Line("No File Sections at this node");
@@ -247,6 +257,33 @@ void WriteOneNodeListing(Run& run, ReplyWriter& reply, const std::string& asked,
     write(run, reply, found.Path);
 }
 
+// "AKAs: " and the addresses separated by ", ", ended by "." ("none." for
+// none). A node with many AKAs has them over several lines of at most
+// kMaxText bytes, each but the last ending in "," and the next one indented
+// under the first address; every line past the first is counted.
+void WriteAkaLines(ReplyWriter& reply, const std::vector<NodeAddress>& akas) {
+  static constexpr std::string_view kHead = "AKAs: ";
+  std::string line(kHead);
+  bool first = true;
+  auto put = [&] {
+    reply.Line(line);
+    if (!first) CountLines(reply, 1);
+    first = false;
+  };
+  if (akas.empty()) line += "none.";
+  for (std::size_t i = 0; i < akas.size() && !reply.IsCut(); ++i) {
+    const std::string text = AddressText(akas[i]) + (i + 1 < akas.size() ? "," : ".");
+    if (line.size() > kHead.size() && line.size() + 1 + text.size() > kMaxText) {
+      put();
+      line.assign(kHead.size(), ' ');
+    } else if (line.size() > kHead.size()) {
+      line += ' ';
+    }
+    line += text;
+  }
+  put();
+}
+
 // LISTAKA: name, main address and AKAs of a node whose list was found.
 void WriteNodeAkaList(Run& run, ReplyWriter& reply, const LocatedList& found) {
   ListReader list(run.disk, found.Path);
@@ -258,10 +295,7 @@ void WriteNodeAkaList(Run& run, ReplyWriter& reply, const LocatedList& found) {
   const std::string name = list.ReadRest();
   reply.Line(name);
   reply.Line("Primary Address: " + AddressText(found.Primary));
-  std::string line = "AKAs: ";
-  if (akas.empty()) line += "none";
-  for (std::size_t i = 0; i < akas.size(); ++i) line += (i > 0 ? ", " : "") + AddressText(akas[i]);
-  reply.Line(line + ".");
+  WriteAkaLines(reply, akas);
 }
 
 void WriteAkaUnresolvable(ReplyWriter& reply, const std::string& addressText) {
@@ -283,9 +317,11 @@ void WriteAkaLookup(Run& run, ReplyWriter& reply, const LocatedList& found) {
 
 void ListNodesBlock(Run& run, ReplyWriter& reply, const InboundRequest& request,
                     const FileListCatalogue& catalogue) {
-  reply.Line(">>> Nodes with file lists at this location:");
-  reply.Count(1);
-  for (const std::string& listName : catalogue) WriteNodeLine(run, reply, listName, request.OrigAddress.Zone);
+  CountedLine(reply, ">>> Nodes with file lists at this location:");
+  for (const std::string& listName : catalogue) {
+    if (reply.IsCut()) return;
+    WriteNodeLine(run, reply, listName, request.OrigAddress.Zone);
+  }
   reply.Line("");
   reply.Count(1);
 }
@@ -303,8 +339,8 @@ void ZonesBlock(Run& run, ReplyWriter& reply, const FileListCatalogue& catalogue
   reply.Count(2);
   CountZones(run, catalogue);
   for (const ZoneEntry& e : run.zones) {
-    reply.Line(ZoneLine(e));
-    reply.Count(1);
+    if (reply.IsCut()) break;
+    CountedLine(reply, ZoneLine(e));
   }
   reply.Line("");
 }
@@ -337,8 +373,9 @@ void ListAkaBlock(Run& run, ReplyWriter& reply, const InboundRequest& request,
   if (argument.empty()) {
     reply.Line(">>> AKA list for all nodes:");
     reply.Line("");
-    reply.Count(2);
+    CountLines(reply, 2);
     for (const std::string& listName : catalogue) {
+      if (reply.IsCut()) return;
       const NodeAddress node = ListNameToAddress(listName);
       LocatedList found = LocateList(run, node, AddressText(node), ".ASF");
       if (found.Result == LocatedList::kUnresolvable)
@@ -346,7 +383,7 @@ void ListAkaBlock(Run& run, ReplyWriter& reply, const InboundRequest& request,
       else
         WriteAkaLookup(run, reply, found);
       reply.Line("");
-      reply.Count(4);
+      CountLines(reply, 4);
     }
     return;
   }

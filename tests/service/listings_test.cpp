@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
 #include "core/config.h"
 #include "core/posix_disk.h"
+#include "core/text.h"
 #include "filelists/format.h"
 #include "support/station.h"
 
@@ -489,6 +491,120 @@ TEST(Listings, ListEndsAtCtrlZAndAfterMagicName) {
   bytes += "\x1a" + EncodeList({{LineSection, "After"}, {LineAka, "2:1/1"}});
   s.AddListBytes("filelists/0118C011.asf", bytes);
   EXPECT_EQ(s.Sections("1:396/17").Lines, SectionBlock("1:396/17", {"Z_Board, 555-123-4567", "     Before"}));
+}
+
+// The messages of a reply, in number order: each one's body lines between
+// its kludges and its tear line.
+std::vector<Lines> ReplyParts(const TempDir& dir) {
+  std::vector<std::pair<int, Lines>> parts;
+  for (const std::string& name : dir.List("netmail")) {
+    if (name.size() < 5 || name.substr(name.size() - 4) != ".msg") continue;
+    parts.emplace_back(std::stoi(name), test::BodyText(test::LoadMessage(dir, "netmail/" + name)));
+  }
+  std::sort(parts.begin(), parts.end());
+  std::vector<Lines> out;
+  for (auto& [number, lines] : parts) out.push_back(std::move(lines));
+  return out;
+}
+
+// A block of any size is continued inside it as copied results are: no
+// message holds more lines than the continuation rule lets through, with
+// "CONTINUED..." and its two empty lines and the few lines a block counts
+// only after it has written them (LISTAKA's name and primary address); no
+// line is longer than a value's 255 bytes and a section's indent; and
+// MaxReply cuts the reply.
+TEST(Listings, LongBlocksAreContinuedAndCut) {
+  constexpr std::size_t kMostLines = kLineBudgetLimit + 1 + 3 + 3;
+  std::vector<ListLine> sectioned{{LineOs, "A"}, {LineHeader, "h"}, {LineAddress, "1:396/17"},
+                                  {LineName, "Big_Board"}, {LinePhone, "555-123-4567"}};
+  for (int i = 0; i < 100000; ++i) sectioned.push_back({LineSection, "Section " + std::to_string(i)});
+  std::vector<ListLine> akaed{{LineOs, "A"}, {LineHeader, "h"}, {LineAddress, "1:396/18"}};
+  for (int i = 0; i < 200000; ++i) akaed.push_back({LineAka, "2:" + std::to_string(i / 1000) + "/" + std::to_string(i % 1000)});
+  akaed.insert(akaed.end(), {{LineName, "Aka_Board"}, {LinePhone, "555-123-4567"}, {LineSection, "Files"}});
+
+  const struct {
+    const char* command;
+    std::string argument;
+    int maxReply;
+    std::size_t shown;  // the section lines or AKAs a whole reply shows
+  } cases[] = {
+      {"LISTSECTIONS", "1:396/17", 0, 100000},
+      {"LISTSECTIONS", "1:396/17", 3, 0},
+      {"LISTAKA", "1:396/18", 0, 200000},
+      {"LISTAKA", "", 0, 200000},
+      {"LISTAKA", "1:396/18", 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.argument + " MAXREPLY " + std::to_string(c.maxReply));
+    Station s;
+    s.AddList({1, 396, 17, 0}, sectioned);
+    s.AddList({1, 396, 18, 0}, akaed);
+    s.run.config.MaxReply = static_cast<int16_t>(c.maxReply);
+    const FileListCatalogue catalogue = s.Catalogue();
+    {
+      ReplyWriter reply(s.run, s.request);
+      if (std::string(c.command) == "LISTSECTIONS") ListSectionsBlock(s.run, reply, s.request, c.argument);
+      else ListAkaBlock(s.run, reply, s.request, catalogue, c.argument);
+      reply.Finish();
+    }
+    const std::vector<Lines> parts = ReplyParts(s.dir);
+    std::size_t sections = 0, akas = 0;
+    for (const Lines& part : parts) {
+      EXPECT_LE(part.size(), kMostLines);
+      for (const std::string& line : part) {
+        EXPECT_LE(line.size(), kMaxText + 5) << line.substr(0, 40);
+        if (line.rfind("     Section ", 0) == 0) ++sections;
+        if (line.rfind("AKAs: ", 0) == 0 || line.rfind("      2:", 0) == 0) {
+          EXPECT_LE(line.size(), kMaxText);
+          akas += static_cast<std::size_t>(std::count(line.begin(), line.end(), ':'));
+          if (line.rfind("AKAs: ", 0) == 0) --akas;  // the label's own colon
+        }
+      }
+    }
+    if (c.maxReply > 0) {
+      ASSERT_EQ(parts.size(), static_cast<std::size_t>(c.maxReply));
+      EXPECT_NE(std::find(parts.back().begin(), parts.back().end(),
+                          ">>> This reply was cut at " + std::to_string(c.maxReply) + " messages."),
+                parts.back().end());
+      continue;
+    }
+    EXPECT_EQ(std::string(c.command) == "LISTSECTIONS" ? sections : akas, c.shown);
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) EXPECT_EQ(parts[i].at(parts[i].size() - 2), "CONTINUED...");
+  }
+}
+
+// A few AKAs stay on the one line they always had; past 255 bytes they go
+// on over further lines, each counted, that end in "," and are indented
+// under the first address, and the last one ends in ".".
+TEST(ListAka, ManyAkasWrapAtTheLineLimit) {
+  std::vector<std::string> few{"2:280/5", "1:105/43"};
+  std::vector<std::string> many;
+  for (int i = 0; i < 40; ++i) many.push_back("2:280/" + std::to_string(1000 + i));
+  const struct {
+    std::vector<std::string> akas;
+    Lines shown;
+    int budget;
+  } cases[] = {
+      {few, {"AKAs: 1:105/43, 2:280/5."}, 6},
+      {many,
+       {"AKAs: 2:280/1039, 2:280/1038, 2:280/1037, 2:280/1036, 2:280/1035, 2:280/1034, 2:280/1033, 2:280/1032, "
+        "2:280/1031, 2:280/1030, 2:280/1029, 2:280/1028, 2:280/1027, 2:280/1026, 2:280/1025, 2:280/1024, "
+        "2:280/1023, 2:280/1022, 2:280/1021, 2:280/1020,",
+        "      2:280/1019, 2:280/1018, 2:280/1017, 2:280/1016, 2:280/1015, 2:280/1014, 2:280/1013, 2:280/1012, 2:280/1011, "
+        "2:280/1010, 2:280/1009, 2:280/1008, 2:280/1007, 2:280/1006, 2:280/1005, 2:280/1004, 2:280/1003, "
+        "2:280/1002, 2:280/1001, 2:280/1000."},
+       7},
+  };
+  for (const auto& c : cases) {
+    Station s;
+    s.AddList({1, 105, 42, 0}, MakeList("1:105/42", "Wide_Board", c.akas, {}, {"Files"}));
+    Block b = s.Akas("1:105/42");
+    Lines expected{">>> AKA list for: 1:105/42", "", "Wide_Board", "Primary Address: 1:105/42"};
+    expected.insert(expected.end(), c.shown.begin(), c.shown.end());
+    expected.push_back("");
+    EXPECT_EQ(b.Lines, expected);
+    EXPECT_EQ(b.Budget, c.budget);
+  }
 }
 
 }  // namespace
