@@ -237,6 +237,29 @@ TEST(CheckTest, ReportsEachSettingAsItIsInForce) {
   }
 }
 
+// Files that end in .asf but are not named as lists are warned of, where
+// they are and what becomes of them, and are not counted as lists.
+TEST(CheckTest, WarnsOfFilesNotNamedAsLists) {
+  TempDir station;
+  GoodStation(station);
+  const std::string list = test::EncodeList(test::SampleList("1:396/7"));
+  station.Write("filelists/0118C007.asf", list);
+  station.Write("filelists/0118C007 second copy.asf", list);
+  station.Write("netfiles/0118C05.asf", list);
+
+  Outcome o = Check(station);
+  EXPECT_EQ(o.Code, 0);
+  for (const char* line : {
+           "Warning: 0118C007 second copy.asf in filelists is not named as a file list (eight hexadecimal digits "
+           "and .asf); it is left out of the lists served.",
+           "File lists on hand: 1",
+           "Warning: 0118C05.asf in netfiles is not named as a file list (eight hexadecimal digits and .asf); a "
+           "run renames it to .bad.",
+           "New file lists waiting: 0",
+       })
+    EXPECT_TRUE(o.Has(line)) << line << "\n" << ::testing::PrintToString(o.Console);
+}
+
 TEST(CheckTest, SaysWhatMaintenanceARunTodayWouldDo) {
   struct Case {
     const char* Control;  // "" for none

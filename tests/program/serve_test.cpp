@@ -125,6 +125,64 @@ TEST(ServeBlackBox, ARequestWithSeveralCommandsGetsItsWholeReply) {
                 ClosingLines("2:250/1"));
 }
 
+// Whether bytes hold a control byte other than the CR LF that end lines.
+bool HasStrayControlByte(std::string_view bytes) {
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) < 32 && c != '\r' && c != '\n') return true;
+  return false;
+}
+
+// Control bytes in a member's list values, in the sender's name and in the
+// request's lines reach neither the reply's body (where a 0x01 line would
+// be a kludge to every reader), nor the log (where CR LF would forge a
+// line), nor the console (ESC, BEL): each is shown as "?".
+TEST(ServeBlackBox, ControlBytesFromOutsideAreShownAsQuestionMarks) {
+  TempDir dir;
+  BuildStation(dir, {"LOG\r\n"});
+  dir.Write("filelists/0118C011.asf",
+            EncodeList({{LineOs, "A"},
+                        {LineHeader, "ZanList file list"},
+                        {LineAddress, "1:396/17"},
+                        {LineAka, "1:396/18"},
+                        {LineName, "Evil\x1b]0;owned\x07_BBS"},
+                        {LinePhone, "555-111-2222"},
+                        {LineMagicName, "\x01MSGID:"},
+                        {LineMagicDescription, "magic\ttab"},
+                        {LineSection, "\x01TOPT 7"},
+                        {LineFileName, "\x01TOPT_7"},
+                        {LineFileLength, "1"},
+                        {LineFileDate, "930201"},
+                        {LineDescription, "\x01INTL 9:9/9 1:234/1"}}));
+  TestMessage request;
+  request.From = "Joe\r\n01 Jan 26 00:00:00  FORGED";
+  request.Lines = {"PROG TOPT", "WHAT INTL", "PROG \x1b[2J\x07", "LISTNODES", "LISTMAGIC 1:396/17",
+                   "LISTSECTIONS 1:396/17", "LISTAKA 1:396/17"};
+  dir.Write("netmail/1.msg", request.Encode());
+
+  ProgramRun o = RunProgram(dir);
+  EXPECT_EQ(o.Code, 2);
+  EXPECT_FALSE(HasStrayControlByte(o.Output));
+  ASSERT_TRUE(dir.Exists("netmail/2.msg"));
+  StoredMessage reply = LoadMessage(dir, "netmail/2.msg");
+  EXPECT_EQ(reply.To(), "Joe??01 Jan 26 00:00:00  FORGED");
+  const std::string kludges = "\x01INTL 1:100/5 1:396/1\r\n\x01PID: ZLOX 1.10\r\n";
+  ASSERT_EQ(reply.Text.compare(0, kludges.size(), kludges), 0);
+  const std::string body = reply.Text.substr(kludges.size(), reply.Text.find('\0') - kludges.size());
+  EXPECT_FALSE(HasStrayControlByte(body));
+  for (const char* shown : {"?TOPT_7", "     ?INTL 9:9/9 1:234/1", "-+- File Section: ?TOPT 7",
+                            "*** Evil?]0;owned? BBS, 1:396/17", "?MSGID:    magic tab", "     ?TOPT 7",
+                            ">>> Search result for: PROG ?[2J?"})
+    EXPECT_NE(body.find(shown), std::string::npos) << shown;
+  const std::string log = dir.Read("zandrlox.log");
+  EXPECT_FALSE(HasStrayControlByte(log));
+  for (const std::string& line : BodyLines(log)) {
+    if (line.empty()) continue;
+    EXPECT_EQ(line.size() > 20 ? line.substr(18, 2) : "", "  ") << line;  // each line its own time stamp
+    EXPECT_NE(line.rfind("01 Jan 26 00:00:00  FORGED", 0), 0u) << line;
+  }
+  EXPECT_NE(log.find("Processed message from Joe??01 Jan 26 00:00:00  FORGED at 1:100/5."), std::string::npos);
+}
+
 TEST(ServeBlackBox, ABarredSenderAndAMissingRouteFile) {
   TempDir dir;
   BuildStation(dir);
