@@ -1,5 +1,6 @@
 // Fuzz target: the block search pass against the plain walk on any list and
-// any terms; a difference in a result file or the console aborts.
+// any terms; a difference in a result file or the console, or a control
+// byte in a result, aborts.
 // Input: a byte n (terms: n % 7, and 250 more from 240 up), then per term a
 // length byte (% 12) and its bytes, then the list. The vector loops used are
 // the narrowest for n % 3 == 0, the next for 1 and the widest for 2 (at most
@@ -71,5 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const unsigned walkers = first / 6 % 2 ? 3 : 1;
   Outcome plain = Serve(false, list, entries, lookAhead, 1), blocks = Serve(true, list, entries, lookAhead, walkers);
   if (plain.Console != blocks.Console || plain.Results != blocks.Results) std::abort();
+  // A member's values reach other people's replies: no control byte of the
+  // list or the terms is in a result, only the CR LF that end its lines.
+  for (const std::string& result : plain.Results)
+    for (char c : result)
+      if (static_cast<unsigned char>(c) < 32 && c != '\r' && c != '\n') std::abort();
   return 0;
 }

@@ -3,6 +3,8 @@
 // error or warning by a "File List Response." netmail.
 #include "filelists/intake.h"
 
+#include <algorithm>
+
 #include "core/address.h"
 #include "core/text.h"
 #include "filelists/aka.h"
@@ -16,6 +18,9 @@ namespace zlx {
 namespace {
 
 const char kResponseSubject[] = "File List Response.";
+// The validation lines a response shows; with its fixed lines, the message
+// stays within the continuation rule's length.
+constexpr std::size_t kMostResponseLines = 180;
 
 void WriteResponse(Run& run, const NodeAddress& node, const ValidationResult& result) {
   MessageDescriptor d = SysopDescriptor(run, kResponseSubject, node);
@@ -23,7 +28,13 @@ void WriteResponse(Run& run, const NodeAddress& node, const ValidationResult& re
   msg->Line("The following errors and/or warnings are a result of your file list"
             " which was recently received:");
   msg->Line("");
-  for (const std::string& line : result.Messages) msg->Line(line);
+  // A response is one message, held to the length a reply part may have:
+  // a list of a thousand faults is told of its first ones and their count.
+  const std::size_t shown = std::min(result.Messages.size(), kMostResponseLines);
+  for (std::size_t i = 0; i < shown; ++i) msg->Line(result.Messages[i]);
+  if (shown < result.Messages.size())
+    msg->Line("... and " + IntText(static_cast<long>(result.Messages.size() - shown)) +
+              " more errors and/or warnings, not shown here.");
   msg->Line("");
   msg->Line(std::string("File List Status: ") +
             (result.Unusable ? "Unusable - please resubmit as soon as possible."

@@ -439,6 +439,24 @@ TEST(TakeInFileLists, NulInAnEchoedValueDoesNotCutTheResponse) {
                          {"Bad character (control code) in line 4.", "Bad AKA address 2:250?x in line 4."}, kUsable));
 }
 
+// A list of hundreds of faults gets one response of the length a reply part
+// may have: its first 180 lines and how many more there are.
+TEST(TakeInFileLists, ResponseToAListOfManyFaultsStaysOneShortMessage) {
+  TempDir dir;
+  BuildStation(dir);
+  auto lines = GoodLines("1:396/17");
+  for (int i = 0; i < 300; ++i) lines.insert(lines.end(), {{7, "F" + std::to_string(i)}, {8, "1"}, {9, "251399"}, {10, "d"}});
+  dir.Write("netfiles/0118C011.asf", EncodeList(lines));
+  Intake in(dir);
+  in.Go();
+  std::vector<std::string> shown;
+  for (int i = 0; i < 180; ++i)
+    shown.push_back("Bad file date for F" + std::to_string(i) + " in line " + std::to_string(15 + 4 * i) + ".");
+  shown.push_back("... and 120 more errors and/or warnings, not shown here.");
+  EXPECT_EQ(dir.List("netmail"), std::vector<std::string>{"1.msg"});
+  EXPECT_EQ(BodyLines(LoadMessage(dir, "netmail/1.msg").Text), ResponseBody("1:396/17", "1:396/1", shown, kUsable));
+}
+
 // Whatever operation fails while a list replaces an older one, the file-list
 // directory holds the old list or the new one, whole, and a list not yet
 // filed is still waiting in the netfiles directory for the next run.
