@@ -83,13 +83,33 @@ bool AnyByte(const char* p, char c) {
 #endif
 }
 
+// Bit i set where byte i of the 64 at p is a control byte other than a tab
+// (one that draws the warning when it stands in a value).
+uint64_t ControlBits(const char* p) {
+#if defined(__SSE2__)
+  auto bits = [&](int at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    return static_cast<uint64_t>(
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(31)), v))) &
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')))));
+  };
+  return bits(0) | bits(16) << 16 | bits(32) << 32 | bits(48) << 48;
+#else
+  uint64_t bits = 0;
+  for (unsigned i = 0; i < 64; ++i)
+    if (static_cast<unsigned char>(p[i]) < 32 && p[i] != '\t') bits |= uint64_t{1} << i;
+  return bits;
+#endif
+}
+
 // Writes the CR bits of the 64-byte words [from, words) of data into map
-// (bit i of word w for byte 64 w + i) and returns the first of them that
-// holds a Ctrl-Z, or words.
-std::size_t MapCrsPortable(const char* data, std::size_t from, std::size_t words, uint64_t* map) {
+// (bit i of word w for byte 64 w + i), and those of its control bytes into
+// controls, and returns the first of them that holds a Ctrl-Z, or words.
+std::size_t MapCrsPortable(const char* data, std::size_t from, std::size_t words, uint64_t* map, uint64_t* controls) {
   for (std::size_t w = from; w < words; ++w) {
     const char* p = data + w * 64;
     map[w] = ByteBits(p, '\r');
+    controls[w] = ControlBits(p);
     if (AnyByte(p, static_cast<char>(kEndOfList))) [[unlikely]]
       return w;
   }
@@ -99,13 +119,19 @@ std::size_t MapCrsPortable(const char* data, std::size_t from, std::size_t words
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same 64 bytes a step in two 32-byte compares, where the processor has them.
 __attribute__((target("avx2"))) std::size_t MapCrsWide(const char* data, std::size_t from, std::size_t words,
-                                                      uint64_t* map) {
+                                                      uint64_t* map, uint64_t* controls) {
   const __m256i cr = _mm256_set1_epi8('\r'), stop = _mm256_set1_epi8(static_cast<char>(kEndOfList));
+  const __m256i top = _mm256_set1_epi8(31), tab = _mm256_set1_epi8('\t');
   for (std::size_t w = from; w < words; ++w) {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + w * 64));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + w * 64 + 32));
     map[w] = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, cr))) |
              uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, cr)))} << 32;
+    // Bytes up to 31 (the minimum with 31 is the byte itself), tabs left out.
+    const __m256i lowA = _mm256_andnot_si256(_mm256_cmpeq_epi8(a, tab), _mm256_cmpeq_epi8(_mm256_min_epu8(a, top), a));
+    const __m256i lowB = _mm256_andnot_si256(_mm256_cmpeq_epi8(b, tab), _mm256_cmpeq_epi8(_mm256_min_epu8(b, top), b));
+    controls[w] = static_cast<uint32_t>(_mm256_movemask_epi8(lowA)) |
+                  uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(lowB))} << 32;
     const __m256i stops = _mm256_or_si256(_mm256_cmpeq_epi8(a, stop), _mm256_cmpeq_epi8(b, stop));
     if (!_mm256_testz_si256(stops, stops)) [[unlikely]]
       return w;
@@ -115,11 +141,14 @@ __attribute__((target("avx2"))) std::size_t MapCrsWide(const char* data, std::si
 
 // One 64-byte compare a step, its mask the map's word, where the processor has AVX-512.
 __attribute__((target("avx512f,avx512bw"))) std::size_t MapCrsWidest(const char* data, std::size_t from,
-                                                                     std::size_t words, uint64_t* map) {
+                                                                     std::size_t words, uint64_t* map,
+                                                                     uint64_t* controls) {
   const __m512i cr = _mm512_set1_epi8('\r'), stop = _mm512_set1_epi8(static_cast<char>(kEndOfList));
+  const __m512i top = _mm512_set1_epi8(31), tab = _mm512_set1_epi8('\t');
   for (std::size_t w = from; w < words; ++w) {
     const __m512i v = _mm512_loadu_si512(data + w * 64);
     map[w] = _mm512_cmpeq_epi8_mask(v, cr);
+    controls[w] = _mm512_cmple_epu8_mask(v, top) & ~_mm512_cmpeq_epi8_mask(v, tab);
     if (_mm512_cmpeq_epi8_mask(v, stop)) [[unlikely]]
       return w;
   }
@@ -127,13 +156,13 @@ __attribute__((target("avx512f,avx512bw"))) std::size_t MapCrsWidest(const char*
 }
 #endif
 
-std::size_t MapCrs(const char* data, std::size_t from, std::size_t words, uint64_t* map) {
+std::size_t MapCrs(const char* data, std::size_t from, std::size_t words, uint64_t* map, uint64_t* controls) {
 #if defined(__x86_64__) && defined(__GNUC__)
   const VectorLevel level = WidestVectors();
-  if (level >= VectorLevel::Avx512) return MapCrsWidest(data, from, words, map);
-  if (level >= VectorLevel::Avx2) return MapCrsWide(data, from, words, map);
+  if (level >= VectorLevel::Avx512) return MapCrsWidest(data, from, words, map, controls);
+  if (level >= VectorLevel::Avx2) return MapCrsWide(data, from, words, map, controls);
 #endif
-  return MapCrsPortable(data, from, words, map);
+  return MapCrsPortable(data, from, words, map, controls);
 }
 
 }  // namespace
@@ -146,7 +175,10 @@ std::size_t MapCrs(const char* data, std::size_t from, std::size_t words, uint64
 class BlockListReader {
  public:
   explicit BlockListReader(std::size_t size)
-      : size_(std::max(size, 2 * kLineRoom)), tail_(new char[size_ + kPadding]()), crs_(size_ / 64 + 2, 0) {}
+      : size_(std::max(size, 2 * kLineRoom)),
+        tail_(new char[size_ + kPadding]()),
+        crs_(size_ / 64 + 2, 0),
+        controls_(size_ / 64 + 2, 0) {}
 
   // The list from its start, viewed by this reader.
   void Open(Disk& disk, const std::string& path) {
@@ -214,6 +246,18 @@ class BlockListReader {
   // The map of the block's CRs: bit i of word w for byte 64 w + i, the bits
   // past End() clear but for one at End() itself.
   const uint64_t* CrMap() const { return crs_.data(); }
+  // How many control bytes other than tabs the bytes [from, to) of the
+  // block hold, from the map of them made with the CR map.
+  unsigned ControlsIn(std::size_t from, std::size_t to) const {
+    if (from >= to) return 0;
+    const std::size_t first = from / 64, last = (to - 1) / 64;
+    const uint64_t head = ~uint64_t{0} << (from % 64), tail = to % 64 ? (uint64_t{1} << (to % 64)) - 1 : ~uint64_t{0};
+    if (first == last) return static_cast<unsigned>(__builtin_popcountll(controls_[first] & head & tail));
+    unsigned n = static_cast<unsigned>(__builtin_popcountll(controls_[first] & head)) +
+                 static_cast<unsigned>(__builtin_popcountll(controls_[last] & tail));
+    for (std::size_t w = first + 1; w < last; ++w) n += static_cast<unsigned>(__builtin_popcountll(controls_[w]));
+    return n;
+  }
 
  private:
   // True when at least n bytes are ahead in the block, reading on as needed.
@@ -252,7 +296,7 @@ class BlockListReader {
   void MapLines() {
     const std::size_t words = (end_ + 63) / 64;
     std::size_t w = 0;
-    while ((w = MapCrs(data_, w, words, crs_.data())) < words) {
+    while ((w = MapCrs(data_, w, words, crs_.data(), controls_.data())) < words) {
       // The word at w holds a Ctrl-Z: it ends the list unless it lies past
       // the block (only the last word reaches there).
       uint64_t stops = ByteBits(data_ + w * 64, static_cast<char>(kEndOfList));
@@ -303,7 +347,8 @@ class BlockListReader {
   std::size_t start_ = 0;         // where the block starts in the list
   std::size_t released_ = 0;      // what the view was told it may let go
   std::size_t releaseStep_ = kReleaseStep;
-  std::vector<uint64_t> crs_;  // the map of MapLines
+  std::vector<uint64_t> crs_;       // the map of MapLines
+  std::vector<uint64_t> controls_;  // its map of control bytes
   char cut_[kValueLimit];
   std::size_t pos_ = 0, end_ = 0;
   bool ended_ = false;
@@ -463,25 +508,6 @@ bool NameHasBlank(const char* p, std::size_t n) {
   return std::memchr(p, ' ', n) != nullptr;
 }
 
-// Whether the n bytes at p hold a control byte other than a tab (which
-// draws the warning), sixteen at a time: the block has kPadding bytes past
-// its end.
-bool HasControlIn(const char* p, std::size_t n) {
-#if defined(__SSE2__)
-  const __m128i top = _mm_set1_epi8(31), tab = _mm_set1_epi8('\t');
-  for (std::size_t i = 0; i < n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v))) &
-                    ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, tab)));
-    if (n - i < 16) bits &= (1u << (n - i)) - 1;
-    if (bits) return true;
-  }
-  return false;
-#else
-  return HasListControlByte(std::string_view(p, n));
-#endif
-}
-
 // The two bytes at p, the first in the low byte.
 unsigned LineBreak(const char* p) { return static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8; }
 
@@ -513,6 +539,10 @@ constexpr EntryShape MakeEntryShape(std::size_t n) {
 }
 
 constexpr std::size_t kShapeDigits = 15;
+// The control bytes of a shape that draw the warning in a value: its three
+// CR LF pairs and the codes 8 and 10 (the date's code 9 is a tab).
+constexpr unsigned kEntryShapeControls = 8;
+static_assert(LineFileLength != '\t' && LineFileDate == '\t' && LineDescription != '\t');
 
 struct EntryShapes {
   EntryShape of[kShapeDigits + 1];
@@ -623,9 +653,7 @@ template <typename Probes>
   };
   while (following == LineFileName && p != stop) {
     const std::size_t name = p, nameEnd = crs.Next();
-    if (nameEnd - name > kValueLimit || nameEnd + 2 >= end || Probes::NameHasBlank(d + name, nameEnd - name) ||
-        HasControlIn(d + name, nameEnd - name))
-      break;
+    if (nameEnd - name > kValueLimit || nameEnd + 2 >= end || Probes::NameHasBlank(d + name, nameEnd - name)) break;
     // The length, the date and the line breaks between them in one step.
     const std::size_t length = nameEnd + 3, lengthEnd = crs.Next();
     const std::size_t digits = lengthEnd - length;  // wraps when the CR comes sooner
@@ -636,7 +664,10 @@ template <typename Probes>
     if (lengthEnd + 11 >= end || !DateInRange(d + lengthEnd + 3)) break;
     crs.Skip();
     const std::size_t description = lengthEnd + 12, descriptionEnd = crs.Next();
-    if (descriptionEnd - description > kValueLimit || HasControlIn(d + description, descriptionEnd - description))
+    // The entry's control bytes are those of its shape, no more: CR LF and
+    // the codes of the length, the date (9, a tab, is not counted) and the
+    // description; none in its name or its description.
+    if (descriptionEnd - description > kValueLimit || in.ControlsIn(name, descriptionEnd) != kEntryShapeControls)
       break;
     if (lineEnd(description, descriptionEnd, LineFileName)) [[likely]] {
       // The common case: another file entry follows.
@@ -662,7 +693,7 @@ template <typename Probes>
     if (following == LineSection) {
       // A section line that draws nothing, a file entry after it.
       const std::size_t section = p, sectionEnd = crs.Next();
-      if (!lineEnd(section, sectionEnd, LineFileName) || HasControlIn(d + section, sectionEnd - section)) break;
+      if (!lineEnd(section, sectionEnd, LineFileName) || in.ControlsIn(section, sectionEnd) != 0) break;
       p = sectionEnd + 3;
       following = LineFileName;
       ++lines;
