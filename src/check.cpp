@@ -198,7 +198,7 @@ void ReportDataFiles(Run& run) {
 void ReportStrays(Run& run, const std::string& dir, const std::vector<std::string>& strays,
                   const std::string& fate) {
   for (const std::string& name : strays)
-    run.Say("Warning: " + name + " in " + dir + " is not named as a file list (eight hexadecimal digits and .asf); " +
+    run.Say("Warning: " + name + " in " + dir + " is not named as a file list (a node's list name and .asf); " +
             fate + ".");
 }
 

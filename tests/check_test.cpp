@@ -250,10 +250,10 @@ TEST(CheckTest, WarnsOfFilesNotNamedAsLists) {
   Outcome o = Check(station);
   EXPECT_EQ(o.Code, 0);
   for (const char* line : {
-           "Warning: 0118C007 second copy.asf in filelists is not named as a file list (eight hexadecimal digits "
+           "Warning: 0118C007 second copy.asf in filelists is not named as a file list (a node's list name "
            "and .asf); it is left out of the lists served.",
            "File lists on hand: 1",
-           "Warning: 0118C05.asf in netfiles is not named as a file list (eight hexadecimal digits and .asf); a "
+           "Warning: 0118C05.asf in netfiles is not named as a file list (a node's list name and .asf); a "
            "run renames it to .bad.",
            "New file lists waiting: 0",
        })

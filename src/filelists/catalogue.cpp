@@ -4,13 +4,16 @@
 #include <algorithm>
 #include <set>
 
+#include "core/address.h"
 #include "core/text.h"
 
 namespace zlx {
 
 namespace {
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+bool IsListNameCharacter(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 }  // namespace
 
@@ -18,7 +21,9 @@ bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'
 // "010EA005 second copy.asf" was filed as a second list of 1:234/5.
 bool IsListFileName(std::string_view name) {
   if (name.size() != 12 || UpperCase(name.substr(8)) != ".ASF") return false;
-  return std::all_of(name.begin(), name.begin() + 8, IsHexDigit);
+  const std::string_view listName = name.substr(0, 8);
+  if (!std::all_of(listName.begin(), listName.end(), IsListNameCharacter)) return false;
+  return UpperCase(listName) == MakeListName(ListNameToAddress(listName));
 }
 
 // One node has one list: of names that differ only in case (which a DOS

@@ -13,8 +13,10 @@ namespace zlx {
 // ListNames (file names without their extension) in ascending byte order.
 using FileListCatalogue = std::vector<std::string>;
 
-// A list's file name is its ListName, eight hexadecimal digits (either
-// case), and ".asf" (either case); any other name is no node's list.
+// A list's file name is a node's ListName, eight characters in either case
+// as MakeListName writes them (hexadecimal, letters past F for the larger
+// numbers), and ".asf" in either case; any other name is no node's list,
+// nor is a second spelling of one node's name ("0G" for "10").
 bool IsListFileName(std::string_view name);
 
 // What a directory holds under *.asf: the lists, and the other names that

@@ -105,8 +105,8 @@ void TakeInList(Run& run, BlockValidator& validator, const std::string& listName
     run.Say("File list " + listName + ".asf not found in " + run.config.NetfilesPath + "; skipped.");
     return;
   }
-  // Eight hexadecimal digits: never a negative part, from which no AKA
-  // line, response or file could be named.
+  // A node's own list name: never a negative part, from which no AKA line,
+  // response or file could be named.
   const NodeAddress node = ListNameToAddress(listName);
   const std::string nodeText = AddressText(node);
   ValidationResult result = validator.Validate(run, listName);
@@ -140,7 +140,7 @@ void TakeInList(Run& run, BlockValidator& validator, const std::string& listName
 // rename that fails (a directory of the .bad name) leaves it where it is.
 void SetAsideStray(Run& run, const std::string& name) {
   const std::string where =
-      " in " + run.config.NetfilesPath + " is not named as a file list (eight hexadecimal digits and .asf)";
+      " in " + run.config.NetfilesPath + " is not named as a file list (a node's list name and .asf)";
   const std::string bad = name.substr(0, name.size() - 4) + ".bad";
   bool renamed = false;
   if (name.find('\\') == std::string::npos) {

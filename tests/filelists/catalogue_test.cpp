@@ -17,21 +17,22 @@ TEST(BuildFileListCatalogue, SortsTheListsByNameWhateverTheDirectoryOrder) {
             (FileListCatalogue{"00010001", "0106902A", "0106902b", "0200F005"}));
 }
 
-// A list's name is eight hexadecimal digits and .asf, in either case; any
-// other name ending in .asf (checked once on its first eight characters
-// only) is handed back apart, and so is a second name of one node.
-TEST(ScanFileLists, TakesOnlyEightHexDigitsAndAsf) {
+// A list's name is a node's eight-character list name and .asf, in either
+// case (2:5020/1001's is 02J9C3E9); any other name ending in .asf (checked
+// once on its first eight characters only) is handed back apart, and so is
+// a second name of one node, in another case or another spelling.
+TEST(ScanFileLists, TakesOnlyANodesListNameAndAsf) {
   TempDir dir;
   for (const char* name : {"010EA005.asf", "010EA005 second copy.asf", "010EA005.v2.asf", "010ea005.ASF",
-                           "0118C01.asf", "0118C0111.asf", "0118C01G.asf", "01-8C011.asf", "0118c011.Asf",
-                           "index.asf", "\x01TOPT_7.asf"})
+                           "0118C01.asf", "0118C0111.asf", "02J9C3E9.asf", "01-8C011.asf", "0118c011.Asf",
+                           "0G18C011.asf", "0118C0G1.asf", "index.asf", "\x01TOPT_7.asf"})
     dir.Write(std::string("lists/") + name, "x");
   RealDisk disk(dir.Path());
   const FileListScan scan = ScanFileLists(disk, "lists");
-  EXPECT_EQ(scan.Lists, (FileListCatalogue{"010EA005", "0118c011"}));
+  EXPECT_EQ(scan.Lists, (FileListCatalogue{"010EA005", "0118c011", "02J9C3E9"}));
   EXPECT_EQ(scan.Strays, (std::vector<std::string>{"\x01TOPT_7.asf", "01-8C011.asf", "010EA005 second copy.asf",
                                                    "010EA005.v2.asf", "010ea005.ASF", "0118C01.asf", "0118C0111.asf",
-                                                   "0118C01G.asf", "index.asf"}));
+                                                   "0118C0G1.asf", "0G18C011.asf", "index.asf"}));
   EXPECT_EQ(BuildFileListCatalogue(disk, "lists"), scan.Lists);
 }
 

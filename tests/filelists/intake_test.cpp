@@ -372,7 +372,7 @@ TEST(TakeInFileLists, LowerCaseNamesAndExtensions) {
   EXPECT_EQ(dir.Read("netfiles/0118c012.bad"), BadList("1:396/18"));
 }
 
-// A file that ends in .asf but is not eight hexadecimal digits and .asf is
+// A file that ends in .asf but is not a node's list name and .asf is
 // no node's list: it is renamed to its stem and .bad with a console and a
 // log line (its name cleaned of control bytes), nothing is named from it,
 // and the list beside it is taken in as ever.
@@ -404,7 +404,7 @@ TEST(TakeInFileLists, StrayNamesAreSetAsideAndTheRunGoesOn) {
     EXPECT_EQ(dir.List("filelists"), std::vector<std::string>{"0118C011.asf"});
     EXPECT_TRUE(dir.List("netmail").empty());
     const std::string line = std::string("File ") + c.shown +
-                             " in netfiles is not named as a file list (eight hexadecimal digits and .asf); renamed to " +
+                             " in netfiles is not named as a file list (a node's list name and .asf); renamed to " +
                              std::string(c.shown).substr(0, std::string(c.shown).size() - 4) + ".bad.";
     EXPECT_EQ(in.t.Lines(), (std::vector<std::string>{line, "Creating zandrlox.aka", "Moved 0118C011.asf"}));
     const std::vector<std::string> log = LogTexts(dir.Read("zandrlox.log"));
