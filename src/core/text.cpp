@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zlx {
 
 std::string Cut(std::string text, std::size_t width) {
@@ -97,16 +101,27 @@ struct CleanTable {
   constexpr CleanTable() : shown{} {
     for (int b = 0; b < 256; ++b) shown[b] = static_cast<unsigned char>(b);
     for (int b = 0; b < 32; ++b) shown[b] = '?';
-    shown['\t'] = ' ';
+    shown[static_cast<unsigned char>('\t')] = ' ';
   }
 };
 constexpr CleanTable kClean;
 
 }  // namespace
 
+// Sixteen bytes a step where the text has them: hit lines are made of
+// thousands of short values, almost none with a control byte.
 bool HasControlByte(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) < 32) return true;
+  const char* p = text.data();
+  std::size_t n = text.size(), i = 0;
+#if defined(__SSE2__)
+  const __m128i top = _mm_set1_epi8(31);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v)) != 0) return true;
+  }
+#endif
+  for (; i < n; ++i)
+    if (static_cast<unsigned char>(p[i]) < 32) return true;
   return false;
 }
 
@@ -123,7 +138,7 @@ std::string CleanText(std::string_view text) {
 void AppendClean(std::string& out, std::string_view text) {
   const std::size_t at = out.size();
   out += text;
-  CleanBytes(out.data() + at, text.size());
+  if (HasControlByte(text)) CleanBytes(out.data() + at, text.size());
 }
 
 std::string IntText(long value) { return std::to_string(value); }

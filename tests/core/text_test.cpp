@@ -84,5 +84,34 @@ TEST(StripComment, RemovesFromTheSemicolon) {
   EXPECT_EQ(plain, "NODE 1:2/3");
 }
 
+// Control bytes show as "?", a tab as a blank; DEL and the code page's
+// letters from 128 up stay. A control byte is found wherever it stands in
+// a long text, past the first sixteen bytes too.
+TEST(CleanText, ControlBytesShowAsQuestionMarks) {
+  const std::string sixteen(16, 'x');
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"", ""},
+      {"PKZ204G.EXE", "PKZ204G.EXE"},
+      {"\x01INTL 9:9/9 1:234/1", "?INTL 9:9/9 1:234/1"},
+      {"Joe\r\n01 Jan 26 00:00:00  FORGED", "Joe??01 Jan 26 00:00:00  FORGED"},
+      {std::string("a\0b", 3), "a?b"},
+      {"\x1b[2J\x07", "?[2J?"},
+      {"a\tb", "a b"},
+      {"\x1f \x7f\x80\xfe", "? \x7f\x80\xfe"},
+      {sixteen + "\x01", sixteen + "?"},
+      {sixteen + sixteen + "\x1a" + sixteen, sixteen + sixteen + "?" + sixteen},
+      {"\x0d" + sixteen, "?" + sixteen},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CleanText(c.in), c.out) << c.in;
+    EXPECT_EQ(HasControlByte(c.in), c.in != c.out) << c.in;
+    std::string appended = "kept\x01";
+    AppendClean(appended, c.in);
+    EXPECT_EQ(appended, "kept\x01" + c.out) << c.in;
+  }
+}
+
 }  // namespace
 }  // namespace zlx
