@@ -35,9 +35,15 @@ const char kUsage[] =
     "  --help           show this text and exit\n"
     "  --version        show the version and exit\n"
     "\n"
-    "Exit codes: 0 site written, 3 bad arguments, configuration or output\n"
-    "directory, 203 out of memory, other values a DOS error number of a failed\n"
-    "file operation.\n";
+    "Exit codes: 0 site written, 3 bad arguments or configuration, 8 the output\n"
+    "directory cannot take the site (its parent missing or not writable, or it\n"
+    "holds files of others), 203 out of memory, other values a DOS error number\n"
+    "of a failed file operation.\n";
+
+// The output directory cannot take the site (its parent missing or not
+// writable, a file in its place, files of the sysop's in it): apart from 3,
+// a bad argument or configuration, so a script can tell the two apart.
+constexpr int kTargetRefused = 8;
 
 struct WebArguments {
   std::vector<std::string> ServerArgs;  // the -c option, as the server reads it
@@ -87,12 +93,13 @@ int WriteStationSite(Run& run, const WebArguments& a) {
   if (!CheckServerConfig(run.console, run.config)) return Code(ExitCode::StartupFailed);
   try {
     SiteReport report = WriteSite(run, a.Site);
-    run.Say("Wrote " + IntText(report.Nodes) + " node pages with " + IntText(report.Files) + " files to " +
+    run.Say("Wrote " + IntText(report.Nodes) + (report.Nodes == 1 ? " node page with " : " node pages with ") +
+            IntText(report.Files) + (report.Files == 1 ? " file to " : " files to ") +
             a.Site.OutputDir + ".");
     return 0;
   } catch (const SiteRefused& e) {
     run.Say(e.what());
-    return Code(ExitCode::StartupFailed);
+    return kTargetRefused;
   }
 }
 

@@ -343,8 +343,25 @@ std::string ShownName(const std::string& name) {
   return shown;
 }
 
-std::string ShownDate(const std::string& date) { return ListDateText(date); }
+std::string ShownDate(const std::string& date) {
+  std::string shown;
+  AppendShownDate(shown, date);
+  return shown;
+}
 
-void AppendShownDate(std::string& out, std::string_view date) { AppendListDateText(out, date); }
+// A reader of a web page expects the ISO form the footer uses; the century
+// is windowed as everywhere else (00 to 79 are 20xx). A date that is no six
+// digits is shown as the netmail replies show it, so nothing is hidden.
+void AppendShownDate(std::string& out, std::string_view date) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (date.size() == 6 && std::all_of(date.begin(), date.end(), digit)) {
+    const bool twentieth = date[0] >= '8';
+    const char shown[10] = {twentieth ? '1' : '2', twentieth ? '9' : '0', date[0], date[1], '-',
+                            date[2], date[3], '-', date[4], date[5]};
+    out.append(shown, sizeof shown);
+    return;
+  }
+  AppendListDateText(out, date);
+}
 
 }  // namespace zlx::web

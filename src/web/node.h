@@ -73,7 +73,8 @@ WebNode ReadWebNode(const HeldList& list, const ServerConfig& config, const Cloc
 WebNode ReadWebNode(const HeldList&& list, const ServerConfig& config, const Clock& clock) = delete;
 // The name with a blank for every underscore, as the search's node headings show it.
 std::string ShownName(const std::string& name);
-// yymmdd as yy/mm/dd, as the netmail search shows file dates.
+// yymmdd as yyyy-mm-dd (00 to 79 are 20xx); anything else as the netmail
+// search shows it (yy/mm/dd).
 std::string ShownDate(const std::string& date);
 // ShownDate appended to out, for any bytes a list gives as a date.
 void AppendShownDate(std::string& out, std::string_view date);

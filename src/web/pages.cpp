@@ -61,7 +61,7 @@ std::string IndexPage(const SiteFacts& site, const std::vector<NodeSummary>& nod
             "<th>List date</th><th>Files</th><th>AKAs</th></tr></thead>\n<tbody>\n";
     for (const NodeSummary& n : nodes) {
       page += "<tr>" + Cell("addr", "<a href=\"" + Html(n.PageHref) + "\">" + Html(n.Listing.Address) + "</a>") +
-              Cell("name", Text(site, n.Listing.Name)) + Cell("date", Html(ShownDate(n.Listing.Date))) +
+              Cell("name", Text(site, ShownName(n.Listing.Name))) + Cell("date", Html(ShownDate(n.Listing.Date))) +
               Cell("num", IntText(n.Files)) + Cell("num", IntText(n.Listing.AkaCount)) + "</tr>\n";
     }
     page += "</tbody></table></div>\n";

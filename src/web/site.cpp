@@ -103,7 +103,24 @@ bool IsSite(Disk& disk, const std::string& dir) { return !FileMissing(disk, Join
 
 // The output directory may be missing, empty or an earlier site: nothing a
 // sysop keeps there is ever removed.
-void CheckTarget(Disk& disk, const std::string& dir) {
+// The site is written beside the target and takes its place by a rename,
+// so the target's parent must exist and be writable by whoever runs this.
+void CheckParent(Disk& disk, const std::string& dir, const std::string& staging) {
+  const std::size_t cut = dir.find_last_of("/\\");
+  const std::string parent = cut == std::string::npos ? "." : cut == 0 ? dir.substr(0, 1) : dir.substr(0, cut);
+  const int code = disk.ProbeWrite(staging);
+  if (code == Code(DosCode::PathNotFound))
+    throw SiteRefused("The directory " + parent + " that is to hold " + dir +
+                      " does not exist; make it first, or name another directory.");
+  if (code == Code(DosCode::AccessDenied) && !disk.IsDirectory(staging))
+    throw SiteRefused("Cannot write in " + parent + ": the site is written beside " + dir +
+                      " and then takes its place. Give " + parent +
+                      " to the user running zanderlox-web, or write the site in a directory of that user's"
+                      " and make " + dir + " a symbolic link to it.");
+}
+
+void CheckTarget(Disk& disk, const std::string& dir, const std::string& staging) {
+  CheckParent(disk, dir, staging);
   if (FileMissing(disk, dir) || IsSite(disk, dir)) return;
   if (!disk.IsDirectory(dir)) throw SiteRefused(dir + " is a file, not a directory.");
   try {
@@ -758,7 +775,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   LockedDisk disk(run.disk);
   const std::string target = Trimmed(options.OutputDir);
   const std::string staging = target + ".new", old = target + ".old";
-  CheckTarget(disk, target);
+  CheckTarget(disk, target, staging);
   ClearLeftover(disk, staging);
   ClearLeftover(disk, old);
   disk.MakeDirectory(staging);

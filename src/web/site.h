@@ -32,7 +32,8 @@ inline constexpr const char* kSiteMark = ".zanderlox-web";
 // puts the new site in place. A node whose list is as it was when the site
 // in place was written keeps its page (by a hard link where the disk can)
 // and its JSON and index piece. Throws SiteRefused when the output directory
-// holds files this program did not write; file failures throw DosError.
+// holds files this program did not write, or its parent is missing or may
+// not be written; file failures throw DosError.
 SiteReport WriteSite(Run& run, const SiteOptions& options);
 
 struct SiteRefused : std::runtime_error {

@@ -71,7 +71,7 @@ TEST(RunScriptWebTest, TheSiteFollowsTheFiledLists) {
   EXPECT_TRUE(station.Exists("www/search.js"));
   EXPECT_NE(station.Read("www/index.html").find("node-0106902a.html"), std::string::npos);
   EXPECT_NE(station.Read("www/index.html").find("shown as CP850"), std::string::npos);
-  EXPECT_NE(station.Read("zanderlox-console.log").find("Wrote 1 node pages with 1 files to www."), std::string::npos);
+  EXPECT_NE(station.Read("zanderlox-console.log").find("Wrote 1 node page with 1 file to www."), std::string::npos);
 }
 
 TEST(RunScriptWebTest, AFailedSiteIsToldAndTheServersCodeKept) {
@@ -81,7 +81,7 @@ TEST(RunScriptWebTest, AFailedSiteIsToldAndTheServersCodeKept) {
   ListArrives(station);
   Outcome o = RunScript(station, "WEB_SITE=www");
   EXPECT_EQ(o.code, 0);
-  EXPECT_NE(o.printed.find("zanderlox-web: the site in www was not written (exit 3)"), std::string::npos) << o.printed;
+  EXPECT_NE(o.printed.find("zanderlox-web: the site in www was not written (exit 8)"), std::string::npos) << o.printed;
   EXPECT_EQ(station.Read("www/mine.txt"), "the sysop's own");
 }
 

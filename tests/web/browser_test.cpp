@@ -188,7 +188,7 @@ TEST_F(BrowserTest, MarkupInAListIsShownAsText) {
   ASSERT_FALSE(page.empty());
   EXPECT_EQ(test::TextsOf(page, "", "title").at(0), "Odd<b>BBS</b> (1:105/42)");
   // The file's row, as the browser reads its cells.
-  EXPECT_EQ(test::TextsOf(page, "", "td"), (std::vector<std::string>{"EVIL.ZIP", "1", "93/01/01", hostile}));
+  EXPECT_EQ(test::TextsOf(page, "", "td"), (std::vector<std::string>{"EVIL.ZIP", "1", "1993-01-01", hostile}));
   EXPECT_EQ(test::TextsOf(page, "id=\"s1\"", "h3"), std::vector<std::string>{"Tools & more"});
   EXPECT_EQ(page.find("<img"), std::string::npos);
 

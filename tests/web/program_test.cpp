@@ -1,6 +1,8 @@
 // zanderlox-web as a sysop starts it: its arguments, its console lines and
 // its exit codes, over a small station.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/station.h"
 #include "support/web_support.h"
@@ -35,8 +37,8 @@ TEST_P(WebProgramTest, ReadsItsArguments) {
 }
 
 const ArgumentCase kArgumentCases[] = {
-    {"written", {"-o", "site"}, 0, "Wrote 1 node pages with 1 files to site.", true},
-    {"joined_values", {"-osite", "-cother.cfg", "--codepage=cp850"}, 0, "Wrote 1 node pages with 1 files to site.",
+    {"written", {"-o", "site"}, 0, "Wrote 1 node page with 1 file to site.", true},
+    {"joined_values", {"-osite", "-cother.cfg", "--codepage=cp850"}, 0, "Wrote 1 node page with 1 file to site.",
      true},
     {"no_output", {}, 3, "No output directory; give one with -o DIR.", false},
     {"value_missing", {"-o"}, 3, "Option -o needs a value.", false},
@@ -47,7 +49,11 @@ const ArgumentCase kArgumentCases[] = {
      false},
     {"unknown_argument", {"-o", "site", "-x"}, 3, "Unknown argument - \"-x\".", false},
     {"config_missing", {"-c", "none.cfg", "-o", "site"}, 0, "Error opening none.cfg as configuration file.", true},
-    {"parent_missing", {"-o", "no/such/site"}, 3, "Runtime error 3 at no/such/site.new", false},
+    {"parent_missing",
+     {"-o", "no/such/site"},
+     8,
+     "The directory no/such that is to hold no/such/site does not exist; make it first, or name another directory.",
+     false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Arguments, WebProgramTest, ::testing::ValuesIn(kArgumentCases),
@@ -83,9 +89,31 @@ TEST(WebProgramTest, ADirectoryOfTheSysopsIsLeftAlone) {
   test::BuildStation(station);
   station.Write("www/logo.png", "png");
   test::ProgramRun r = test::RunWebProgram(station, {"-o", "www"});
-  EXPECT_EQ(r.Code, 3);
+  EXPECT_EQ(r.Code, 8);
   EXPECT_TRUE(r.Has("www holds files not written by zanderlox-web; name a new or empty directory.")) << r.Output;
   EXPECT_EQ(station.List("www"), std::vector<std::string>{"logo.png"});
+}
+
+// As a service user publishing under a web server's tree: the parent of the
+// site belongs to another user. An empty directory of the sysop's own is
+// taken where its parent may be written.
+TEST(WebProgramTest, TheParentOfTheSiteMustBeWritable) {
+  TempDir station;
+  test::BuildStation(station);
+  station.Write("filelists/0106902A.asf", test::EncodeList(test::SampleList("1:105/42")));
+  station.MakeDir("html/files");
+  test::ProgramRun taken = test::RunWebProgram(station, {"-o", "html/files"});
+  EXPECT_EQ(taken.Code, 0) << taken.Output;
+  EXPECT_TRUE(station.Exists("html/files/index.html"));
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write in any directory";
+  station.MakeDir("locked/files");
+  ASSERT_EQ(::chmod(JoinPath(station.Path(), "locked").c_str(), 0555), 0);
+  test::ProgramRun refused = test::RunWebProgram(station, {"-o", "locked/files"});
+  ::chmod(JoinPath(station.Path(), "locked").c_str(), 0755);
+  EXPECT_EQ(refused.Code, 8);
+  EXPECT_TRUE(refused.Has("Cannot write in locked: the site is written beside locked/files and then takes its place."))
+      << refused.Output;
+  EXPECT_TRUE(station.List("locked/files").empty());
 }
 
 }  // namespace

@@ -66,6 +66,23 @@ struct Station {
 
 bool Holds(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
+// The site is made beside its directory: a parent that may not be written
+// is named as the reason, before anything is made.
+TEST(SiteTest, AParentThatMayNotBeWrittenIsTheReasonGiven) {
+  Station s;
+  s.dir.MakeDir("site");
+  test::FaultyDisk faulty(s.run.disk);
+  faulty.FailOn(test::FaultyDisk::kProbe, "site.new", Code(DosCode::AccessDenied));
+  try {
+    s.WriteOn(faulty, CodePage::Cp437, false, "site");
+    ADD_FAILURE() << "the site was written";
+  } catch (const SiteRefused& e) {
+    EXPECT_TRUE(Holds(e.what(), "Cannot write in .: the site is written beside site")) << e.what();
+  }
+  EXPECT_TRUE(s.dir.List("site").empty());
+  EXPECT_FALSE(s.dir.Exists("site.new"));
+}
+
 TEST(SiteTest, WritesEveryPartAndNothingBeside) {
   Station s;
   SiteReport report = s.Write();
@@ -85,9 +102,10 @@ TEST(SiteTest, IndexShowsTheNodesAsListnodesDoes) {
   s.Write();
   const std::string index = s.dir.Read("site/index.html");
   // The zone-2 node is shown by its zone-1 AKA to the zone-1 station, its
-  // name as written, the list's own date, its files and AKAs counted.
-  EXPECT_TRUE(Holds(index, "<a href=\"./node-02118064.html\">1:234/50</a></td><td class=\"name\">Euro_Files</td>"
-                           "<td class=\"date\">26/11/30</td><td class=\"num\">2</td><td class=\"num\">1</td>"))
+  // name with blanks as on its page, the list's own date, its files and
+  // AKAs counted.
+  EXPECT_TRUE(Holds(index, "<a href=\"./node-02118064.html\">1:234/50</a></td><td class=\"name\">Euro Files</td>"
+                           "<td class=\"date\">2026-11-30</td><td class=\"num\">2</td><td class=\"num\">1</td>"))
       << index;
   EXPECT_TRUE(Holds(index, "<a href=\"./node-0106902a.html\">1:105/42</a>"));
 }
@@ -110,7 +128,7 @@ TEST(SiteTest, NodePageTellsHowToRequestAFile) {
   EXPECT_TRUE(Holds(page, "<code>outbound.002</code>"));
   EXPECT_TRUE(Holds(page, "<pre>CHESS.ZIP</pre>"));
   // Each file a row of name, length, date and description.
-  EXPECT_TRUE(Holds(page, "<tr><td>CHESS.ZIP<td>1234<td>93/01/15<td>Chess for two</tr>\n"));
+  EXPECT_TRUE(Holds(page, "<tr><td>CHESS.ZIP<td>1234<td>1993-01-15<td>Chess for two</tr>\n"));
   EXPECT_TRUE(Holds(page, "<dt>AKAs</dt><dd>1:234/50</dd>"));
   // Outbound names in lower case, as binkd writes them.
   EXPECT_TRUE(Holds(s.dir.Read("site/node-0106902a.html"), "<code>0069002a.req</code>"));
