@@ -19,6 +19,7 @@
 
 #include "core/address.h"
 #include "core/text.h"
+#include "web/escape.h"
 
 namespace zlx::web {
 
@@ -198,19 +199,79 @@ std::string IndexPiece(const WebNode& node, CodePage page, std::string& records)
   return DeflatedBase64(records);
 }
 
-std::vector<std::string_view> IndexScriptHead(const std::string& settings) {
-  static const std::string kHead = "// The search index of this site, written by zanderlox-web.\nZLX_INDEX = {";
-  std::vector<std::string_view> parts = {kHead, settings};
-  if (!settings.empty()) parts.push_back(", ");
-  parts.push_back("\"data\": [");
-  return parts;
+std::string GramBits(std::string_view records) {
+  std::string bits(kGramBytes, '\0');
+  auto* set = reinterpret_cast<unsigned char*>(bits.data());
+  const auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; };
+  // The columns a search tests: magic names and descriptions, file names
+  // and descriptions (see IndexRecords).
+  constexpr bool kTested[9] = {false, true, true, false, false, true, false, false, true};
+  std::size_t column = 0, at = 0;
+  while (at < records.size() && column < 9) {
+    const std::size_t end = std::min(records.find(kColumnEnd, at), records.size());
+    if (kTested[column]) {
+      const auto* p = reinterpret_cast<const unsigned char*>(records.data());
+      unsigned char a = 0, b = 0;
+      std::size_t run = 0;  // bytes of the value so far, up to three
+      for (std::size_t i = at; i < end; ++i) {
+        if (p[i] == static_cast<unsigned char>(kValueEnd)) {
+          run = 0;
+          continue;
+        }
+        const unsigned char c = upper(p[i]);
+        if (run >= 2) {
+          const std::uint32_t g = GramBucket(a, b, c);
+          set[g >> 3] = static_cast<unsigned char>(set[g >> 3] | 1u << (g & 7));
+        }
+        a = b;
+        b = c;
+        ++run;
+      }
+    }
+    at = end + 1;
+    ++column;
+  }
+  return bits;
 }
 
-std::string_view IndexScriptBefore(std::size_t i) { return i == 0 ? "\n\"" : ",\n\""; }
+std::string PieceScript(const std::string& listName, std::string_view piece) {
+  std::string script = "ZLX_PIECE(" + Json(listName) + ",\"";
+  script.reserve(script.size() + piece.size() + 4);
+  script += piece;
+  script += "\");\n";
+  return script;
+}
 
-std::string_view IndexScriptAfter() { return "\""; }
+std::string PieceFileName(const std::string& pageName) {
+  const std::size_t dot = pageName.rfind('.');
+  return pageName.substr(0, dot) + ".js";
+}
 
-std::string_view IndexScriptTail() { return "]};\n"; }
+std::string GramGroupName(std::size_t group) {
+  static const char kHex[] = "0123456789abcdef";
+  return std::string("grams-") + kHex[group >> 4 & 15] + kHex[group & 15] + ".js";
+}
+
+std::string GramScript(std::size_t group, const std::vector<const std::string*>& nodeBits) {
+  std::string bytes;
+  bytes.reserve(nodeBits.size() * kGramGroupBytes);
+  for (const std::string* bits : nodeBits) bytes.append(*bits, group * kGramGroupBytes, kGramGroupBytes);
+  return "ZLX_GRAMS(" + IntText(static_cast<long>(group)) + ",\"" + Base64(bytes) + "\");\n";
+}
+
+std::string IndexManifest(const std::string& settings, const std::vector<std::size_t>& groupBytes,
+                          const std::vector<std::string>& entries) {
+  std::string s = "// The search index of this site, written by zanderlox-web: what the search\n"
+                  "// page opens with. The nodes' pieces and the trigram groups are fetched as a\n"
+                  "// search needs them.\nZLX_INDEX = {" + settings + (settings.empty() ? "" : ", ") +
+                  "\"gramBits\": " + IntText(static_cast<long>(kGramBits)) + ", \"gramGroups\": " +
+                  IntText(static_cast<long>(kGramGroups)) + ", \"grams\": [";
+  for (std::size_t g = 0; g < groupBytes.size(); ++g)
+    s += (g ? "," : "") + IntText(static_cast<long>(groupBytes[g]));
+  s += "],\n\"nodes\": [";
+  for (std::size_t i = 0; i < entries.size(); ++i) s += (i ? ",\n" : "\n") + entries[i];
+  return s + "]};\n";
+}
 
 namespace {
 
@@ -246,6 +307,37 @@ std::string Base64(std::string_view bytes) {
     to[0] = kBase64Digits[v >> 18];
     to[1] = kBase64Digits[(v >> 12) & 63];
     if (two) to[2] = kBase64Digits[(v >> 6) & 63];
+  }
+  return out;
+}
+
+}  // namespace zlx::web
+
+namespace zlx::web {
+
+std::optional<std::string> FromBase64(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::string out;
+  out.reserve(text.size() / 4 * 3);
+  unsigned value = 0;
+  int bits = 0;
+  std::size_t padding = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '=') {
+      if (i + 2 < text.size()) return std::nullopt;
+      ++padding;
+      continue;
+    }
+    if (padding) return std::nullopt;
+    const char* at = std::strchr(kBase64Digits, c);
+    if (c == '\0' || !at) return std::nullopt;
+    value = value << 6 | static_cast<unsigned>(at - kBase64Digits);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>(value >> bits & 255);
+    }
   }
   return out;
 }

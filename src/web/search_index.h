@@ -1,8 +1,11 @@
 // The search index the search page loads: every node, section, magic
-// filename and file entry in list order, deflated and carried in a script
-// file, so that the page works from a web server and from files opened directly.
+// filename and file entry in list order, deflated and carried in script
+// files (loaded by script tags, so that the page works from a web server
+// and from files opened directly, where a page may fetch nothing).
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,16 +33,47 @@ void IndexRecords(const WebNode& node, CodePage page, std::string& out);
 // records is room for the records before they are deflated.
 std::string IndexPiece(const WebNode& node, CodePage page, std::string& records);
 
-// The script ZLX_INDEX = {settings..., "data": [pieces in base64]}, written
-// as the pieces come: the head, then for the piece at position i (from 0)
-// what goes before it, the piece and what goes after it, then the tail.
-// settings is the body of a JSON object; the parts of the head view it.
-std::vector<std::string_view> IndexScriptHead(const std::string& settings);
-std::string_view IndexScriptBefore(std::size_t i);
-std::string_view IndexScriptAfter();
-std::string_view IndexScriptTail();
+// The search is split so that a search fetches only the nodes it can hit.
+// Every node's piece is a script file of its own beside its page, and the
+// trigrams of what a search tests (names and descriptions, upper-cased as
+// the search compares them, in UTF-8) are hashed into kGramBits buckets: a
+// node whose bucket of some trigram of a term is empty cannot hold the
+// term. The buckets of all nodes are written in kGramGroups scripts, each
+// holding kGramGroupBytes of every node's bits in catalogue order, so that
+// a term of a few trigrams fetches a few of them.
+inline constexpr std::size_t kGramBits = 65536;
+inline constexpr std::size_t kGramGroups = 64;
+inline constexpr std::size_t kGramBytes = kGramBits / 8;
+inline constexpr std::size_t kGramGroupBytes = kGramBytes / kGramGroups;
 
-// Standard base64 with padding.
+// The bucket of a trigram; search.js computes the same.
+inline std::uint32_t GramBucket(unsigned char a, unsigned char b, unsigned char c) {
+  const std::uint32_t x = static_cast<std::uint32_t>(a) | static_cast<std::uint32_t>(b) << 8 |
+                          static_cast<std::uint32_t>(c) << 16;
+  return (x * 0x9E3779B1u) >> 16;
+}
+
+// The node's buckets from its records (IndexRecords): kGramBytes bytes, bit
+// (b & 7) of byte (b >> 3) set for every bucket b its texts hold.
+std::string GramBits(std::string_view records);
+
+// A node's piece file: ZLX_PIECE("list name", "base64 piece");
+std::string PieceScript(const std::string& listName, std::string_view piece);
+// The piece file's name beside its page: the page's with .js for .html.
+std::string PieceFileName(const std::string& pageName);
+
+// The group file of group g: ZLX_GRAMS(g, "base64 of kGramGroupBytes per node").
+std::string GramGroupName(std::size_t group);
+std::string GramScript(std::size_t group, const std::vector<const std::string*>& nodeBits);
+
+// The script the search page opens with, ZLX_INDEX = {settings..., "grams":
+// [group file sizes], "nodes": [[list name, piece file, its size], ...]}:
+// entries is the nodes' part, each entry a JSON array.
+std::string IndexManifest(const std::string& settings, const std::vector<std::size_t>& groupBytes,
+                          const std::vector<std::string>& entries);
+
+// Standard base64 with padding, and back (nothing when it is not base64).
 std::string Base64(std::string_view bytes);
+std::optional<std::string> FromBase64(std::string_view text);
 
 }  // namespace zlx::web

@@ -153,7 +153,8 @@ struct NodeBuffers {
 struct RenderedNode {
   NodeSummary Summary;
   NodeBuffers Made;  // Json filled, the rest given back to the worker that made it
-  std::string IndexPiece;
+  std::string Grams;          // the trigram buckets of its texts (GramBits)
+  std::size_t PieceBytes = 0;  // its piece file, as written
   std::optional<NodeRecord> Kept;  // where the node's JSON and index piece lie in the old files, when kept
 };
 
@@ -166,11 +167,14 @@ RenderedNode Render(HeldList list, NodeBuffers buffers, Run& run, Disk& disk, co
   NodePage(site, node, buffers.Page);
   WriteFile(disk, JoinPath(staging, node.PageName()), buffers.Page);
   CatalogueJsonNode(node, site.Page, buffers.Json);
-  std::string piece = IndexPiece(node, site.Page, buffers.Records);
+  const std::string piece = PieceScript(node.ListName, IndexPiece(node, site.Page, buffers.Records));
+  WriteFile(disk, JoinPath(staging, PieceFileName(node.PageName())), piece);
+  std::string grams = GramBits(buffers.Records);
   buffers.List = std::move(list.Bytes);  // the node views it up to here
   return {{node.ListName, node.PageName(), node.PageHref(), node.Listing, node.FileCount()},
           std::move(buffers),
-          std::move(piece),
+          std::move(grams),
+          piece.size(),
           std::nullopt};
 }
 
@@ -372,7 +376,7 @@ class PieceFile {
 class PreviousSite {
  public:
   PreviousSite(Disk& disk, const std::string& dir, const std::string& settings, bool keepNothing)
-      : json_(disk, JoinPath(dir, "catalogue.json")), index_(disk, JoinPath(dir, "search-index.js")) {
+      : json_(disk, JoinPath(dir, "catalogue.json")) {
     if (keepNothing || FileMissing(disk, JoinPath(dir, kSiteMark))) return;
     try {
       std::optional<SiteState> state = ReadSiteState(ReadWhole(disk, JoinPath(dir, kSiteMark)));
@@ -386,7 +390,7 @@ class PreviousSite {
   // kept, so that a bad record costs a page made anew, never a failed run.
   void Choose(const FileListCatalogue& catalogue, const ListFacts& facts) {
     if (!state_) return;
-    std::size_t jsonEnd = 0, indexEnd = 0;
+    std::size_t jsonEnd = 0;
     for (const std::string& listName : catalogue) {
       auto it = state_->Nodes.find(listName);
       const DirectoryEntry* list = FactsOf(facts, listName);
@@ -394,10 +398,9 @@ class PreviousSite {
       const NodeRecord& r = it->second;
       if (r.ListBytes == list->Size && r.ListStamp == list->Stamp && SecondsOf(list->Stamp) + 2 < state_->WrittenAt &&
           Within(r.JsonAt, r.JsonBytes, state_->JsonFileBytes) &&
-          Within(r.IndexAt, r.IndexBytes, state_->IndexFileBytes) && r.JsonAt >= jsonEnd && r.IndexAt >= indexEnd) {
+          r.IndexBytes > 0 && r.Grams.size() == kGramBytes && r.JsonAt >= jsonEnd) {
         kept_[listName] = r;
         jsonEnd = r.JsonAt + r.JsonBytes;
-        indexEnd = r.IndexAt + r.IndexBytes;
       }
     }
   }
@@ -407,14 +410,12 @@ class PreviousSite {
     return it == kept_.end() ? nullptr : &it->second;
   }
   OldFile& Json() { return json_; }
-  OldFile& Index() { return index_; }
-  // The old catalogue.json and index as opened for the copies: the last
-  // handle of a removed file gives its pages back, which takes a while for
-  // files this large, and is better done off this thread.
+  // The old catalogue.json as opened for the copies: the last handle of a
+  // removed file gives its pages back, which takes a while for a file this
+  // large, and is better done off this thread.
   std::vector<std::unique_ptr<ReadHandle>> Handles() {
     std::vector<std::unique_ptr<ReadHandle>> open;
-    for (OldFile* file : {&json_, &index_})
-      if (std::unique_ptr<ReadHandle> handle = file->Handle()) open.push_back(std::move(handle));
+    if (std::unique_ptr<ReadHandle> handle = json_.Handle()) open.push_back(std::move(handle));
     return open;
   }
 
@@ -433,7 +434,7 @@ class PreviousSite {
   }
   std::optional<SiteState> state_;
   std::map<std::string, NodeRecord> kept_;
-  OldFile json_, index_;
+  OldFile json_;
 };
 
 // A kept node's page: a second name for the old one. False when the disk
@@ -459,8 +460,20 @@ RenderedNode KeptNode(const std::string& listName, const NodeRecord& record) {
   node.ListName = listName;
   RenderedNode kept;
   kept.Summary = {listName, node.PageName(), node.PageHref(), record.Listing, record.Files};
+  kept.Grams = record.Grams;
+  kept.PieceBytes = record.IndexBytes;
   kept.Kept = record;
   return kept;
+}
+
+// A kept node's page and piece file linked into the new site, both or
+// neither (a page left linked would be written through, into the old site,
+// by the node made anew).
+bool LinkNode(Disk& disk, const std::string& from, const std::string& to, const std::string& page) {
+  if (!LinkPage(disk, from, to, page)) return false;
+  if (LinkPage(disk, from, to, PieceFileName(page))) return true;
+  disk.Remove(JoinPath(to, page));
+  return false;
 }
 
 // Nodes kept from the site before, a run of them in catalogue order, whose
@@ -567,58 +580,40 @@ class Workers {
   std::vector<std::thread> threads_;
 };
 
-// Writes search-index.js as the nodes come, in catalogue order: the pieces
-// made in this writing and the kept ones from the old index, noting in
-// state where each node's piece lies, for the next writing to take it from.
-// The writing is done on a thread of its own, beside catalogue.json on the
-// caller's: after one list changed nearly all of both files is copied
-// forward from the site before, and the two copies go side by side. Where a
-// piece will lie is known before it is written, from the lengths.
+// The search index beside the nodes' piece files (each written or linked
+// with its page): what the search page opens with, search-index.js, the
+// nodes in catalogue order with their piece files, and the trigram groups
+// made from every node's buckets. All of it is small and made anew each time.
 class IndexFile {
  public:
-  IndexFile(Disk& disk, const std::string& path, const SiteFacts& site, OldFile& old) : script_(disk, path, old) {
-    const std::string settings = "\"station\": " + Json(site.StationAddress) + ", \"zone\": " +
-                                 IntText(site.StationZone) + ", \"codepage\": " + Json(CodePageName(site.Page));
-    for (std::string_view part : IndexScriptHead(settings)) script_.Write(part);
-    end_ = script_.Written();
+  IndexFile(Disk& disk, const std::string& dir, const SiteFacts& site) : disk_(disk), dir_(dir) {
+    settings_ = "\"station\": " + Json(site.StationAddress) + ", \"zone\": " + IntText(site.StationZone) +
+                ", \"codepage\": " + Json(CodePageName(site.Page));
   }
-  // Gives where the node's piece will lie: its offset and length in the file.
-  std::pair<std::size_t, std::size_t> Add(std::string piece, const std::optional<NodeRecord>& kept) {
-    const std::string_view before = IndexScriptBefore(pieces_++);
-    const std::size_t at = end_ + before.size();
-    const std::size_t bytes = kept ? kept->IndexBytes : piece.size();
-    end_ = at + bytes + IndexScriptAfter().size();
-    Settle(false);
-    written_.push_back(writer_.Hand([this, before, piece = std::move(piece), kept] {
-      if (kept) script_.Keep(before, kept->IndexAt, kept->IndexBytes, IndexScriptAfter());
-      else script_.Add(before, piece, IndexScriptAfter());
-    }));
-    return {at, bytes};
+  void Add(const RenderedNode& node) {
+    entries_.push_back("[" + Json(node.Summary.ListName) + "," + Json(PieceFileName(node.Summary.PageHref)) +
+                       "," + IntText(static_cast<long>(node.PieceBytes)) + "]");
+    grams_.push_back(node.Grams);
   }
-  // Gives the bytes written.
+  // Gives the bytes of search-index.js.
   std::size_t Close() {
-    Settle(true);
-    script_.Write(IndexScriptTail());
-    script_.Close();
-    if (script_.Written() != end_ + IndexScriptTail().size())  // never so: the pieces are as long as said
-      throw DosError(Code(DosCode::ReadFault), "search-index.js");
-    return script_.Written();
+    std::vector<const std::string*> bits;
+    for (const std::string& g : grams_) bits.push_back(&g);
+    std::vector<std::size_t> sizes;
+    for (std::size_t g = 0; g < kGramGroups; ++g) {
+      const std::string script = GramScript(g, bits);
+      WriteFile(disk_, JoinPath(dir_, GramGroupName(g)), script);
+      sizes.push_back(script.size());
+    }
+    const std::string manifest = IndexManifest(settings_, sizes, entries_);
+    WriteFile(disk_, JoinPath(dir_, "search-index.js"), manifest);
+    return manifest.size();
   }
 
  private:
-  // Takes the pieces written so far (all of them at the end), passing on
-  // the first failure.
-  void Settle(bool all) {
-    while (!written_.empty() &&
-           (all || written_.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
-      written_.front().get();
-      written_.pop_front();
-    }
-  }
-  PieceFile script_;
-  std::size_t pieces_ = 0, end_ = 0;
-  std::deque<std::future<void>> written_;
-  Workers writer_{1};  // last, so that it is gone before what its tasks use
+  Disk& disk_;
+  std::string dir_, settings_;
+  std::vector<std::string> entries_, grams_;
 };
 
 // The files of the site in place, held open from before it is replaced. A
@@ -799,7 +794,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   PreviousSite previous(disk, target, state.Settings, options.KeepNothing);
   previous.Choose(catalogue, facts);
   PieceFile json(disk, JoinPath(staging, "catalogue.json"), previous.Json());
-  IndexFile index(disk, JoinPath(staging, "search-index.js"), site, previous.Index());
+  IndexFile index(disk, staging, site);
   std::vector<NodeSummary> summaries;
   SiteReport report;
   // Each node is read, made and its page written on one of the workers, and
@@ -838,7 +833,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     auto link = [nodes = batch->Nodes, &site, &run, &disk, &target, &staging] {
       std::vector<RenderedNode> made;
       for (const auto& [listName, kept] : nodes) {
-        if (LinkPage(disk, target, staging, PageNameOf(*listName))) {
+        if (LinkNode(disk, target, staging, PageNameOf(*listName))) {
           made.push_back(KeptNode(*listName, *kept));
         } else {  // made anew
           const std::size_t bytes = static_cast<std::size_t>(kept->ListBytes);
@@ -876,7 +871,9 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     }
     record.Files = r.Summary.Files;
     record.Listing = r.Summary.Listing;
-    std::tie(record.IndexAt, record.IndexBytes) = index.Add(std::move(r.IndexPiece), r.Kept);
+    index.Add(r);
+    record.IndexBytes = r.PieceBytes;
+    record.Grams = std::move(r.Grams);
     if (const DirectoryEntry* list = FactsOf(facts, r.Summary.ListName)) {
       record.ListBytes = list->Size;
       record.ListStamp = list->Stamp;
@@ -909,6 +906,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   for (const std::string& listName : catalogue) {
     if (const NodeRecord* kept = previous.Kept(listName)) {
       linked.insert(UpperCase(PageNameOf(listName)));
+      linked.insert(UpperCase(PieceFileName(PageNameOf(listName))));
       if (!batch) batch = std::make_shared<KeptBatch>();
       inFlight.push_back({{}, batch, batch->Nodes.size(), 0, &listName});
       batch->Nodes.emplace_back(&listName, kept);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/text.h"
+#include "web/search_index.h"
 
 namespace zlx::web {
 
@@ -56,8 +57,9 @@ std::string SiteStateText(const SiteState& state) {
     << state.JsonFileBytes << ' ' << state.IndexFileBytes << "\r\n";
   for (const auto& [name, n] : state.Nodes)
     s << "node " << name << ' ' << n.ListBytes << ' ' << StampText(n.ListStamp) << ' ' << n.JsonAt << ' '
-      << n.JsonBytes << ' ' << n.IndexAt << ' ' << n.IndexBytes << ' ' << n.Files << ' ' << Word(n.Listing.Address)
-      << ' ' << Word(n.Listing.Name) << ' ' << Word(n.Listing.Date) << ' ' << n.Listing.AkaCount << "\r\n";
+      << n.JsonBytes << ' ' << n.IndexBytes << ' ' << n.Files << ' ' << Word(n.Listing.Address)
+      << ' ' << Word(n.Listing.Name) << ' ' << Word(n.Listing.Date) << ' ' << n.Listing.AkaCount << ' ' << Base64(n.Grams)
+      << "\r\n";
   return s.str();
 }
 
@@ -84,13 +86,16 @@ std::optional<SiteState> ReadSiteState(const std::string& text) {
     } else if (key == "files") {
       if (!(words >> state.JsonFileBytes >> state.IndexFileBytes)) return std::nullopt;
     } else if (key == "node") {
-      std::string name, address, nodeName, date;
+      std::string name, address, nodeName, date, grams;
       NodeRecord n;
       DosDateTime& t = n.ListStamp;
       if (!(words >> name >> n.ListBytes >> t.Year >> t.Month >> t.Day >> t.Hour >> t.Minute >> t.Second >>
-            n.JsonAt >> n.JsonBytes >> n.IndexAt >> n.IndexBytes >> n.Files >> address >> nodeName >> date >>
-            n.Listing.AkaCount))
+            n.JsonAt >> n.JsonBytes >> n.IndexBytes >> n.Files >> address >> nodeName >> date >>
+            n.Listing.AkaCount >> grams))
         return std::nullopt;
+      std::optional<std::string> bits = FromBase64(grams);
+      if (!bits) return std::nullopt;
+      n.Grams = std::move(*bits);
       auto a = FromWord(address), m = FromWord(nodeName), d = FromWord(date);
       if (!a || !m || !d) return std::nullopt;
       n.Listing = {*a, *m, *d, n.Listing.AkaCount};

@@ -1,7 +1,8 @@
 // What a written site remembers of itself, so that the next writing can
 // keep the pages of the lists that have not changed: the settings the
 // pages were made under and, per node, its list's size and date and where
-// its JSON and its index piece lie in catalogue.json and search-index.js,
+// its JSON lies in catalogue.json, its index piece's size and the trigram
+// buckets of its texts,
 // and what the index page shows of it.
 #pragma once
 
@@ -19,7 +20,8 @@ struct NodeRecord {
   std::uint64_t ListBytes = 0;
   DosDateTime ListStamp;
   std::size_t JsonAt = 0, JsonBytes = 0;    // the node's object in catalogue.json
-  std::size_t IndexAt = 0, IndexBytes = 0;  // its piece, between the quotes, in search-index.js
+  std::size_t IndexBytes = 0;  // its piece file, beside its page
+  std::string Grams;           // the trigram buckets of its texts, for the search's groups
   long Files = 0;
   NodeListing Listing;  // as the index page shows it: taken from the list, which is as it was
 };

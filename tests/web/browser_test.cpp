@@ -41,7 +41,14 @@ std::vector<std::string> Words(const std::string& s) {
   return words;
 }
 
-// The hits of a netmail result file, read back from its lines.
+// The netmail reply's yy/mm/dd as the site shows it, yyyy-mm-dd.
+std::string SiteDate(const std::string& d) {
+  if (d.size() != 8 || d[2] != '/' || d[5] != '/') return d;
+  return (d < "80" ? "20" : "19") + d.substr(0, 2) + "-" + d.substr(3, 2) + "-" + d.substr(6, 2);
+}
+
+// The hits of a netmail result file, read back from its lines, its dates
+// as the site shows them.
 Hits NetmailHits(const std::string& result) {
   Hits hits;
   const std::vector<std::string> lines = test::BodyLines(result);
@@ -62,7 +69,7 @@ Hits NetmailHits(const std::string& result) {
     } else {
       std::vector<std::string> w = Words(line);
       const std::string description = i + 1 < lines.size() ? lines[++i].substr(5) : "";
-      if (w.size() >= 3) hits.push_back("hit|" + w[0] + "|" + w[w.size() - 2] + "|" + w.back() + "|" + description);
+      if (w.size() >= 3) hits.push_back("hit|" + w[0] + "|" + SiteDate(w[w.size() - 2]) + "|" + w.back() + "|" + description);
       else ADD_FAILURE() << "unreadable hit line: " << line;
     }
   }

@@ -13,20 +13,10 @@
 namespace zlx::web {
 namespace {
 
-std::string FromBase64(const std::string& text) {
-  static const std::string kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string bytes;
-  unsigned bits = 0, value = 0;
-  for (char c : text) {
-    if (c == '=') break;
-    value = value << 6 | static_cast<unsigned>(kDigits.find(c));
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      bytes += static_cast<char>((value >> bits) & 0xFF);
-    }
-  }
-  return bytes;
+std::string Decoded(const std::string& text) {
+  std::optional<std::string> bytes = FromBase64(text);
+  EXPECT_TRUE(bytes.has_value()) << text;
+  return bytes.value_or("");
 }
 
 std::string Inflate(const std::string& deflated, std::size_t size) {
@@ -132,7 +122,7 @@ TEST(SearchIndexTest, EveryPieceInflatesOnItsOwnToItsRecords) {
     std::string records, scratch;
     IndexRecords(node, CodePage::Cp437, records);
     const std::string piece = IndexPiece(node, CodePage::Cp437, scratch);
-    EXPECT_EQ(Inflate(FromBase64(piece), records.size() + 64), records);
+    EXPECT_EQ(Inflate(Decoded(piece), records.size() + 64), records);
   }
 }
 
@@ -142,17 +132,68 @@ TEST(SearchIndexTest, Base64PadsAsTheBrowserReadsIt) {
     const char* text;
   } kCases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
                 {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xFF\xFE\xFD", "//79"}};
-  for (const auto& c : kCases) EXPECT_EQ(Base64(c.bytes), c.text) << c.bytes;
+  for (const auto& c : kCases) {
+    EXPECT_EQ(Base64(c.bytes), c.text) << c.bytes;
+    EXPECT_EQ(FromBase64(c.text), std::string(c.bytes)) << c.text;
+  }
+  for (const char* bad : {"Zg=", "Z===", "Zg=a", "Zm9v\n", "Zm9*", "=Zm9"}) EXPECT_FALSE(FromBase64(bad).has_value()) << bad;
 }
 
-TEST(SearchIndexTest, TheScriptListsThePiecesAfterTheSettings) {
-  const std::string settings = "\"zone\": 1";
-  const std::vector<std::string> pieces = {"QQ==", "Qg=="};  // the parts point into both
-  std::string script;
-  for (std::string_view part : IndexScriptHead(settings)) script += part;
-  for (std::size_t i = 0; i < pieces.size(); ++i) (script += IndexScriptBefore(i)) += pieces[i] + std::string(IndexScriptAfter());
-  script += IndexScriptTail();
-  EXPECT_NE(script.find("ZLX_INDEX = {\"zone\": 1, \"data\": [\n\"QQ==\",\n\"Qg==\"]};\n"), std::string::npos) << script;
+bool HasBucket(const std::string& bits, std::uint32_t bucket) { return (bits[bucket >> 3] >> (bucket & 7)) & 1; }
+
+// Every trigram of a tested text, upper-cased, has its bucket set: a search
+// for any term the node holds finds all of the term's buckets.
+TEST(SearchIndexTest, TheBucketsHoldEveryTrigramOfWhatASearchTests) {
+  WebNode node = SampleNode();
+  node.Magic.push_back({"files", "All the files"});
+  std::string records;
+  IndexRecords(node, CodePage::Cp437, records);
+  const std::string bits = GramBits(records);
+  ASSERT_EQ(bits.size(), kGramBytes);
+  std::vector<std::string> texts = {"FILES", "ALL THE FILES"};
+  for (const ListedSection& s : node.Sections)
+    for (const ListedFile& f : s.Files) {
+      texts.push_back(ToUtf8(f.Name, CodePage::Cp437));
+      texts.push_back(ToUtf8(f.Description, CodePage::Cp437));
+    }
+  for (std::string t : texts) {
+    for (char& c : t) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    for (std::size_t i = 0; i + 3 <= t.size(); ++i)
+      EXPECT_TRUE(HasBucket(bits, GramBucket(t[i], t[i + 1], t[i + 2]))) << t.substr(i, 3) << " of " << t;
+  }
+}
+
+// Texts a search never tests (the node's own facts, section names, lengths,
+// dates) and trigrams across two values give no bucket.
+TEST(SearchIndexTest, UntestedTextsGiveNoBuckets) {
+  WebNode node;
+  node.ListName = "0106902A";
+  node.Name = "Rainy_City_Archive";
+  node.Phone = "503-555-0142";
+  node.Sections = {{"Archivers and more", {{"AB", "1234567", "930115", "CD"}, {"EF", "7654321", "930116", ""}}}};
+  std::string records;
+  IndexRecords(node, CodePage::Cp437, records);
+  EXPECT_EQ(GramBits(records), std::string(kGramBytes, '\0'));
+}
+
+// A group file holds the group's slice of every node's buckets, in the
+// order the nodes are given.
+TEST(SearchIndexTest, AGroupHoldsItsSliceOfEveryNode) {
+  std::string first(kGramBytes, '\0'), second(kGramBytes, '\0');
+  for (std::size_t i = 0; i < kGramBytes; ++i) {
+    first[i] = static_cast<char>(i % 251);
+    second[i] = static_cast<char>(255 - i % 241);
+  }
+  for (std::size_t g : {std::size_t{0}, std::size_t{5}, kGramGroups - 1}) {
+    const std::string script = GramScript(g, {&first, &second});
+    const std::string head = "ZLX_GRAMS(" + std::to_string(g) + ",\"";
+    ASSERT_EQ(script.rfind(head, 0), 0u) << script.substr(0, 40);
+    const std::string data = Decoded(script.substr(head.size(), script.size() - head.size() - 4));
+    EXPECT_EQ(data, first.substr(g * kGramGroupBytes, kGramGroupBytes) + second.substr(g * kGramGroupBytes, kGramGroupBytes));
+    EXPECT_EQ(script.substr(script.size() - 4), "\");\n");
+  }
+  EXPECT_EQ(GramGroupName(0), "grams-00.js");
+  EXPECT_EQ(GramGroupName(63), "grams-3f.js");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "support/faulty_disk.h"
 #include "filelists/catalogue.h"
 #include "support/station.h"
+#include "web/search_index.h"
 
 namespace zlx::web {
 namespace {
@@ -88,10 +89,13 @@ TEST(SiteTest, WritesEveryPartAndNothingBeside) {
   SiteReport report = s.Write();
   EXPECT_EQ(report.Nodes, 3);
   EXPECT_EQ(report.Files, 4);
-  EXPECT_EQ(s.dir.List("site"),
-            (std::vector<std::string>{".zanderlox-web", "catalogue.json", "index.html", "node-0106902a.html",
-                                      "node-02118064.html", "node-03279007.html", "search-index.js",
-                                      "search.html", "search.js", "style.css"}));
+  std::vector<std::string> files = {".zanderlox-web", "catalogue.json"};
+  for (std::size_t g = 0; g < kGramGroups; ++g) files.push_back(GramGroupName(g));
+  for (const char* name : {"index.html", "node-0106902a.html", "node-0106902a.js", "node-02118064.html",
+                           "node-02118064.js", "node-03279007.html", "node-03279007.js", "search-index.js",
+                           "search.html", "search.js", "style.css"})
+    files.push_back(name);
+  EXPECT_EQ(s.dir.List("site"), files);
   EXPECT_FALSE(s.dir.Exists("site.new"));
   EXPECT_FALSE(s.dir.Exists("site.old"));
   EXPECT_TRUE(Holds(s.dir.Read("site/search.html"), "<script src=\"search.js\">"));
@@ -304,7 +308,8 @@ struct FaultCase {
 
 const FaultCase kFaultCases[] = {
     {"a_page_made_on_a_worker", test::FaultyDisk::kWrite, "node-02118064.html", 0, Code(DosCode::DiskFull), true},
-    {"the_index_midway", test::FaultyDisk::kWrite, "search-index.js", 5, Code(DosCode::DiskFull), true},
+    {"the_index_midway", test::FaultyDisk::kWrite, "grams-", 5, Code(DosCode::DiskFull), true},
+    {"a_piece_made_on_a_worker", test::FaultyDisk::kWrite, "node-02118064.js", 0, Code(DosCode::DiskFull), true},
     {"holding_an_old_page_open", test::FaultyDisk::kOpenRead, "node-0106902a.html", 0, Code(DosCode::AccessDenied),
      false},
     {"the_swap_of_the_two_sites", test::FaultyDisk::kExchange, "site", 0, Code(DosCode::AccessDenied), true},
@@ -469,14 +474,14 @@ TEST(SiteTest, AFailedCopyOfKeptPiecesLeavesTheSiteBeforeWhole) {
   struct Case {
     const char* Name;
     bool ChangeMiddle;
-    Fault Faults[2];
+    Fault Faults[1];
     long KeptAfter;
   };
   const Case cases[] = {
-      {"every list unchanged", false, {{"catalogue.json", DosCode::DiskFull}, {"search-index.js", DosCode::ReadFault}}, 3},
+      {"every list unchanged", false, {{"catalogue.json", DosCode::DiskFull}}, 3},
       {"the middle list changed",
        true,
-       {{"site\\catalogue.json", DosCode::ReadFault}, {"site\\search-index.js", DosCode::DiskFull}},
+       {{"site\\catalogue.json", DosCode::ReadFault}},
        2},
   };
   for (const Case& c : cases) {
@@ -508,10 +513,16 @@ TEST(SiteTest, AFailedLinkMakesThePageAnew) {
   AgeLists(s.dir);
   s.Write();
   test::FaultyDisk faulty(s.run.disk);
-  faulty.FailOn(test::FaultyDisk::kLink, "0106902a", Code(DosCode::AccessDenied));
-  EXPECT_EQ(s.WriteOn(faulty, CodePage::Cp437, false, "site").KeptNodes, 2);
-  s.Write(CodePage::Cp437, true, "fresh");
-  EXPECT_EQ(SiteFiles(s.dir, "site"), SiteFiles(s.dir, "fresh"));
+  // The page, or only the piece file after the page was linked: the node is
+  // made anew, never written through a link into the site before.
+  for (const char* name : {"node-0106902a.html", "node-0106902a.js"}) {
+    const auto before = SiteFiles(s.dir, "site");
+    faulty.FailOn(test::FaultyDisk::kLink, name, Code(DosCode::AccessDenied));
+    EXPECT_EQ(s.WriteOn(faulty, CodePage::Cp437, false, "site").KeptNodes, 2) << name;
+    s.Write(CodePage::Cp437, true, "fresh");
+    EXPECT_EQ(SiteFiles(s.dir, "site"), SiteFiles(s.dir, "fresh")) << name;
+    EXPECT_EQ(SiteFiles(s.dir, "site"), before) << name;
+  }
 
   const auto site = SiteFiles(s.dir, "site");
   faulty.FailOn(test::FaultyDisk::kOpenWrite, "index.html", Code(DosCode::DiskFull));

@@ -1,6 +1,8 @@
 // The search page: PROG, WHAT, KEY and KEYWORD over the site's search index,
 // with the matching rules and the order of hits of the netmail search, so a
-// user sees here what a request to the server would bring back.
+// user sees here what a request to the server would bring back. Only the
+// nodes that can hold the term are fetched: by script tags, which work from
+// a web server and from files opened directly alike.
 'use strict';
 (function () {
   const FIELD = '\x1a';
@@ -8,6 +10,7 @@
   const PAGE = 500;       // hits drawn at a time; "Show more" draws the next
   const SLICE_MS = 25;    // the search yields to the page this often
   const TYPING_MS = 120;  // a search starts once typing pauses this long
+  const FETCHES = 6;      // node pieces fetched at once
 
   const form = document.getElementById('search');
   const kindBox = document.getElementById('kind');
@@ -16,8 +19,10 @@
   const status = document.getElementById('status');
   const results = document.getElementById('results');
   const params = new URLSearchParams(location.search);
-  let nodes = null;
+  const manifest = window.ZLX_INDEX;
+  let nodes = null;       // a node once its piece is read, by its place in the list
   let generation = 0;
+  let fetched = 0;        // bytes fetched since the page opened, besides the page's own files
 
   // Only the ASCII letters are upper-cased, as the server does.
   function upper(text) {
@@ -70,8 +75,10 @@
     return node.main;
   }
 
+  // yymmdd as yyyy-mm-dd (00 to 79 are 20xx), as the node pages show it.
   function listDate(d) {
-    return d.slice(0, 2) + '/' + d.slice(2, 4) + '/' + d.slice(4, 6);
+    if (!/^[0-9]{6}$/.test(d)) return d.slice(0, 2) + '/' + d.slice(2, 4) + '/' + d.slice(4, 6);
+    return (d < '80' ? '20' : '19') + d.slice(0, 2) + '-' + d.slice(2, 4) + '-' + d.slice(4, 6);
   }
 
   // A node's piece of the index: nine columns of values (see search_index.h).
@@ -106,9 +113,65 @@
     return new Response(stream).text();
   }
 
-  async function loadIndex() {
-    const texts = await Promise.all(window.ZLX_INDEX.data.map(inflate));
-    return texts.map(parseNode);
+  // Script files, each calling back with its data: a group of trigram
+  // buckets or a node's piece. A file is fetched once; its promise stays.
+  const loading = new Map();
+  const callbacks = new Map();
+  window.ZLX_GRAMS = (group, data) => { const cb = callbacks.get('g' + group); if (cb) cb(data); };
+  window.ZLX_PIECE = (list, data) => { const cb = callbacks.get('p' + list); if (cb) cb(data); };
+  function fetchScript(key, src, bytes) {
+    if (loading.has(key)) return loading.get(key);
+    const p = new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      callbacks.set(key, (data) => { callbacks.delete(key); fetched += bytes; resolve(data); });
+      script.onload = () => { script.remove(); if (callbacks.has(key)) reject(new Error(src)); };
+      script.onerror = () => { script.remove(); callbacks.delete(key); loading.delete(key); reject(new Error(src)); };
+      script.src = src;
+      document.head.appendChild(script);
+    });
+    loading.set(key, p);
+    return p;
+  }
+
+  function groupBits(group) {
+    return fetchScript('g' + group, 'grams-' + (group < 16 ? '0' : '') + group.toString(16) + '.js',
+                       manifest.grams[group]).then((data) => {
+      const packed = atob(data);
+      const bytes = new Uint8Array(packed.length);
+      for (let i = 0; i < packed.length; i++) bytes[i] = packed.charCodeAt(i);
+      return bytes;
+    });
+  }
+
+  function nodeAt(n) {
+    const [list, src, bytes] = manifest.nodes[n];
+    return fetchScript('p' + list, src, bytes).then(inflate).then((text) => {
+      if (!nodes[n]) nodes[n] = parseNode(text);
+      return nodes[n];
+    });
+  }
+
+  // The bucket of a trigram of bytes, as the site's writer computes it.
+  function bucket(a, b, c) {
+    return Math.imul(a | (b << 8) | (c << 16), 0x9E3779B1) >>> 16;
+  }
+
+  // The nodes that can hold the term: those with the buckets of all its
+  // trigrams (of its UTF-8 bytes); a term of fewer than three bytes, all.
+  async function candidates(term) {
+    const all = manifest.nodes.map((e, n) => n);
+    const bytes = new TextEncoder().encode(term);
+    const buckets = new Set();
+    for (let i = 0; i + 2 < bytes.length; i++) buckets.add(bucket(bytes[i], bytes[i + 1], bytes[i + 2]));
+    if (buckets.size === 0) return all;
+    const per = manifest.gramBits / manifest.gramGroups;
+    const stride = per / 8;
+    const wanted = [...buckets];
+    const groups = await Promise.all(wanted.map((b) => groupBits(Math.floor(b / per))));
+    return all.filter((n) => wanted.every((b, k) => {
+      const within = b % per;
+      return (groups[k][n * stride + (within >> 3)] >> (within & 7)) & 1;
+    }));
   }
 
   function element(tag, cls, text) {
@@ -176,29 +239,57 @@
     const state = { found: [], drawn: 0, node: null, section: null, block: null, rows: null, zone: zone };
     results.textContent = '';
     document.body.removeAttribute('data-searched');
-    let n = 0;
-    const step = () => {
-      if (gen !== generation) return;
-      const until = performance.now() + SLICE_MS;
-      for (; n < nodes.length && performance.now() < until; n++) {
-        const items = nodes[n].items;
-        for (let i = 0; i < items.length; i++) if (hits(kind, term, items[i])) state.found.push([n, i]);
-      }
-      const firstDraw = state.drawn === 0 && state.found.length > 0;
-      if (state.drawn < PAGE) draw(state, Math.min(state.found.length, PAGE));
-      if (firstDraw && typedAt !== undefined) document.body.dataset.firstResultsMs = String(performance.now() - typedAt);
-      const done = n >= nodes.length;
-      report(state, done);
-      if (!done) { setTimeout(step, 0); return; }
+    status.textContent = 'Searching...';
+    const fetchedBefore = fetched;
+    const finish = () => {
       document.body.dataset.searched = 'done';
+      document.body.dataset.fetchedBytes = String(fetched - fetchedBefore);
       if (typedAt !== undefined) document.body.dataset.searchMs = String(performance.now() - typedAt);
       if (params.has('measure')) {
         const d = document.body.dataset;
         console.log('zanderlox-web measure index-ms=' + d.indexMs + ' first-results-ms=' +
-                    (d.firstResultsMs || d.searchMs) + ' search-ms=' + d.searchMs + ' hits=' + state.found.length);
+                    (d.firstResultsMs || d.searchMs) + ' search-ms=' + d.searchMs + ' hits=' + state.found.length +
+                    ' fetched-bytes=' + d.fetchedBytes + ' nodes=' + state.nodes);
       }
     };
-    step();
+    const failed = (e) => {
+      console.error("zanderlox-web search: " + (e && e.message));
+      if (gen !== generation) return;
+      status.textContent = 'The search index could not be read; every file is listed on the node pages.';
+    };
+    candidates(term).then((list) => {
+      if (gen !== generation) return;
+      state.nodes = list.length;
+      // The pieces are fetched a few ahead of the one searched, in list order.
+      const promises = [];
+      let k = 0;
+      const ahead = () => {
+        for (let j = k; j < Math.min(list.length, k + FETCHES); j++) if (!promises[j]) promises[j] = nodeAt(list[j]);
+      };
+      const step = () => {
+        if (gen !== generation) return;
+        if (k >= list.length) {
+          report(state, true);
+          finish();
+          return;
+        }
+        ahead();
+        promises[k].then(() => {
+          if (gen !== generation) return;
+          const until = performance.now() + SLICE_MS;
+          for (; k < list.length && nodes[list[k]] && performance.now() < until; k++) {
+            const items = nodes[list[k]].items;
+            for (let i = 0; i < items.length; i++) if (hits(kind, term, items[i])) state.found.push([list[k], i]);
+          }
+          const firstDraw = state.drawn === 0 && state.found.length > 0;
+          if (state.drawn < PAGE) draw(state, Math.min(state.found.length, PAGE));
+          if (firstDraw && typedAt !== undefined) document.body.dataset.firstResultsMs = String(performance.now() - typedAt);
+          if (k < list.length) report(state, false);
+          setTimeout(step, 0);
+        }, failed);
+      };
+      step();
+    }, failed);
   }
 
   function current() {
@@ -254,18 +345,13 @@
     }
   }
 
-  if (!window.ZLX_INDEX || typeof DecompressionStream === 'undefined') {
+  if (!manifest || !manifest.nodes || typeof DecompressionStream === 'undefined') {
     status.textContent = 'This browser cannot read the search index; every file is listed on the node pages.';
     return;
   }
-  status.textContent = 'Loading the index...';
+  // The page opens with the list of nodes only: each search fetches what it needs.
   const loadStart = performance.now();
-  loadIndex().then((list) => {
-    nodes = list;
-    document.body.dataset.indexMs = String(performance.now() - loadStart);
-    status.textContent = '';
-    start();
-  }, () => {
-    status.textContent = 'The search index could not be read; every file is listed on the node pages.';
-  });
+  nodes = new Array(manifest.nodes.length).fill(null);
+  document.body.dataset.indexMs = String(performance.now() - loadStart);
+  start();
 })();
