@@ -19,7 +19,7 @@ std::string ChromiumPath() {
   return "";
 }
 
-std::string DumpDom(const std::string& url) {
+std::string DumpDom(const std::string& url, const std::vector<std::string>& extra) {
   const std::string browser = ChromiumPath();
   if (browser.empty()) return "";
   TempDir profile;
@@ -29,6 +29,7 @@ std::string DumpDom(const std::string& url) {
                                    "--user-data-dir=" + profile.Path(), "--virtual-time-budget=20000",
                                    "--dump-dom"};
   if (geteuid() == 0) command.push_back("--no-sandbox");
+  command.insert(command.end(), extra.begin(), extra.end());
   command.push_back(url);
   ProgramRun r = RunCommand(command, "", 0, true);
   return r.Code == 0 ? r.Output : "";

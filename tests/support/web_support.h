@@ -19,7 +19,8 @@ std::string ChromiumPath();
 // The DOM of a page once its scripts have settled (at most 20 s of the page's
 // own time, 90 s of ours), as headless Chromium serialises it; empty when
 // the browser failed. Nothing but the file is loaded: no other host is asked.
-std::string DumpDom(const std::string& url);
+// extra goes to the browser before the URL (say, a window size).
+std::string DumpDom(const std::string& url, const std::vector<std::string>& extra = {});
 
 // The text of every element whose start tag holds `marker` (say, class="name"),
 // up to its matching close tag, with inner tags dropped and HTML references

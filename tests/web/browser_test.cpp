@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +207,111 @@ TEST_F(BrowserTest, MarkupInAListIsShownAsText) {
   EXPECT_EQ(test::TextsOf(search, "node-heading", "h2"),
             std::vector<std::string>{"Odd<b>BBS</b>, 1:105/42, 555-123-4567"});
   EXPECT_EQ(search.find("<img"), std::string::npos);
+}
+
+// A page measured in a frame of a phone's width (390 x 844) and of a
+// desktop's (1280 x 900): how far the document (or a box in it that would
+// scroll sideways) is wider than the frame, and
+// in how many lines the longest-wrapped file name and the longest-wrapped
+// short one (an 8.3 name, at most 12 characters) are set.
+const char kMeasurePage[] = R"(<!DOCTYPE html><html><body><pre id="out"></pre><script>
+'use strict';
+const pages = PAGES;
+function lines(doc, el) {
+  const range = doc.createRange();
+  range.selectNodeContents(el);
+  return new Set([...range.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top))).size;
+}
+async function measure(src, w, h) {
+  const f = document.createElement('iframe');
+  f.style.cssText = 'width:' + w + 'px;height:' + h + 'px;border:0;display:block';
+  document.body.appendChild(f);
+  await new Promise((r) => { f.onload = r; f.src = src; });
+  const d = f.contentDocument;
+  for (let i = 0; i < 400 && src.includes('term=') && d.body.dataset.searched !== 'done'; i++)
+    await new Promise((r) => setTimeout(r, 50));
+  // The document, or a table's or example's box that would scroll inside it.
+  let over = d.documentElement.scrollWidth - d.documentElement.clientWidth;
+  for (const e of d.querySelectorAll('.wide, pre')) over = Math.max(over, e.scrollWidth - e.clientWidth);
+  const names = [...d.querySelectorAll('table.files td:first-child, table.hits td.name, table.magic td.name')];
+  let most = 0, mostShort = 0, worst = '';
+  for (const td of names) {
+    const n = lines(d, td);
+    if (n > most) worst = td.textContent;
+    most = Math.max(most, n);
+    if (td.textContent.length <= 12) mostShort = Math.max(mostShort, n);
+  }
+  let widest = '';
+  if (over > 0) for (const e of d.body.querySelectorAll('*'))
+    if (e.getBoundingClientRect().width > d.documentElement.clientWidth && widest.length < 300)
+      widest += e.tagName + '.' + e.className + '(' + Math.round(e.getBoundingClientRect().width) + ':' + e.textContent.slice(0, 30).replace(/\s+/g, ' ') + ') ';
+  f.remove();
+  return (widest ? 'widest=' + widest + ' ' : '') + w + ' ' + src + ' over=' + over + ' names=' + names.length + ' lines=' + most + ' short=' + mostShort + ' worst=' + worst;
+}
+(async () => {
+  const out = [];
+  for (const p of pages) for (const [w, h] of [[390, 844], [1280, 900]]) out.push(await measure(p, w, h));
+  document.getElementById('out').textContent = out.join('\n');
+})();
+</script></body></html>
+)";
+
+// The edge cases of a real network in one list: file names as long as
+// newer systems give them, descriptions of 255 bytes and with a long
+// unbroken token, a long system name and many sections with long names.
+std::vector<test::ListLine> EdgeList() {
+  std::vector<test::ListLine> lines = {{1, "A"}, {2, "h"}, {3, "1:234/77"}, {4, "The_Very_Long_Named_Bulletin_Board_System"},
+                                       {5, "612-555-0177"}, {11, "ALLFILES_OF_THE_WHOLE_SYSTEM"},
+                                       {12, "Every file of every area, a long magic description to wrap"}};
+  std::string words;
+  while (words.size() < 240) words += "description words of a file ";
+  const std::string descriptions[] = {words.substr(0, 255), "See https://files.example.net/pub/fidonet/archives/"
+                                      "utilities/long-path-without-breaks.zip for it", "Short"};
+  const std::string names[] = {"a-very-long-file-name-as-newer-systems-list-them-v2.10.tar.gz",
+                               "Another_Long_File_Name_With_Underscores_Instead_Of_Blanks_2026.zip",
+                               "PKZ204G.EXE", "LONGLONG.ZIP"};
+  for (int s = 1; s <= 60; ++s) {
+    lines.push_back({6, "Section number " + std::to_string(s) + " with a long name for its area of files"});
+    for (int f = 0; f < 3; ++f) {
+      lines.push_back({7, names[(s + f) % 4]});
+      lines.push_back({8, std::to_string(1234567 * f + s)});
+      lines.push_back({9, "930115"});
+      lines.push_back({10, descriptions[(s + f) % 3]});
+    }
+  }
+  return lines;
+}
+
+TEST_F(BrowserTest, EveryPageFitsAPhoneAndADesktop) {
+  TempDir station;
+  fs::copy(fs::path(ZLX_SOURCE_DIR) / "examples" / "station", station.Path(), fs::copy_options::recursive);
+  station.Write("filelists/010EA04D.asf", test::EncodeList(EdgeList()));
+  WriteSiteOf(station.Path());
+  std::string pages = "['site/index.html', 'site/search.html?kind=PROG&term=long', 'site/search.html?kind=KEY&term=zip'";
+  for (const std::string& name : station.List("site"))
+    if (name.rfind("node-", 0) == 0 && name.find(".html") != std::string::npos) pages += ", 'site/" + name + "'";
+  std::string measure = kMeasurePage;
+  measure.replace(measure.find("PAGES"), 5, pages + "]");
+  station.Write("measure.html", measure);
+  const std::string dom = test::DumpDom("file://" + station.Path() + "/measure.html",
+                                        {"--allow-file-access-from-files", "--window-size=1400,1000"});
+  const std::vector<std::string> out = test::TextsOf(dom, "id=\"out\"", "pre");
+  ASSERT_EQ(out.size(), 1u) << dom;
+  std::istringstream lines(out[0]);
+  std::string line;
+  int measured = 0;
+  while (std::getline(lines, line)) {
+    ++measured;
+    SCOPED_TRACE(line);
+    EXPECT_NE(line.find(" over=0 "), std::string::npos) << "the page is wider than the window";
+    const int most = std::stoi(line.substr(line.find(" lines=") + 7));
+    const int mostShort = std::stoi(line.substr(line.find(" short=") + 7));
+    EXPECT_LE(most, 2) << "a file name takes more than two lines";
+    EXPECT_LE(mostShort, 1) << "a short file name is broken";
+    if (line.find("node-010ea04d") != std::string::npos || line.find("term=long") != std::string::npos)
+      EXPECT_EQ(line.find(" names=0 "), std::string::npos) << "the long names were not measured";
+  }
+  EXPECT_EQ(measured, 2 * 9) << out[0];
 }
 
 }  // namespace

@@ -202,6 +202,13 @@
         const title = item.magic ? '"Magic" filenames' : node.sections[item.section];
         state.block.appendChild(element('h3', 'section-heading', title));
         const table = state.block.appendChild(element('div', 'wide')).appendChild(element('table', 'hits'));
+        const heads = table.appendChild(element('thead')).appendChild(element('tr'));
+        const columns = item.magic ? [['name', 'Name'], ['desc', 'Description']]
+                                   : [['name', 'Name'], ['date', 'Date'], ['length', 'Length'], ['desc', 'Description']];
+        for (const [cls, h] of columns) {
+          const th = heads.appendChild(element('th', cls, h));
+          if (item.magic && cls === 'desc') th.colSpan = 3;
+        }
         state.rows = table.appendChild(element('tbody'));
       }
       const tr = state.rows.appendChild(element('tr', item.magic ? 'hit magic' : 'hit'));
