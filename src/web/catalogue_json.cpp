@@ -63,8 +63,11 @@ void CatalogueJsonNode(const WebNode& node, CodePage page, std::string& s) {
     if (!akas.empty()) akas += ", ";
     akas += Json(AddressText(*it));
   }
-  s += "{\"list\": " + Json(node.ListName) + ", \"page\": " + Json(node.PageName()) +
-       ", \"address\": " + Json(AddressText(node.Main)) + ", \"listed_as\": " + Json(node.Listing.Address) +
+  // The list name is a file's name, and may hold any byte: it goes through
+  // the code page like every text from the list, so the file stays UTF-8.
+  text("{\"list\": ", node.ListName);
+  text(", \"page\": ", node.PageName());
+  s += ", \"address\": " + Json(AddressText(node.Main)) + ", \"listed_as\": " + Json(node.Listing.Address) +
        ", \"akas\": [" + akas + "]";
   text(", \"name\": ", node.Name);
   text(", \"phone\": ", node.Phone);

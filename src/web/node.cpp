@@ -179,8 +179,11 @@ void ReadItems(std::string_view bytes, const std::string& listName, WebNode& nod
     node.Main = ParseAddress(r.ReadRest());
     code = r.ReadCode();
   }
+  // An AKA that is the main address again is no second address: it is
+  // neither shown nor counted.
   while (code == LineAka) {
-    node.Akas.push_back(ParseAddress(r.ReadRest()));
+    const NodeAddress aka = ParseAddress(r.ReadRest());
+    if (!(aka == node.Main)) node.Akas.push_back(aka);
     code = r.ReadCode();
   }
   std::reverse(node.Akas.begin(), node.Akas.end());  // the last line first
@@ -286,6 +289,17 @@ std::string WebNode::PageName() const {
   std::string name = ListName;
   std::transform(name.begin(), name.end(), name.begin(),
                  [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  // A list's file name may be as long as the file system allows, and the
+  // page's prefix and extension would then make a name it refuses: a long
+  // name keeps its head and is told apart by a hash of the whole.
+  if (name.size() > kMostPageNameBytes) {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char c : ListName) hash = (hash ^ c) * 1099511628211ull;
+    static const char kHex[] = "0123456789abcdef";
+    name.resize(kMostPageNameBytes - 17);
+    name += '-';
+    for (int shift = 60; shift >= 0; shift -= 4) name += kHex[hash >> shift & 15];
+  }
   return "node-" + name + ".html";
 }
 
@@ -334,6 +348,7 @@ WebNode ReadWebNode(const HeldList& list, const ServerConfig& config, const Cloc
   node.ListName = list.ListName;
   node.Listing = ReadNodeListing(run, list.ListName, config.SystemAddress.Zone);
   ReadItems(list.Bytes, list.ListName, node);
+  node.Listing.AkaCount = static_cast<long>(node.Akas.size());
   return node;
 }
 

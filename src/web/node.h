@@ -46,7 +46,10 @@ struct WebNode {
 
   long FileCount() const;
   // The node's page: "node-", its ListName in lower case, ".html". The
-  // prefix keeps a list named like one of the site's own pages apart.
+  // prefix keeps a list named like one of the site's own pages apart. A
+  // name longer than kMostPageNameBytes is cut and ends in a hash of the
+  // whole, so that every page name is one the file system takes.
+  static constexpr std::size_t kMostPageNameBytes = 64;
   std::string PageName() const;
   // The page as a link: relative, with every byte but letters, digits and
   // . - _ ~ percent-encoded, so no list name can make it another kind of URL.

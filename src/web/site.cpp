@@ -167,7 +167,7 @@ RenderedNode Render(HeldList list, NodeBuffers buffers, Run& run, Disk& disk, co
   NodePage(site, node, buffers.Page);
   WriteFile(disk, JoinPath(staging, node.PageName()), buffers.Page);
   CatalogueJsonNode(node, site.Page, buffers.Json);
-  const std::string piece = PieceScript(node.ListName, IndexPiece(node, site.Page, buffers.Records));
+  const std::string piece = PieceScript(ToUtf8(node.ListName, site.Page), IndexPiece(node, site.Page, buffers.Records));
   WriteFile(disk, JoinPath(staging, PieceFileName(node.PageName())), piece);
   std::string grams = GramBits(buffers.Records);
   buffers.List = std::move(list.Bytes);  // the node views it up to here
@@ -586,12 +586,12 @@ class Workers {
 // made from every node's buckets. All of it is small and made anew each time.
 class IndexFile {
  public:
-  IndexFile(Disk& disk, const std::string& dir, const SiteFacts& site) : disk_(disk), dir_(dir) {
+  IndexFile(Disk& disk, const std::string& dir, const SiteFacts& site) : disk_(disk), dir_(dir), page_(site.Page) {
     settings_ = "\"station\": " + Json(site.StationAddress) + ", \"zone\": " + IntText(site.StationZone) +
                 ", \"codepage\": " + Json(CodePageName(site.Page));
   }
   void Add(const RenderedNode& node) {
-    entries_.push_back("[" + Json(node.Summary.ListName) + "," + Json(PieceFileName(node.Summary.PageHref)) +
+    entries_.push_back("[" + Json(ToUtf8(node.Summary.ListName, page_)) + "," + Json(PieceFileName(node.Summary.PageHref)) +
                        "," + IntText(static_cast<long>(node.PieceBytes)) + "]");
     grams_.push_back(node.Grams);
   }
@@ -613,6 +613,7 @@ class IndexFile {
  private:
   Disk& disk_;
   std::string dir_, settings_;
+  CodePage page_;
   std::vector<std::string> entries_, grams_;
 };
 

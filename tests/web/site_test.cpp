@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "support/faulty_disk.h"
@@ -168,6 +169,61 @@ TEST(SiteTest, AFileNamedLikeAPageOrAUrlIsNoList) {
   EXPECT_FALSE(s.dir.Exists("site/node-javascript:go().html"));
   EXPECT_FALSE(Holds(index, "node-index"));
   EXPECT_FALSE(Holds(index, "javascript"));
+}
+
+// Whether text is well-formed UTF-8 (no overlong forms, no surrogates).
+bool IsUtf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const int more = c < 0x80 ? 0 : c >= 0xC2 && c < 0xE0 ? 1 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xF0 && c < 0xF5 ? 3 : -1;
+    if (more < 0 || i + more >= text.size() + (more == 0)) return false;
+    for (int k = 1; k <= more; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    i += more + 1;
+  }
+  return true;
+}
+
+// List file names are outside input: one as long as the file system allows
+// (two of them alike in their first bytes) and one with bytes from 128 up
+// give pages the file system takes, apart from each other, and a
+// catalogue.json that is UTF-8.
+TEST(SiteTest, AnyListFileNameGivesAPageAndSoundJson) {
+  Station s;
+  const std::string longName(240, 'L');
+  s.dir.Write("filelists/" + longName + "1.asf", EncodeList(test::SampleList("1:105/45")));
+  s.dir.Write("filelists/" + longName + "2.asf", EncodeList(test::SampleList("1:105/46")));
+  s.dir.Write("filelists/caf\x82.asf", EncodeList(test::SampleList("1:105/47")));
+  EXPECT_EQ(s.Write().Nodes, 6);
+  std::set<std::string> pages;
+  for (const std::string& name : s.dir.List("site"))
+    if (name.rfind("node-", 0) == 0 && name.size() > 5 + 5 && name.substr(name.size() - 5) == ".html") {
+      EXPECT_LE(name.size(), 5 + WebNode::kMostPageNameBytes + 5) << name;
+      EXPECT_TRUE(s.dir.Exists("site/" + name.substr(0, name.size() - 5) + ".js")) << name;
+      pages.insert(name);
+    }
+  EXPECT_EQ(pages.size(), 6u);
+  const std::string json = s.dir.Read("site/catalogue.json");
+  EXPECT_TRUE(IsUtf8(json));
+  EXPECT_TRUE(Holds(json, "\"list\": \"caf\xC3\xA9\"")) << "0x82 is e acute in CP437";
+  EXPECT_TRUE(IsUtf8(s.dir.Read("site/search-index.js")));
+}
+
+// An AKA line that repeats the list's own address is no second address.
+TEST(SiteTest, AnAkaThatIsTheMainAddressIsNotCounted) {
+  Station s;
+  PutList(s.dir, "1:105/42",
+          {{1, "A"}, {2, "h"}, {3, "1:105/42"}, {13, "1:105/42"}, {13, "2:280/5"}, {4, "Rainy_City"},
+           {5, "503-555-0142"}, {6, "Archivers"}, {7, "PKZ204G.EXE"}, {8, "202574"}, {9, "930201"}, {10, "PKZIP"}});
+  s.Write();
+  const std::string json = s.dir.Read("site/catalogue.json");
+  EXPECT_TRUE(Holds(json, "\"akas\": [\"2:280/5\"]")) << json.substr(0, 1200);
+  // The row ends with its files and its AKAs counted.
+  const std::string index = s.dir.Read("site/index.html");
+  const std::size_t row = index.find(">1:105/42</a>");
+  ASSERT_NE(row, std::string::npos) << index;
+  EXPECT_TRUE(Holds(index.substr(row, index.find("</tr>", row) - row + 5),
+                    "<td class=\"num\">1</td><td class=\"num\">1</td></tr>"));
 }
 
 TEST(SiteTest, UpperBytesAreShownInTheChosenCodePage) {
