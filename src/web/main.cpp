@@ -23,7 +23,7 @@ const char kUsage[] =
     "\n"
     "Writes the file lists of the Zanderlox station in the current directory\n"
     "as a static web site in DIR: index.html, one page per node, search.html\n"
-    "and catalogue.json. The site is written beside DIR and then takes its\n"
+    "and catalogue.json.gz. The site is written beside DIR and then takes its\n"
     "place; DIR must be new, empty or a site this program wrote. The pages of\n"
     "lists unchanged since the site in DIR was written are kept from it.\n"
     "\n"

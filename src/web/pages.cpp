@@ -15,7 +15,7 @@ std::string Head(const SiteFacts& site, const std::string& title) {
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
          "<title>" + Html(title) + "</title>\n<link rel=\"stylesheet\" href=\"style.css\">\n</head>\n<body>\n"
          "<header><p class=\"station\">" + Html(site.Title) + "</p><nav><a href=\"index.html\">Nodes</a> "
-         "<a href=\"search.html\">Search</a> <a href=\"catalogue.json\">catalogue.json</a></nav></header>\n<main>\n";
+         "<a href=\"search.html\">Search</a> <a href=\"catalogue.json.gz\">catalogue.json.gz</a></nav></header>\n<main>\n";
 }
 
 // A node's page leaves out when it was written: it is kept from site to
@@ -125,10 +125,13 @@ void NodePage(const SiteFacts& site, const WebNode& node, std::string& page) {
     }
     page += "<div class=\"wide\"><table class=\"files\">\n<thead><tr><th>Name</th><th>Length</th><th>Date</th>"
             "<th>Description</th></tr></thead>\n<tbody>\n";
-    // A row holds the four cells and no more: the cells' end tags are
-    // implied and the style sheet styles the table's columns, which keeps
-    // the markup of a row at a fifth of what classed cells took (the rows
-    // are most of a large node's page).
+    // A row holds the four cells and no more: the cells' and the row's end
+    // tags are implied (the next row or the table's end closes them) and
+    // the style sheet styles the table's columns, which keeps the markup of
+    // a row at a sixth of what classed cells took (the rows are most of a
+    // large node's page, and the site is kept within twice the lists). The
+    // rows follow one another on one line: a line end would be part of the
+    // description's cell.
     const ByteTable& html = TablesFor(site.Page).Html;
     std::string date;
     for (const ListedFile& f : s.Files) {
@@ -146,7 +149,6 @@ void NodePage(const SiteFacts& site, const WebNode& node, std::string& page) {
       }
       page += "<td>";
       html.Append(page, f.Description, f.Plain);
-      page += "</tr>\n";  // ends the open cell too, so the line end is no part of it
     }
     page += "</tbody></table></div>\n";
   }

@@ -13,9 +13,8 @@
 
 #if defined(ZLX_INDEX_IGZIP)
 #include <isa-l/igzip_lib.h>
-#else
-#include <libdeflate.h>
 #endif
+#include <libdeflate.h>  // its CRC-32 in either case
 
 #include "core/address.h"
 #include "core/text.h"
@@ -157,6 +156,33 @@ std::string DeflatedBase64(std::string_view bytes) {
 
 }  // namespace
 
+// The catalogue is deflated harder than the index: it is the larger file
+// and read by other programs, not on every search, and libdeflate's level 6
+// makes it an eighth smaller than the fastest level for the site to stay
+// within twice the lists (a full write of the bench's 64 MB takes a tenth
+// of a second more on its workers; a rewrite deflates one node).
+constexpr int kCatalogueLevel = 6;
+
+std::string GzipMember(std::string_view text) {
+  static const char kHeader[10] = {'\x1f', '\x8b', 8, 0, 0, 0, 0, 0, 0, 3};  // deflate, no flags, Unix
+  struct Free {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+  };
+  thread_local std::unique_ptr<libdeflate_compressor, Free> compressor(libdeflate_alloc_compressor(kCatalogueLevel));
+  if (!compressor) throw std::bad_alloc();
+  std::string member(kHeader, sizeof kHeader);
+  member.resize(sizeof kHeader + libdeflate_deflate_compress_bound(compressor.get(), text.size()));
+  const std::size_t size = libdeflate_deflate_compress(compressor.get(), text.data(), text.size(),
+                                                       member.data() + sizeof kHeader, member.size() - sizeof kHeader);
+  if (size == 0) throw std::bad_alloc();  // the bound is always enough
+  member.resize(sizeof kHeader + size);
+  const std::uint32_t crc = libdeflate_crc32(0, text.data(), text.size());
+  const std::uint32_t length = static_cast<std::uint32_t>(text.size());  // modulo 2^32, as the format says
+  for (std::uint32_t v : {crc, length})
+    for (int shift = 0; shift < 32; shift += 8) member += static_cast<char>(v >> shift & 255);
+  return member;
+}
+
 void IndexRecords(const WebNode& node, CodePage page, std::string& out) {
   const ByteTable& utf8 = TablesFor(page).Utf8;
   std::size_t bytes = 256;
@@ -256,7 +282,21 @@ std::string GramScript(std::size_t group, const std::vector<const std::string*>&
   std::string bytes;
   bytes.reserve(nodeBits.size() * kGramGroupBytes);
   for (const std::string* bits : nodeBits) bytes.append(*bits, group * kGramGroupBytes, kGramGroupBytes);
-  return "ZLX_GRAMS(" + IntText(static_cast<long>(group)) + ",\"" + Base64(bytes) + "\");\n";
+  // A node's buckets are mostly empty: deflated they are a fifth.
+  return "ZLX_GRAMS(" + IntText(static_cast<long>(group)) + ",\"" + DeflatedBase64(bytes) + "\");\n";
+}
+
+std::optional<std::string> Inflated(std::string_view deflated, std::size_t size) {
+  struct Free {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+  };
+  thread_local std::unique_ptr<libdeflate_decompressor, Free> d(libdeflate_alloc_decompressor());
+  if (!d) throw std::bad_alloc();
+  std::string out(size, '\0');
+  if (libdeflate_deflate_decompress(d.get(), deflated.data(), deflated.size(), out.data(), size, nullptr) !=
+      LIBDEFLATE_SUCCESS)
+    return std::nullopt;
+  return out;
 }
 
 std::string IndexManifest(const std::string& settings, const std::vector<std::size_t>& groupBytes,
@@ -316,6 +356,13 @@ std::string Base64(std::string_view bytes) {
 namespace zlx::web {
 
 std::optional<std::string> FromBase64(std::string_view text) {
+  static const struct DigitOf {
+    int Of[256];
+    DigitOf() {
+      for (int& d : Of) d = -1;
+      for (int i = 0; i < 64; ++i) Of[static_cast<unsigned char>(kBase64Digits[i])] = i;
+    }
+  } kDigitOf;
   if (text.size() % 4 != 0) return std::nullopt;
   std::string out;
   out.reserve(text.size() / 4 * 3);
@@ -330,9 +377,9 @@ std::optional<std::string> FromBase64(std::string_view text) {
       continue;
     }
     if (padding) return std::nullopt;
-    const char* at = std::strchr(kBase64Digits, c);
-    if (c == '\0' || !at) return std::nullopt;
-    value = value << 6 | static_cast<unsigned>(at - kBase64Digits);
+    const int digit = kDigitOf.Of[static_cast<unsigned char>(c)];
+    if (digit < 0) return std::nullopt;
+    value = value << 6 | static_cast<unsigned>(digit);
     bits += 6;
     if (bits >= 8) {
       bits -= 8;

@@ -62,7 +62,8 @@ std::string PieceScript(const std::string& listName, std::string_view piece);
 // The piece file's name beside its page: the page's with .js for .html.
 std::string PieceFileName(const std::string& pageName);
 
-// The group file of group g: ZLX_GRAMS(g, "base64 of kGramGroupBytes per node").
+// The group file of group g: ZLX_GRAMS(g, "base64 of raw deflate of
+// kGramGroupBytes per node").
 std::string GramGroupName(std::size_t group);
 std::string GramScript(std::size_t group, const std::vector<const std::string*>& nodeBits);
 
@@ -71,6 +72,15 @@ std::string GramScript(std::size_t group, const std::vector<const std::string*>&
 // entries is the nodes' part, each entry a JSON array.
 std::string IndexManifest(const std::string& settings, const std::vector<std::size_t>& groupBytes,
                           const std::vector<std::string>& entries);
+
+// The text as one gzip member of its own (RFC 1952, no name, no time),
+// deflated as the index pieces are. Members one after the other are one
+// gzip file, which gunzip and every gzip reader read whole, so a file of
+// them can be written node by node and kept nodes copied as they lie.
+std::string GzipMember(std::string_view text);
+
+// Raw deflate data inflated to exactly size bytes; nothing when it is not that.
+std::optional<std::string> Inflated(std::string_view deflated, std::size_t size);
 
 // Standard base64 with padding, and back (nothing when it is not base64).
 std::string Base64(std::string_view bytes);

@@ -40,7 +40,17 @@ namespace zlx::web {
 namespace {
 
 // The extensions of the files a site consists of.
-const char* const kSiteExtensions[] = {"html", "css", "js", "json"};
+// (json: catalogue.json of a site of an earlier version, to be replaced.)
+const char* const kSiteExtensions[] = {"html", "css", "js", "gz", "json"};
+
+// The catalogue for other programs: its JSON in gzip members, the head, one
+// member per node (and one for the comma between two nodes), the tail.
+constexpr const char* kCatalogueFile = "catalogue.json.gz";
+
+const std::string& CatalogueBetween() {
+  static const std::string between = GzipMember(kCatalogueJsonBetween);
+  return between;
+}
 
 // Writes the pieces of a file as they are, without a copy through a buffer:
 // the pages are large and already whole.
@@ -167,6 +177,7 @@ RenderedNode Render(HeldList list, NodeBuffers buffers, Run& run, Disk& disk, co
   NodePage(site, node, buffers.Page);
   WriteFile(disk, JoinPath(staging, node.PageName()), buffers.Page);
   CatalogueJsonNode(node, site.Page, buffers.Json);
+  buffers.Json = GzipMember(buffers.Json);
   const std::string piece = PieceScript(ToUtf8(node.ListName, site.Page), IndexPiece(node, site.Page, buffers.Records));
   WriteFile(disk, JoinPath(staging, PieceFileName(node.PageName())), piece);
   std::string grams = GramBits(buffers.Records);
@@ -194,7 +205,7 @@ void Keep(std::vector<NodeBuffers>& spare, NodeBuffers&& buffers) {
 
 // A worker's own buffers: the list as read, the page and the index records
 // go no further than the worker that makes the node, so they serve its next
-// node (only the JSON waits for its turn in catalogue.json). Fewer buffers
+// node (only the JSON waits for its turn in catalogue.json.gz). Fewer buffers
 // in all: fewer fresh pages to fault in and clear.
 thread_local NodeBuffers t_workerBuffers;
 
@@ -372,15 +383,18 @@ class PieceFile {
 // kept when its list has the size and date it had then and was older by
 // more than a DOS stamp's two seconds than that writing (a list replaced
 // within the same two seconds could otherwise pass for the old one), and
-// the old catalogue.json and index are the size they were written with.
+// the old catalogue.json.gz and index are the size they were written with
+// and its trigram groups hold as many nodes as the mark says.
 class PreviousSite {
  public:
   PreviousSite(Disk& disk, const std::string& dir, const std::string& settings, bool keepNothing)
-      : json_(disk, JoinPath(dir, "catalogue.json")) {
+      : json_(disk, JoinPath(dir, kCatalogueFile)) {
     if (keepNothing || FileMissing(disk, JoinPath(dir, kSiteMark))) return;
     try {
       std::optional<SiteState> state = ReadSiteState(ReadWhole(disk, JoinPath(dir, kSiteMark)));
-      if (state && state->Settings == settings && FilesAsWritten(disk, dir, *state)) state_ = std::move(*state);
+      if (state && state->Settings == settings && FilesAsWritten(disk, dir, *state) &&
+          ReadGroups(disk, dir, state->GramNodes))
+        state_ = std::move(*state);
     } catch (const DosError&) {
     }
   }
@@ -398,8 +412,10 @@ class PreviousSite {
       const NodeRecord& r = it->second;
       if (r.ListBytes == list->Size && r.ListStamp == list->Stamp && SecondsOf(list->Stamp) + 2 < state_->WrittenAt &&
           Within(r.JsonAt, r.JsonBytes, state_->JsonFileBytes) &&
-          r.IndexBytes > 0 && r.Grams.size() == kGramBytes && r.JsonAt >= jsonEnd) {
-        kept_[listName] = r;
+          r.IndexBytes > 0 && r.GramsAt < state_->GramNodes && r.JsonAt >= jsonEnd) {
+        NodeRecord& kept = kept_[listName] = r;
+        kept.Grams.reserve(kGramBytes);
+        for (const std::string& group : groups_) kept.Grams.append(group, r.GramsAt * kGramGroupBytes, kGramGroupBytes);
         jsonEnd = r.JsonAt + r.JsonBytes;
       }
     }
@@ -410,7 +426,7 @@ class PreviousSite {
     return it == kept_.end() ? nullptr : &it->second;
   }
   OldFile& Json() { return json_; }
-  // The old catalogue.json as opened for the copies: the last handle of a
+  // The old catalogue.json.gz as opened for the copies: the last handle of a
   // removed file gives its pages back, which takes a while for a file this
   // large, and is better done off this thread.
   std::vector<std::unique_ptr<ReadHandle>> Handles() {
@@ -427,12 +443,31 @@ class PreviousSite {
     std::uint64_t json = 0, index = 0;
     for (const DirectoryEntry& e : disk.ScanDirectory(dir)) {
       if (e.Kind != EntryKind::File) continue;
-      if (e.Name == "catalogue.json") json = e.Size;
+      if (e.Name == kCatalogueFile) json = e.Size;
       if (e.Name == "search-index.js") index = e.Size;
     }
     return json == state.JsonFileBytes && index == state.IndexFileBytes && json > 0 && index > 0;
   }
+  // The buckets of the nodes as the old trigram groups hold them (they are
+  // not kept twice, in the mark too): each group's bytes, kGramGroupBytes
+  // a node. False when a group is missing or not of that size.
+  bool ReadGroups(Disk& disk, const std::string& dir, std::size_t nodes) {
+    for (std::size_t g = 0; g < kGramGroups; ++g) {
+      const std::string script = ReadWhole(disk, JoinPath(dir, GramGroupName(g)));
+      const std::string head = "ZLX_GRAMS(" + IntText(static_cast<long>(g)) + ",\"", tail = "\");\n";
+      if (script.size() < head.size() + tail.size() || script.compare(0, head.size(), head) != 0 ||
+          script.compare(script.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+      std::optional<std::string> deflated =
+          FromBase64(std::string_view(script).substr(head.size(), script.size() - head.size() - tail.size()));
+      std::optional<std::string> bytes = deflated ? Inflated(*deflated, nodes * kGramGroupBytes) : std::nullopt;
+      if (!bytes) return false;
+      groups_.push_back(std::move(*bytes));
+    }
+    return true;
+  }
   std::optional<SiteState> state_;
+  std::vector<std::string> groups_;
   std::map<std::string, NodeRecord> kept_;
   OldFile json_;
 };
@@ -632,7 +667,7 @@ class HeldSite {
   HeldSite(Disk& disk, const std::string& dir, const std::set<std::string>& linked) : most_(MostHeld()) {
     try {
       if (FileMissing(disk, dir) || !IsSite(disk, dir)) return;
-      // catalogue.json and the index first: the largest files by far.
+      // catalogue.json.gz and the index first: the largest files by far.
       for (auto ext = std::rbegin(kSiteExtensions); ext != std::rend(kSiteExtensions); ++ext)
         for (const std::string& name : disk.ListFiles(dir, *ext))
           if (!linked.count(UpperCase(name))) Hold(disk, dir, name);
@@ -767,7 +802,7 @@ std::vector<std::pair<const std::string*, std::size_t>> LargestLists(const FileL
 SiteReport WriteSite(Run& run, const SiteOptions& options) {
   // Every file operation of the writing goes through one lock: the workers
   // read the lists and write the node pages while this thread writes
-  // catalogue.json and the index.
+  // catalogue.json.gz and the index.
   LockedDisk disk(run.disk);
   const std::string target = Trimmed(options.OutputDir);
   const std::string staging = target + ".new", old = target + ".old";
@@ -785,7 +820,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
 
   const FileListCatalogue catalogue = BuildFileListCatalogue(disk, run.config.FileListPath);
   // The zones are counted on a thread of their own while the nodes are
-  // handed out: they are wanted first at the head of catalogue.json.
+  // handed out: they are wanted first at the head of catalogue.json.gz.
   Run counting(disk, run.clock, run.console);
   counting.config = run.config;
   counting.zones = run.zones;
@@ -794,12 +829,12 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   const ListFacts facts = ScanLists(disk, run.config.FileListPath);
   PreviousSite previous(disk, target, state.Settings, options.KeepNothing);
   previous.Choose(catalogue, facts);
-  PieceFile json(disk, JoinPath(staging, "catalogue.json"), previous.Json());
+  PieceFile json(disk, JoinPath(staging, kCatalogueFile), previous.Json());
   IndexFile index(disk, staging, site);
   std::vector<NodeSummary> summaries;
   SiteReport report;
   // Each node is read, made and its page written on one of the workers, and
-  // a kept node's page is linked there; catalogue.json and the index are
+  // a kept node's page is linked there; catalogue.json.gz and the index are
   // written here, in catalogue order, as the nodes come.
   // Several nodes per processor are kept going (eight: on a busy machine
   // fewer left the writing waiting for the node in front), up to a bound
@@ -822,7 +857,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   std::size_t heldBytes = 0;
   std::set<std::string> linked;  // the upper-case names of the pages to be kept by a link
   // One worker fewer than processors, from three up: this thread writing
-  // catalogue.json and the index's writing beside it take about one
+  // catalogue.json.gz and the index's writing beside it take about one
   // processor between them, and a worker more only takes turns with them.
   const unsigned processors = Processors();
   // Last, so that it is gone before what its tasks use.
@@ -851,7 +886,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     if (report.Nodes == 0) {
       zonesCounted.get();
       run.zones = counting.zones;
-      json.Write(CatalogueJsonHead(site, run.zones));
+      json.Write(GzipMember(CatalogueJsonHead(site, run.zones)));
     }
     Pending& front = inFlight.front();
     const std::string path = JoinPath(run.config.FileListPath, *front.ListName + ".asf");
@@ -861,7 +896,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     if (r.Kept) ++report.KeptNodes;
     heldBytes -= inFlight.front().Bytes;
     inFlight.pop_front();
-    const std::string_view between = report.Nodes > 0 ? kCatalogueJsonBetween : "";
+    const std::string_view between = report.Nodes > 0 ? std::string_view(CatalogueBetween()) : "";
     NodeRecord record;
     if (r.Kept) {
       record.JsonAt = json.Keep(between, r.Kept->JsonAt, r.Kept->JsonBytes, "");
@@ -874,7 +909,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     record.Listing = r.Summary.Listing;
     index.Add(r);
     record.IndexBytes = r.PieceBytes;
-    record.Grams = std::move(r.Grams);
+    record.GramsAt = static_cast<std::size_t>(report.Nodes);
     if (const DirectoryEntry* list = FactsOf(facts, r.Summary.ListName)) {
       record.ListBytes = list->Size;
       record.ListStamp = list->Stamp;
@@ -900,7 +935,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   // The largest lists to be made anew, when well above the usual size, are
   // handed out before all others: one reached late in the catalogue would
   // be made alone at the end while the other workers wait. Their nodes wait
-  // for their turn in catalogue.json (a few, one per processor at most).
+  // for their turn in catalogue.json.gz (a few, one per processor at most).
   std::map<const std::string*, std::future<RenderedNode>> early;
   for (const auto& [listName, bytes] : LargestLists(catalogue, facts, previous, Processors()))
     early.emplace(listName, handMake(*listName, bytes));
@@ -949,10 +984,11 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     run.zones = counting.zones;
     json.Write(CatalogueJsonHead(site, run.zones));
   }
-  json.Write(CatalogueJsonTail());
+  json.Write(GzipMember(CatalogueJsonTail()));
   json.Close();
   state.JsonFileBytes = json.Written();
   report.IndexBytes = state.IndexFileBytes = index.Close();
+  state.GramNodes = static_cast<std::size_t>(report.Nodes);
   WriteFile(disk, JoinPath(staging, "search.js"), kSearchScript);
   WriteFile(disk, JoinPath(staging, "style.css"), kStyleSheet);
   WriteFile(disk, JoinPath(staging, "search.html"), SearchPage(site, run.zones));

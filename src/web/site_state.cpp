@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "core/text.h"
-#include "web/search_index.h"
 
 namespace zlx::web {
 
@@ -54,11 +53,11 @@ std::string StampText(const DosDateTime& t) {
 std::string SiteStateText(const SiteState& state) {
   std::ostringstream s;
   s << kMarkLine << "settings " << Hex(state.Settings) << "\r\nwritten " << state.WrittenAt << "\r\nfiles "
-    << state.JsonFileBytes << ' ' << state.IndexFileBytes << "\r\n";
+    << state.JsonFileBytes << ' ' << state.IndexFileBytes << ' ' << state.GramNodes << "\r\n";
   for (const auto& [name, n] : state.Nodes)
     s << "node " << name << ' ' << n.ListBytes << ' ' << StampText(n.ListStamp) << ' ' << n.JsonAt << ' '
       << n.JsonBytes << ' ' << n.IndexBytes << ' ' << n.Files << ' ' << Word(n.Listing.Address)
-      << ' ' << Word(n.Listing.Name) << ' ' << Word(n.Listing.Date) << ' ' << n.Listing.AkaCount << ' ' << Base64(n.Grams)
+      << ' ' << Word(n.Listing.Name) << ' ' << Word(n.Listing.Date) << ' ' << n.Listing.AkaCount << ' ' << n.GramsAt
       << "\r\n";
   return s.str();
 }
@@ -84,18 +83,15 @@ std::optional<SiteState> ReadSiteState(const std::string& text) {
       if (!(words >> state.WrittenAt)) return std::nullopt;
       written = true;
     } else if (key == "files") {
-      if (!(words >> state.JsonFileBytes >> state.IndexFileBytes)) return std::nullopt;
+      if (!(words >> state.JsonFileBytes >> state.IndexFileBytes >> state.GramNodes)) return std::nullopt;
     } else if (key == "node") {
-      std::string name, address, nodeName, date, grams;
+      std::string name, address, nodeName, date;
       NodeRecord n;
       DosDateTime& t = n.ListStamp;
       if (!(words >> name >> n.ListBytes >> t.Year >> t.Month >> t.Day >> t.Hour >> t.Minute >> t.Second >>
             n.JsonAt >> n.JsonBytes >> n.IndexBytes >> n.Files >> address >> nodeName >> date >>
-            n.Listing.AkaCount >> grams))
+            n.Listing.AkaCount >> n.GramsAt))
         return std::nullopt;
-      std::optional<std::string> bits = FromBase64(grams);
-      if (!bits) return std::nullopt;
-      n.Grams = std::move(*bits);
       auto a = FromWord(address), m = FromWord(nodeName), d = FromWord(date);
       if (!a || !m || !d) return std::nullopt;
       n.Listing = {*a, *m, *d, n.Listing.AkaCount};

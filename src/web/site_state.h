@@ -21,7 +21,8 @@ struct NodeRecord {
   DosDateTime ListStamp;
   std::size_t JsonAt = 0, JsonBytes = 0;    // the node's object in catalogue.json
   std::size_t IndexBytes = 0;  // its piece file, beside its page
-  std::string Grams;           // the trigram buckets of its texts, for the search's groups
+  std::size_t GramsAt = 0;     // its place in the trigram groups, which hold its buckets
+  std::string Grams;           // those buckets, once taken from the groups (not in the mark)
   long Files = 0;
   NodeListing Listing;  // as the index page shows it: taken from the list, which is as it was
 };
@@ -32,6 +33,7 @@ struct SiteState {
   // The sizes catalogue.json and search-index.js were written with: the
   // pieces are taken from them only while they are so.
   std::uint64_t JsonFileBytes = 0, IndexFileBytes = 0;
+  std::size_t GramNodes = 0;  // the nodes the trigram groups hold
   std::map<std::string, NodeRecord> Nodes;  // by list name
 };
 

@@ -5,6 +5,10 @@
 
 #include <cstdio>
 
+#include <algorithm>
+
+#include <libdeflate.h>
+
 namespace zlx::test {
 
 ProgramRun RunWebProgram(const TempDir& station, const std::vector<std::string>& args) {
@@ -33,6 +37,26 @@ std::string DumpDom(const std::string& url, const std::vector<std::string>& extr
   command.push_back(url);
   ProgramRun r = RunCommand(command, "", 0, true);
   return r.Code == 0 ? r.Output : "";
+}
+
+std::optional<std::string> Gunzip(const std::string& gz) {
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  std::string out;
+  std::size_t at = 0;
+  bool sound = !gz.empty();
+  while (sound && at < gz.size()) {
+    // A member's size is in its trailer: room for it, read from the end of
+    // the member before (gzip keeps it modulo 2^32, plenty for a test).
+    std::string room(std::max<std::size_t>(gz.size() * 16, 1 << 16), '\0');
+    std::size_t in = 0, got = 0;
+    sound = libdeflate_gzip_decompress_ex(d, gz.data() + at, gz.size() - at, room.data(), room.size(), &in, &got) ==
+            LIBDEFLATE_SUCCESS;
+    out.append(room, 0, got);
+    at += in;
+  }
+  libdeflate_free_decompressor(d);
+  if (!sound) return std::nullopt;
+  return out;
 }
 
 std::string Unescape(const std::string& html) {

@@ -2,6 +2,7 @@
 // and Debian's headless Chromium reading a page of the written site.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ std::string DumpDom(const std::string& url, const std::vector<std::string>& extr
 // up to its matching close tag, with inner tags dropped and HTML references
 // read; in document order.
 std::vector<std::string> TextsOf(const std::string& dom, const std::string& marker, const std::string& tag);
+
+// A gzip file of one or more members, inflated whole; nothing when it is
+// not one.
+std::optional<std::string> Gunzip(const std::string& gz);
 
 // HTML references (&amp; &lt; &gt; &quot; &#39; &nbsp;) read back to text.
 std::string Unescape(const std::string& html);

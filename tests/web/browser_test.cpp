@@ -308,8 +308,9 @@ TEST_F(BrowserTest, EveryPageFitsAPhoneAndADesktop) {
     const int mostShort = std::stoi(line.substr(line.find(" short=") + 7));
     EXPECT_LE(most, 2) << "a file name takes more than two lines";
     EXPECT_LE(mostShort, 1) << "a short file name is broken";
-    if (line.find("node-010ea04d") != std::string::npos || line.find("term=long") != std::string::npos)
+    if (line.find("node-010ea04d") != std::string::npos || line.find("term=long") != std::string::npos) {
       EXPECT_EQ(line.find(" names=0 "), std::string::npos) << "the long names were not measured";
+    }
   }
   EXPECT_EQ(measured, 2 * 9) << out[0];
 }

@@ -177,7 +177,7 @@ TEST(SearchIndexTest, UntestedTextsGiveNoBuckets) {
 }
 
 // A group file holds the group's slice of every node's buckets, in the
-// order the nodes are given.
+// order the nodes are given, deflated.
 TEST(SearchIndexTest, AGroupHoldsItsSliceOfEveryNode) {
   std::string first(kGramBytes, '\0'), second(kGramBytes, '\0');
   for (std::size_t i = 0; i < kGramBytes; ++i) {
@@ -188,7 +188,7 @@ TEST(SearchIndexTest, AGroupHoldsItsSliceOfEveryNode) {
     const std::string script = GramScript(g, {&first, &second});
     const std::string head = "ZLX_GRAMS(" + std::to_string(g) + ",\"";
     ASSERT_EQ(script.rfind(head, 0), 0u) << script.substr(0, 40);
-    const std::string data = Decoded(script.substr(head.size(), script.size() - head.size() - 4));
+    const std::string data = Inflate(Decoded(script.substr(head.size(), script.size() - head.size() - 4)), 4 * kGramGroupBytes);
     EXPECT_EQ(data, first.substr(g * kGramGroupBytes, kGramGroupBytes) + second.substr(g * kGramGroupBytes, kGramGroupBytes));
     EXPECT_EQ(script.substr(script.size() - 4), "\");\n");
   }

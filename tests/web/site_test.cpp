@@ -21,6 +21,7 @@
 #include "support/faulty_disk.h"
 #include "filelists/catalogue.h"
 #include "support/station.h"
+#include "support/web_support.h"
 #include "web/search_index.h"
 
 namespace zlx::web {
@@ -68,6 +69,13 @@ struct Station {
 
 bool Holds(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
+// The site's catalogue as its readers see it, inflated whole.
+std::string Catalogue(const TempDir& dir, const std::string& site) {
+  const std::optional<std::string> json = test::Gunzip(dir.Read(site + "/catalogue.json.gz"));
+  EXPECT_TRUE(json.has_value()) << "catalogue.json.gz is no gzip file";
+  return json.value_or("");
+}
+
 // The site is made beside its directory: a parent that may not be written
 // is named as the reason, before anything is made.
 TEST(SiteTest, AParentThatMayNotBeWrittenIsTheReasonGiven) {
@@ -90,7 +98,7 @@ TEST(SiteTest, WritesEveryPartAndNothingBeside) {
   SiteReport report = s.Write();
   EXPECT_EQ(report.Nodes, 3);
   EXPECT_EQ(report.Files, 4);
-  std::vector<std::string> files = {".zanderlox-web", "catalogue.json"};
+  std::vector<std::string> files = {".zanderlox-web", "catalogue.json.gz"};
   for (std::size_t g = 0; g < kGramGroups; ++g) files.push_back(GramGroupName(g));
   for (const char* name : {"index.html", "node-0106902a.html", "node-0106902a.js", "node-02118064.html",
                            "node-02118064.js", "node-03279007.html", "node-03279007.js", "search-index.js",
@@ -133,7 +141,7 @@ TEST(SiteTest, NodePageTellsHowToRequestAFile) {
   EXPECT_TRUE(Holds(page, "<code>outbound.002</code>"));
   EXPECT_TRUE(Holds(page, "<pre>CHESS.ZIP</pre>"));
   // Each file a row of name, length, date and description.
-  EXPECT_TRUE(Holds(page, "<tr><td>CHESS.ZIP<td>1234<td>1993-01-15<td>Chess for two</tr>\n"));
+  EXPECT_TRUE(Holds(page, "<tr><td>CHESS.ZIP<td>1234<td>1993-01-15<td>Chess for two<tr>"));
   EXPECT_TRUE(Holds(page, "<dt>AKAs</dt><dd>1:234/50</dd>"));
   // Outbound names in lower case, as binkd writes them.
   EXPECT_TRUE(Holds(s.dir.Read("site/node-0106902a.html"), "<code>0069002a.req</code>"));
@@ -203,7 +211,7 @@ TEST(SiteTest, AnyListFileNameGivesAPageAndSoundJson) {
       pages.insert(name);
     }
   EXPECT_EQ(pages.size(), 6u);
-  const std::string json = s.dir.Read("site/catalogue.json");
+  const std::string json = Catalogue(s.dir, "site");
   EXPECT_TRUE(IsUtf8(json));
   EXPECT_TRUE(Holds(json, "\"list\": \"caf\xC3\xA9\"")) << "0x82 is e acute in CP437";
   EXPECT_TRUE(IsUtf8(s.dir.Read("site/search-index.js")));
@@ -216,7 +224,7 @@ TEST(SiteTest, AnAkaThatIsTheMainAddressIsNotCounted) {
           {{1, "A"}, {2, "h"}, {3, "1:105/42"}, {13, "1:105/42"}, {13, "2:280/5"}, {4, "Rainy_City"},
            {5, "503-555-0142"}, {6, "Archivers"}, {7, "PKZ204G.EXE"}, {8, "202574"}, {9, "930201"}, {10, "PKZIP"}});
   s.Write();
-  const std::string json = s.dir.Read("site/catalogue.json");
+  const std::string json = Catalogue(s.dir, "site");
   EXPECT_TRUE(Holds(json, "\"akas\": [\"2:280/5\"]")) << json.substr(0, 1200);
   // The row ends with its files and its AKAs counted.
   const std::string index = s.dir.Read("site/index.html");
@@ -464,7 +472,7 @@ const ReuseCase kReuseCases[] = {
      CodePage::Cp437, 3},
     {"code_page_changed", [](const TempDir&) {}, CodePage::Cp850, 0},
     {"catalogue_json_changed_by_hand",
-     [](const TempDir& d) { d.Write("site/catalogue.json", d.Read("site/catalogue.json") + "\n"); }, CodePage::Cp437,
+     [](const TempDir& d) { d.Write("site/catalogue.json.gz", d.Read("site/catalogue.json.gz") + "\n"); }, CodePage::Cp437,
      0},
     {"a_record_pointing_back",
      [](const TempDir& d) {
@@ -534,10 +542,10 @@ TEST(SiteTest, AFailedCopyOfKeptPiecesLeavesTheSiteBeforeWhole) {
     long KeptAfter;
   };
   const Case cases[] = {
-      {"every list unchanged", false, {{"catalogue.json", DosCode::DiskFull}}, 3},
+      {"every list unchanged", false, {{"catalogue.json.gz", DosCode::DiskFull}}, 3},
       {"the middle list changed",
        true,
-       {{"site\\catalogue.json", DosCode::ReadFault}},
+       {{"site\\catalogue.json.gz", DosCode::ReadFault}},
        2},
   };
   for (const Case& c : cases) {
@@ -590,7 +598,7 @@ TEST(SiteTest, AFailedLinkMakesThePageAnew) {
 TEST(SiteTest, CatalogueJsonHoldsTheListsAsWritten) {
   Station s;
   s.Write();
-  const nlohmann::json c = nlohmann::json::parse(s.dir.Read("site/catalogue.json"));
+  const nlohmann::json c = nlohmann::json::parse(Catalogue(s.dir, "site"));
   EXPECT_EQ(c["format"], "zanderlox-catalogue");
   EXPECT_EQ(c["codepage"], "CP437");
   EXPECT_EQ(c["station"]["address"], "1:396/1");
@@ -641,7 +649,7 @@ TEST(SiteTest, LargeListsMadeFirstKeepTheirPlacesInTheCatalogue) {
   zlx::Run on(s.run.run.disk, s.run.clock, s.run.console);
   ReadConfigFile(on.disk, on.console, on.config, on.zones);
   const FileListCatalogue catalogue = BuildFileListCatalogue(on.disk, on.config.FileListPath);
-  const nlohmann::json c = nlohmann::json::parse(s.dir.Read("site/catalogue.json"));
+  const nlohmann::json c = nlohmann::json::parse(Catalogue(s.dir, "site"));
   std::vector<std::string> written;
   for (const auto& node : c["nodes"]) written.push_back(node["list"]);
   EXPECT_EQ(written, catalogue);

@@ -104,13 +104,15 @@
     return node;
   }
 
-  // Every node's piece is a raw deflate stream of its own.
-  function inflate(piece) {
+  // Every node's piece (and every trigram group) is a raw deflate stream of
+  // its own: read as text, or as bytes.
+  function inflate(piece, asBytes) {
     const packed = atob(piece);
     const bytes = new Uint8Array(packed.length);
     for (let i = 0; i < packed.length; i++) bytes[i] = packed.charCodeAt(i);
     const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-    return new Response(stream).text();
+    const response = new Response(stream);
+    return asBytes ? response.arrayBuffer().then((b) => new Uint8Array(b)) : response.text();
   }
 
   // Script files, each calling back with its data: a group of trigram
@@ -135,12 +137,7 @@
 
   function groupBits(group) {
     return fetchScript('g' + group, 'grams-' + (group < 16 ? '0' : '') + group.toString(16) + '.js',
-                       manifest.grams[group]).then((data) => {
-      const packed = atob(data);
-      const bytes = new Uint8Array(packed.length);
-      for (let i = 0; i < packed.length; i++) bytes[i] = packed.charCodeAt(i);
-      return bytes;
-    });
+                       manifest.grams[group]).then((data) => inflate(data, true));
   }
 
   function nodeAt(n) {
