@@ -42,7 +42,7 @@ std::string IndexPiece(const WebNode& node, CodePage page, std::string& records)
 // holding kGramGroupBytes of every node's bits in catalogue order, so that
 // a term of a few trigrams fetches a few of them.
 inline constexpr std::size_t kGramBits = 65536;
-inline constexpr std::size_t kGramGroups = 64;
+inline constexpr std::size_t kGramGroups = 16;
 inline constexpr std::size_t kGramBytes = kGramBits / 8;
 inline constexpr std::size_t kGramGroupBytes = kGramBytes / kGramGroups;
 

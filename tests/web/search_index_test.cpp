@@ -193,7 +193,7 @@ TEST(SearchIndexTest, AGroupHoldsItsSliceOfEveryNode) {
     EXPECT_EQ(script.substr(script.size() - 4), "\");\n");
   }
   EXPECT_EQ(GramGroupName(0), "grams-00.js");
-  EXPECT_EQ(GramGroupName(63), "grams-3f.js");
+  EXPECT_EQ(GramGroupName(15), "grams-0f.js");
 }
 
 }  // namespace
