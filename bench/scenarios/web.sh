@@ -1,7 +1,10 @@
 # The web catalogue of a large network: writing the site of the 64 MB
-# station against one search pass over it, the search index against the
-# lists, and the time from typing a term to the first hits in headless
-# Chromium (besides the one-off loading of the index when the page opens).
+# station against one search pass over it and a rewrite after one list
+# changed against the full write, the site and its search index against the
+# lists, and what a reader of the search page meets in headless Chromium:
+# the bytes fetched on opening the page and for a rare and a common term,
+# and the time from typing a rare term to its first hits, also with the
+# bytes at 10 Mbit/s added.
 # The full write makes every page (--all); the rewrite after one list
 # changed is what a station's run script does after a run that filed a list.
 web_bench() {
@@ -19,6 +22,8 @@ web_bench() {
   changed=$(ls "$work"/filelists/*.asf | head -n 1)
   set -- $(grep '^rare KEY ' "$work/terms.txt" 2>/dev/null | head -n 1)
   term=${3:-ZIP}
+  set -- $(grep '^common ' "$work/terms.txt" 2>/dev/null | head -n 1)
+  common=${3:-UTILITY}
   msg="$BUILD/zanderlox-msg write netmail --from-addr 1:234/999 --to-addr 1:234/1"
 
   # One search pass: a run of the server answering one KEY request (writing
@@ -51,6 +56,7 @@ web_bench() {
   rewrite="touch '$changed' && '$BUILD/zanderlox-web' -o site"
   again=$(bench_time --in "$work" -- sh -c "$rewrite")
   bench_row "web: site rewrite after one list changed" "$again" "one search pass" "$search" "$(nproc) cores"
+  bench_row "web: rewrite after one list, of a full write" "$again" "full write" "$site" "target: at most 0.2x"
   # The same on two processors, as on many sysops' machines and CI runners.
   if command -v taskset >/dev/null 2>&1 && [ "$(nproc)" -ge 2 ]; then
     search2=$(bench_time --in "$work" -- taskset -c 0,1 sh -c "rm -f netmail/*.msg; echo 'KEY $term' | $msg >/dev/null && '$BUILD/zanderlox'")
@@ -66,9 +72,14 @@ web_bench() {
 
   rm -rf "$work/floor"
   lists=$(cat "$work"/filelists/*.asf | wc -c)
-  index=$(wc -c < "$work/site/search-index.js")
+  index=$(cat "$work"/site/search-index.js "$work"/site/grams-*.js "$work"/site/node-*.js | wc -c)
   bench_fact "web: search index / lists" "$(echo "scale=3; $index / $lists" | bc -l)" \
     "$index of $lists bytes; target: at most 0.5"
+  sitebytes=$(find "$work/site" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
+  bench_fact "web: site / lists" "$(echo "scale=3; $sitebytes / $lists" | bc -l)" \
+    "$sitebytes of $lists bytes; target: at most 2"
+  opening=$(cat "$work"/site/search.html "$work"/site/style.css "$work"/site/search.js "$work"/site/search-index.js | wc -c)
+  bench_fact "web: bytes fetched opening the search page" "$opening" "target: at most 200000"
 
   browser=$(command -v chromium || true)
   if [ -z "$browser" ]; then
@@ -76,26 +87,39 @@ web_bench() {
     return 0
   fi
   sandbox=""; [ "$(id -u)" = 0 ] && sandbox=--no-sandbox
-  firsts=""; loads=""; i=0
-  while [ $i -lt 3 ]; do
+  # The page's own report of one search typed from its address, or nothing.
+  measure_term() {
     profile=$(mktemp -d)
     log=$profile/console.log
     timeout 90 "$browser" --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking \
       --disable-component-update --disable-sync --user-data-dir="$profile/data" $sandbox \
-      --enable-logging=stderr --v=0 "file://$work/site/search.html?kind=KEY&measure=$term" 2>"$log" &
+      --enable-logging=stderr --v=0 "file://$work/site/search.html?kind=KEY&measure=$1" 2>"$log" &
     pid=$!
     n=0
     while [ $n -lt 600 ] && ! grep -q 'zanderlox-web measure' "$log"; do sleep 0.1; n=$((n + 1)); done
     kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || :  # a killed browser is no failure of the run
-    line=$(grep -o 'zanderlox-web measure[^"]*' "$log" | head -n 1)
+    grep -o 'zanderlox-web measure[^"]*' "$log" | head -n 1
     rm -rf "$profile"
+  }
+  field() { echo "$2" | sed "s/.*$1=\([0-9.]*\).*/\1/"; }
+  firsts=""; i=0
+  while [ $i -lt 3 ]; do
+    line=$(measure_term "$term")
     [ -n "$line" ] || { bench_fact "web: first hits in Chromium" failed "the page reported nothing"; return 0; }
-    firsts="$firsts $(echo "$line" | sed 's/.*first-results-ms=\([0-9.]*\).*/\1/')"
-    loads="$loads $(echo "$line" | sed 's/.*index-ms=\([0-9.]*\).*/\1/')"
+    firsts="$firsts $(field first-results-ms "$line")"
+    rare=$(field fetched-bytes "$line")
     i=$((i + 1))
   done
+  line=$(measure_term "$common")
+  [ -n "$line" ] || { bench_fact "web: first hits in Chromium" failed "the page reported nothing"; return 0; }
+  bench_fact "web: bytes fetched for a rare term" "$rare" \
+    "KEY $term; $(echo "scale=3; $rare / $index" | bc -l) of the index; target: at most 0.1"
+  bench_fact "web: bytes fetched for a common term" "$(field fetched-bytes "$line")" \
+    "KEY $common; first hits after $(field first-results-ms "$line") ms"
   median() { printf '%s\n' $* | sort -g | awk '{ a[NR] = $1 } END { printf "%.3f", a[int((NR + 1) / 2)] / 1000 }'; }
-  bench_fact "web: typing to first hits (s)" "$(median $firsts)" "KEY $term; target: at most 1 s"
-  bench_fact "web: loading the index (s)" "$(median $loads)" "once, when the search page opens"
+  first=$(median $firsts)
+  bench_fact "web: typing to first hits (s)" "$first" "KEY $term; target: at most 1 s"
+  bench_fact "web: first hits at 10 Mbit/s (s)" "$(echo "scale=3; $first + ($opening + $rare) * 8 / 10000000" | bc -l)" \
+    "KEY $term, its bytes and the page's at 10 Mbit/s added; target: at most 2 s"
 }
 web_bench
