@@ -128,7 +128,7 @@ class BrowserTest : public ::testing::Test {
     request.SearchList.push_back(SearchEntry{kind, term});
     RunSearchPass(run.run, request, BuildFileListCatalogue(run.run.disk, run.run.config.FileListPath));
     std::string result = TempDirRead(stationDir, ResultFileName(1));
-    return NetmailHits(result);
+    return NetmailHits(ToUtf8(result, CodePage::Cp437));  // the reply in CP437, the page in UTF-8
   }
 
   static std::string TempDirRead(const std::string& dir, const std::string& name) {
@@ -155,8 +155,10 @@ TEST_F(BrowserTest, SearchPageShowsTheNetmailSearchHits) {
   std::vector<test::ListLine> edges = {{1, "A"}, {2, "h"}, {3, "1:234/99"}, {4, "Edge_Cases"}, {5, "612-555-0199"},
                                        {11, "allzip"}, {12, "zip of everything"}, {6, "Mixed"}};
   int n = 0;
+  // The last one holds a byte from 128 up (CP437 e acute): a term of it must
+  // find it through the index's buckets, which are made of the UTF-8.
   for (const char* d : {"ZIP utility", "the zip", "(zip)", "zipper", "gzip tool", "a zip1", "PKZIP and ZIP tools",
-                        "Unzip"}) {
+                        "Unzip", "Caf\x82 zip menus"}) {
     edges.push_back({7, "file" + std::to_string(++n) + ".zip"});
     edges.push_back({8, std::to_string(100 * n)});
     edges.push_back({9, "93010" + std::to_string(n)});
@@ -170,6 +172,7 @@ TEST_F(BrowserTest, SearchPageShowsTheNetmailSearchHits) {
       {"WHAT", SearchKind::What, "zip of", "ZIP", 1, 4},
       // A user in zone 2 sees the nodes by their zone-2 AKAs.
       {"KEY", SearchKind::Key, "arc", "ARC", 2, 3},          {"PROG", SearchKind::Prog, "NOSUCHFILE", "NOSUCHFILE", 1, 0},
+      {"WHAT", SearchKind::What, "caf%C3%A9", "CAF\x82", 1, 1},
   };
   for (const SearchCase& c : kCases) {
     SCOPED_TRACE(std::string(c.kind) + " " + c.typed + " zone " + std::to_string(c.zone));
