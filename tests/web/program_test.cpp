@@ -105,13 +105,25 @@ TEST(WebProgramTest, TheParentOfTheSiteMustBeWritable) {
   test::ProgramRun taken = test::RunWebProgram(station, {"-o", "html/files"});
   EXPECT_EQ(taken.Code, 0) << taken.Output;
   EXPECT_TRUE(station.Exists("html/files/index.html"));
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write in any directory";
+  // The directory that is to hold the site may not be written by the user
+  // running zanderlox-web: as root, the run is made as nobody.
   station.MakeDir("locked/files");
-  ASSERT_EQ(::chmod(JoinPath(station.Path(), "locked").c_str(), 0555), 0);
-  test::ProgramRun refused = test::RunWebProgram(station, {"-o", "locked/files"});
-  ::chmod(JoinPath(station.Path(), "locked").c_str(), 0755);
-  EXPECT_EQ(refused.Code, 8);
-  EXPECT_TRUE(refused.Has("Cannot write in locked: the site is written beside locked/files and then takes its place."))
+  test::ProgramRun refused;
+  if (::geteuid() == 0) {
+    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "root, and no setpriv to run as another user";
+    ASSERT_EQ(::chmod(station.Path().c_str(), 0755), 0);
+    refused = test::RunCommand({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                ZLX_WEB_BINARY, "-o", "locked/files"},
+                               station.Path(), 0, true);
+  } else {
+    ASSERT_EQ(::chmod(JoinPath(station.Path(), "locked").c_str(), 0555), 0);
+    refused = test::RunWebProgram(station, {"-o", "locked/files"});
+    ::chmod(JoinPath(station.Path(), "locked").c_str(), 0755);
+  }
+  EXPECT_EQ(refused.Code, 8) << refused.Output;
+  EXPECT_TRUE(refused.Has("Cannot write in locked: the site is written beside locked/files and then takes its place. "
+                          "Give locked to the user running zanderlox-web, or write the site in a directory of that "
+                          "user's and make locked/files a symbolic link to it."))
       << refused.Output;
   EXPECT_TRUE(station.List("locked/files").empty());
 }
