@@ -20,7 +20,6 @@
 #include <optional>
 #include <set>
 #include <thread>
-#include <tuple>
 
 #include "core/processors.h"
 #include "core/text.h"
@@ -451,20 +450,30 @@ class PreviousSite {
   // The buckets of the nodes as the old trigram groups hold them (they are
   // not kept twice, in the mark too): each group's bytes, kGramGroupBytes
   // a node. False when a group is missing or not of that size.
+  // The groups are read side by side: a rewrite after one list changed
+  // waits for them before anything else.
   bool ReadGroups(Disk& disk, const std::string& dir, std::size_t nodes) {
-    for (std::size_t g = 0; g < kGramGroups; ++g) {
-      const std::string script = ReadWhole(disk, JoinPath(dir, GramGroupName(g)));
-      const std::string head = "ZLX_GRAMS(" + IntText(static_cast<long>(g)) + ",\"", tail = "\");\n";
-      if (script.size() < head.size() + tail.size() || script.compare(0, head.size(), head) != 0 ||
-          script.compare(script.size() - tail.size(), tail.size(), tail) != 0)
-        return false;
-      std::optional<std::string> deflated =
-          FromBase64(std::string_view(script).substr(head.size(), script.size() - head.size() - tail.size()));
-      std::optional<std::string> bytes = deflated ? Inflated(*deflated, nodes * kGramGroupBytes) : std::nullopt;
-      if (!bytes) return false;
-      groups_.push_back(std::move(*bytes));
+    std::vector<std::future<std::optional<std::string>>> read;
+    for (std::size_t g = 0; g < kGramGroups; ++g)
+      read.push_back(std::async(std::launch::async, [&disk, path = JoinPath(dir, GramGroupName(g)), g, nodes] {
+        return GroupBytes(ReadWhole(disk, path), g, nodes);
+      }));
+    bool whole = true;
+    for (auto& group : read) {
+      std::optional<std::string> bytes = group.get();  // a failure to read goes to the caller
+      whole = whole && bytes;
+      if (bytes) groups_.push_back(std::move(*bytes));
     }
-    return true;
+    return whole;
+  }
+  static std::optional<std::string> GroupBytes(const std::string& script, std::size_t g, std::size_t nodes) {
+    const std::string head = "ZLX_GRAMS(" + IntText(static_cast<long>(g)) + ",\"", tail = "\");\n";
+    if (script.size() < head.size() + tail.size() || script.compare(0, head.size(), head) != 0 ||
+        script.compare(script.size() - tail.size(), tail.size(), tail) != 0)
+      return std::nullopt;
+    std::optional<std::string> deflated =
+        FromBase64(std::string_view(script).substr(head.size(), script.size() - head.size() - tail.size()));
+    return deflated ? Inflated(*deflated, nodes * kGramGroupBytes) : std::nullopt;
   }
   std::optional<SiteState> state_;
   std::vector<std::string> groups_;
@@ -634,12 +643,25 @@ class IndexFile {
   std::size_t Close() {
     std::vector<const std::string*> bits;
     for (const std::string& g : grams_) bits.push_back(&g);
+    // Each group is made and written on a thread of its own: they are the
+    // last the writing waits for before the pages of the whole site.
+    std::vector<std::future<std::size_t>> written;
+    for (std::size_t g = 0; g < kGramGroups; ++g)
+      written.push_back(std::async(std::launch::async, [this, &bits, g] {
+        const std::string script = GramScript(g, bits);
+        WriteFile(disk_, JoinPath(dir_, GramGroupName(g)), script);
+        return script.size();
+      }));
     std::vector<std::size_t> sizes;
-    for (std::size_t g = 0; g < kGramGroups; ++g) {
-      const std::string script = GramScript(g, bits);
-      WriteFile(disk_, JoinPath(dir_, GramGroupName(g)), script);
-      sizes.push_back(script.size());
+    std::exception_ptr failed;
+    for (std::future<std::size_t>& f : written) {
+      try {
+        sizes.push_back(f.get());
+      } catch (...) {
+        if (!failed) failed = std::current_exception();
+      }
     }
+    if (failed) std::rethrow_exception(failed);
     const std::string manifest = IndexManifest(settings_, sizes, entries_);
     WriteFile(disk_, JoinPath(dir_, "search-index.js"), manifest);
     return manifest.size();
@@ -982,7 +1004,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   if (report.Nodes == 0) {
     zonesCounted.get();
     run.zones = counting.zones;
-    json.Write(CatalogueJsonHead(site, run.zones));
+    json.Write(GzipMember(CatalogueJsonHead(site, run.zones)));
   }
   json.Write(GzipMember(CatalogueJsonTail()));
   json.Close();

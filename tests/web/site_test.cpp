@@ -614,6 +614,13 @@ TEST(SiteTest, CatalogueJsonHoldsTheListsAsWritten) {
   EXPECT_EQ(c["nodes"][2]["sections"][0]["files"][0][3], kHostile);
   EXPECT_EQ(c["nodes"][0]["magic"][0]["name"], "FILES");
   EXPECT_EQ(c["zones"].back()["description"], "Unknown");
+
+  // A station with no list at all still has a sound catalogue.
+  for (const char* list : {"0106902A", "02118064", "03279007"}) std::remove((s.dir / ("filelists/" + std::string(list) + ".asf")).c_str());
+  s.Write();
+  const nlohmann::json empty = nlohmann::json::parse(Catalogue(s.dir, "site"));
+  EXPECT_TRUE(empty["nodes"].empty());
+  EXPECT_EQ(empty["format"], "zanderlox-catalogue");
 }
 
 // Lists far larger than the others are made before them, wherever they
