@@ -624,6 +624,61 @@ class Workers {
   std::vector<std::thread> threads_;
 };
 
+// catalogue.json.gz as the nodes come, in catalogue order: the members made
+// in this writing and the kept ones copied from the old file. The writing
+// is done on a thread of its own: after one list changed nearly all of the
+// file is copied forward, and the copy goes on while the kept nodes' pages
+// are linked. Where a member will lie is known before it is written, from
+// the lengths.
+class CatalogueFile {
+ public:
+  CatalogueFile(Disk& disk, const std::string& path, OldFile& old) : file_(disk, path, old) {}
+  void Write(std::string text) {
+    end_ += text.size();
+    Hand([this, text = std::move(text)] { file_.Write(text); });
+  }
+  // Each gives where the node's member will lie.
+  std::size_t Add(std::string_view before, std::string made) {
+    const std::size_t at = end_ + before.size();
+    end_ = at + made.size();
+    Hand([this, before, made = std::move(made)] { file_.Add(before, made, ""); });
+    return at;
+  }
+  std::size_t Keep(std::string_view before, std::size_t from, std::size_t bytes) {
+    const std::size_t at = end_ + before.size();
+    end_ = at + bytes;
+    Hand([this, before, from, bytes] { file_.Keep(before, from, bytes, ""); });
+    return at;
+  }
+  // Gives the bytes written.
+  std::size_t Close() {
+    Settle(true);
+    file_.Close();
+    if (file_.Written() != end_) throw DosError(Code(DosCode::ReadFault), kCatalogueFile);  // never so
+    return end_;
+  }
+
+ private:
+  template <class Task>
+  void Hand(Task task) {
+    Settle(false);
+    written_.push_back(writer_.Hand(std::move(task)));
+  }
+  // Takes the writes done so far (all of them at the end), passing on the
+  // first failure.
+  void Settle(bool all) {
+    while (!written_.empty() &&
+           (all || written_.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+      written_.front().get();
+      written_.pop_front();
+    }
+  }
+  PieceFile file_;
+  std::size_t end_ = 0;
+  std::deque<std::future<void>> written_;
+  Workers writer_{1};  // last, so that it is gone before what its tasks use
+};
+
 // The search index beside the nodes' piece files (each written or linked
 // with its page): what the search page opens with, search-index.js, the
 // nodes in catalogue order with their piece files, and the trigram groups
@@ -851,7 +906,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   const ListFacts facts = ScanLists(disk, run.config.FileListPath);
   PreviousSite previous(disk, target, state.Settings, options.KeepNothing);
   previous.Choose(catalogue, facts);
-  PieceFile json(disk, JoinPath(staging, kCatalogueFile), previous.Json());
+  CatalogueFile json(disk, JoinPath(staging, kCatalogueFile), previous.Json());
   IndexFile index(disk, staging, site);
   std::vector<NodeSummary> summaries;
   SiteReport report;
@@ -921,11 +976,11 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     const std::string_view between = report.Nodes > 0 ? std::string_view(CatalogueBetween()) : "";
     NodeRecord record;
     if (r.Kept) {
-      record.JsonAt = json.Keep(between, r.Kept->JsonAt, r.Kept->JsonBytes, "");
+      record.JsonAt = json.Keep(between, r.Kept->JsonAt, r.Kept->JsonBytes);
       record.JsonBytes = r.Kept->JsonBytes;
     } else {
-      record.JsonAt = json.Add(between, r.Made.Json, "");
       record.JsonBytes = r.Made.Json.size();
+      record.JsonAt = json.Add(between, std::move(r.Made.Json));
     }
     record.Files = r.Summary.Files;
     record.Listing = r.Summary.Listing;
@@ -1007,8 +1062,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     json.Write(GzipMember(CatalogueJsonHead(site, run.zones)));
   }
   json.Write(GzipMember(CatalogueJsonTail()));
-  json.Close();
-  state.JsonFileBytes = json.Written();
+  state.JsonFileBytes = json.Close();
   report.IndexBytes = state.IndexFileBytes = index.Close();
   state.GramNodes = static_cast<std::size_t>(report.Nodes);
   WriteFile(disk, JoinPath(staging, "search.js"), kSearchScript);
