@@ -939,7 +939,11 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   const unsigned processors = Processors();
   // Last, so that it is gone before what its tasks use.
   Workers workers(processors > 2 ? processors - 1 : std::max(1u, processors));
-  constexpr std::size_t kKeptBatchNodes = 16;
+  // Kept nodes are linked in long runs on few workers: links into one
+  // directory wait on its lock, and many workers linking at once spent more
+  // time waiting than linking (on the bench station, runs of 256 against
+  // 16: a rewrite after one list changed 5 to 15 % quicker).
+  constexpr std::size_t kKeptBatchNodes = 256;
   std::shared_ptr<KeptBatch> batch;  // the kept nodes not yet handed out
   auto handBatch = [&] {
     if (!batch) return;
