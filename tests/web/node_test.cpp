@@ -254,6 +254,19 @@ TEST_P(WebNodeReaderTest, WritersWriteAPlainFileAsAnyOther) {
   EXPECT_GT(plainFiles, 50) << "the lists should hold plain files";
 }
 
+// A page name is one the file system takes however long the list name:
+// a long one is cut and told apart from others of the same head.
+TEST(WebNodeTest, PageNamesAreBoundedAndApart) {
+  WebNode a, b, plain;
+  a.ListName = std::string(250, 'L') + "1";
+  b.ListName = std::string(250, 'L') + "2";
+  plain.ListName = "0106902A";
+  EXPECT_EQ(plain.PageName(), "node-0106902a.html");
+  for (const WebNode* n : {&a, &b}) EXPECT_EQ(n->PageName().size(), 5 + WebNode::kMostPageNameBytes + 5);
+  EXPECT_NE(a.PageName(), b.PageName());
+  EXPECT_EQ(a.PageName().rfind("node-" + std::string(47, 'l'), 0), 0u);
+}
+
 TEST(WebNodeTest, AppendedDatesAreTheShownDates) {
   for (const char* date : {"", "9", "93", "930", "9301", "93011", "930115", "9301150", "93011501", "a&<b>\x84z"}) {
     std::string appended = "before ";
