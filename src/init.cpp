@@ -3,8 +3,6 @@
 // route lines, lists) can make a first run write to somebody else's node.
 #include "init.h"
 
-#include <optional>
-
 #include "core/address.h"
 #include "core/config.h"
 #include "core/exit_code.h"
@@ -18,6 +16,7 @@ namespace {
 struct InitArguments {
   std::string Dir, Address, Name, Sysop;
   std::string Problem;  // the first thing wrong with the command line
+  std::string Reason;   // why, when the first line alone does not say
 };
 
 InitArguments ReadInitArguments(const std::vector<std::string>& args) {
@@ -41,25 +40,16 @@ InitArguments ReadInitArguments(const std::vector<std::string>& args) {
   return a;
 }
 
-// A part of a node address as a message header holds it: digits only, at most 32767.
-std::optional<int> AddressPart(std::string_view text) {
-  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string_view::npos)
-    return std::nullopt;
-  int value = std::stoi(std::string(text));
-  if (value > 32767) return std::nullopt;
-  return value;
-}
-
-// The station's own address: zone:net/node, nothing before or after it; a
-// server is a node, not a point, and zone 0 is no zone.
-std::optional<NodeAddress> StationAddress(const std::string& text) {
-  std::size_t colon = text.find(':'), slash = text.find('/');
-  if (colon == std::string::npos || slash == std::string::npos || slash < colon) return std::nullopt;
-  std::optional<int> zone = AddressPart(text.substr(0, colon));
-  std::optional<int> net = AddressPart(text.substr(colon + 1, slash - colon - 1));
-  std::optional<int> node = AddressPart(text.substr(slash + 1));
-  if (!zone || !net || !node || *zone == 0) return std::nullopt;
-  return NodeAddress{static_cast<int16_t>(*zone), static_cast<int16_t>(*net), static_cast<int16_t>(*node), 0};
+// Why the station's own address is refused, empty when it is taken: the
+// strict reading that NODE lines get at start-up, so that --init never writes
+// a station that cannot start; and a server is a node, not a point, and zone
+// 0 is no zone.
+std::string StationAddressProblem(const std::string& text) {
+  const StrictAddress read = ReadStrictAddress(text);
+  if (read.Fault != AddressFault::None) return StrictAddressProblem(text);
+  if (read.Address.Point != 0) return "a server is a node, not a point";
+  if (read.Address.Zone == 0) return "zone 0 is no zone";
+  return "";
 }
 
 // A name that goes into the configuration and the texts as it is: printable
@@ -159,9 +149,10 @@ void WriteStation(Disk& disk, const InitArguments& a, const NodeAddress& address
 
 int InitStation(const std::vector<std::string>& args, Disk& disk, std::ostream& console) {
   InitArguments a = ReadInitArguments(args);
-  std::optional<NodeAddress> address;
-  if (a.Problem.empty() && !(address = StationAddress(a.Address)))
+  if (std::string why = a.Problem.empty() ? StationAddressProblem(a.Address) : ""; !why.empty()) {
     a.Problem = "Bad address - \"" + a.Address + "\": the station's address is zone:net/node, each a number up to 32767.";
+    a.Reason = static_cast<char>(UpCaseChar(why.front())) + why.substr(1) + ".";
+  }
   if (a.Problem.empty()) a.Problem = NameProblem("The station's name", a.Name);
   if (a.Problem.empty()) a.Problem = NameProblem("The sysop's name", a.Sysop);
   if (a.Problem.empty() && !disk.IsDirectory(a.Dir) && disk.Probe(a.Dir) == 0)
@@ -172,8 +163,10 @@ int InitStation(const std::vector<std::string>& args, Disk& disk, std::ostream& 
   }
   if (!a.Problem.empty()) {
     Say(console, a.Problem);
+    if (!a.Reason.empty()) Say(console, a.Reason);
     return Code(ExitCode::StartupFailed);
   }
+  const NodeAddress address = *ParseStrictAddress(a.Address);
   if (!disk.IsDirectory(a.Dir)) {
     try {
       disk.MakeDirectory(a.Dir);
@@ -183,8 +176,8 @@ int InitStation(const std::vector<std::string>& args, Disk& disk, std::ostream& 
       return Code(ExitCode::StartupFailed);
     }
   }
-  WriteStation(disk, a, *address);
-  Say(console, "Made a station for " + AddressText(*address) + " in " + a.Dir + ".");
+  WriteStation(disk, a, address);
+  Say(console, "Made a station for " + AddressText(address) + " in " + a.Dir + ".");
   Say(console, "Edit its message of the day, zandrmot.txt, and read zandrhlp.txt and zandrreg.txt;");
   Say(console, "set the directories in zandrlox.cfg to your mailer's (see zanderlox.cfg(5)),");
   Say(console, "then run zanderlox --check in " + a.Dir + ".");

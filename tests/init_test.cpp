@@ -79,6 +79,18 @@ TEST(InitStation, MakesAStationThatChecksCleanAndSendsNothingOnItsFirstRun) {
     EXPECT_EQ(root.List(dir), Lines{}) << dir;
 }
 
+// The widest addresses --init takes are ones the start-up takes too: a
+// station it makes always starts.
+TEST(InitStation, TakesOnlyAddressesTheStartUpTakes) {
+  for (const char* address : {"99:9999/32767", "999:999/32767", "1:1/0", "2:5020/999.0"}) {
+    TempDir root;
+    Outcome made = Init(root, {"--init", "st", "--address", address, "--name", "X", "--sysop", "Y"});
+    ASSERT_EQ(made.Code, 0) << address << made.Console;
+    Outcome check = InStation(root, CheckStation, {"--check"});
+    EXPECT_EQ(check.Code, 0) << address << check.Console;
+  }
+}
+
 // Refused: nothing is written, not even the directory.
 TEST(InitStation, RefusesBadArgumentsWritingNothing) {
   struct Case {
@@ -95,9 +107,13 @@ TEST(InitStation, RefusesBadArgumentsWritingNothing) {
       {{"--init", "st", "--address", "2:5020/70000", "--name", "X", "--sysop", "Y"}, "Bad address"},
       {{"--init", "st", "--address", "2:5020/-1", "--name", "X", "--sysop", "Y"}, "Bad address"},
       {{"--init", "st", "--address", "2:5020/999 extra", "--name", "X", "--sysop", "Y"}, "Bad address"},
-      {{"--init", "st", "--address", "2:5020/999.1", "--name", "X", "--sysop", "Y"}, "Bad address"},
+      {{"--init", "st", "--address", "2:5020/999.1", "--name", "X", "--sysop", "Y"}, "A server is a node, not a point."},
       {{"--init", "st", "--address", "5020/999", "--name", "X", "--sysop", "Y"}, "Bad address"},
-      {{"--init", "st", "--address", "0:5020/999", "--name", "X", "--sysop", "Y"}, "Bad address"},
+      {{"--init", "st", "--address", "0:5020/999", "--name", "X", "--sysop", "Y"}, "Zone 0 is no zone."},
+      // A NODE line the start-up would refuse: zone 3 digits, net 4 at most.
+      {{"--init", "st", "--address", "1000:1/1", "--name", "X", "--sysop", "Y"}, "It is longer than an address may be"},
+      {{"--init", "st", "--address", "1:10000/1", "--name", "X", "--sysop", "Y"}, "It is longer than an address may be"},
+      {{"--init", "st", "--address", "2:5020/", "--name", "X", "--sysop", "Y"}, "Its node part is empty."},
       {{"--init", "st", "--address", "2:5020/999", "--name", "Files; and more", "--sysop", "Y"},
        "The station's name may hold only printable ASCII characters, and no \";\"."},
       {{"--init", "st", "--address", "2:5020/999", "--name", "X", "--sysop", "Ivan\x1b[2J"},
