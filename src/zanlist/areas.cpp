@@ -83,42 +83,47 @@ std::string DescriptionFileProblem(Disk& disk, const std::string& path) {
   return {};
 }
 
-void AddDescribedFiles(Disk& disk, std::ostream& console, const AreaSpec& area, AreaDirectory& dir,
-                       const std::set<std::string>& skip, CataloguedArea& out) {
+// The described files in description-file order. Where a name was first
+// described is kept by its place in the directory: every listed name is one.
+long AddDescribedFiles(Disk& disk, std::ostream& console, const AreaSpec& area, AreaDirectory& dir,
+                       const std::set<std::string>& skip, const ListedFileSink& take) {
   const std::string path = DescriptionPath(area);
-  if (FileMissing(disk, path)) return;
+  if (FileMissing(disk, path)) return 0;
   if (std::string problem = DescriptionFileProblem(disk, path); !problem.empty()) {
     Say(console, path + " " + problem + "; its descriptions are not used, the files are listed without them.");
-    return;
+    return 0;
   }
   std::set<std::string> reported;
-  std::unordered_map<std::string, long> firstLine;
-  for (DescribedFile& described : ReadDescriptions(disk, path)) {
+  std::vector<long> firstLine(dir.Entries.size(), 0);  // 0: not described yet
+  long listed = 0;
+  ForEachDescription(disk, path, [&](DescribedFile& described) {
     const std::string upper = UpperCase(described.Name);
     const std::string where = path + " line " + IntText(described.Line) + ": ";
-    if (skip.count(upper)) continue;
-    if (auto seen = firstLine.find(upper); seen != firstLine.end()) {
-      Say(console, where + described.Name + " is described in line " + IntText(seen->second) +
+    if (skip.count(upper)) return;
+    auto it = dir.ByUpperName.find(upper);
+    if (it != dir.ByUpperName.end() && firstLine[it->second] != 0) {
+      Say(console, where + described.Name + " is described in line " + IntText(firstLine[it->second]) +
                        " already; this description is not used.");
-      continue;
+      return;
     }
     std::string problem = EntryProblem(dir, described.Name, area.Directory);
     if (!problem.empty()) {
       if (reported.insert(upper).second) Say(console, where + "\"" + described.Name + "\" " + problem + "; left out.");
-      if (auto it = dir.ByUpperName.find(upper); it != dir.ByUpperName.end()) dir.Handled[it->second] = true;
-      continue;
+      if (it != dir.ByUpperName.end()) dir.Handled[it->second] = true;
+      return;
     }
-    firstLine.emplace(upper, described.Line);
-    std::size_t index = dir.ByUpperName.at(upper);
-    dir.Handled[index] = true;
-    out.Files.push_back(Listed(dir.Entries[index], std::move(described.Description)));
-  }
+    firstLine[it->second] = described.Line;
+    dir.Handled[it->second] = true;
+    take(Listed(dir.Entries[it->second], std::move(described.Description)));
+    ++listed;
+  });
+  return listed;
 }
 
 // Files of the directory that the description file does not name; names
 // starting with a dot are hidden on Unix and stay out unless described.
-void AddUndescribedFiles(std::ostream& console, const AreaSpec& area, const AreaDirectory& dir,
-                         const std::set<std::string>& skip, CataloguedArea& out) {
+long AddUndescribedFiles(std::ostream& console, const AreaSpec& area, const AreaDirectory& dir,
+                         const std::set<std::string>& skip, const ListedFileSink& take) {
   std::vector<std::pair<std::string, const DirectoryEntry*>> rest;  // by upper-case name
   for (std::size_t i = 0; i < dir.Entries.size(); ++i) {
     const DirectoryEntry& entry = dir.Entries[i];
@@ -133,7 +138,8 @@ void AddUndescribedFiles(std::ostream& console, const AreaSpec& area, const Area
     rest.emplace_back(std::move(upper), &entry);
   }
   std::sort(rest.begin(), rest.end());
-  for (const auto& [upper, entry] : rest) out.Files.push_back(Listed(*entry, ""));
+  for (const auto& [upper, entry] : rest) take(Listed(*entry, ""));
+  return static_cast<long>(rest.size());
 }
 
 }  // namespace
@@ -154,14 +160,19 @@ std::string NameProblem(const std::string& name) {
   return {};
 }
 
-CataloguedArea CatalogueArea(Disk& disk, std::ostream& console, const AreaSpec& area,
-                             const std::set<std::string>& skipNames) {
-  CataloguedArea out{area.Section, {}};
+long CatalogueAreaInto(Disk& disk, std::ostream& console, const AreaSpec& area,
+                       const std::set<std::string>& skipNames, const ListedFileSink& take) {
   AreaDirectory dir = ScanArea(disk, area);
   std::set<std::string> skip = skipNames;
   if (std::string own = DescriptionNameInArea(area); !own.empty()) skip.insert(own);
-  AddDescribedFiles(disk, console, area, dir, skip, out);
-  AddUndescribedFiles(console, area, dir, skip, out);
+  long listed = AddDescribedFiles(disk, console, area, dir, skip, take);
+  return listed + AddUndescribedFiles(console, area, dir, skip, take);
+}
+
+CataloguedArea CatalogueArea(Disk& disk, std::ostream& console, const AreaSpec& area,
+                             const std::set<std::string>& skipNames) {
+  CataloguedArea out{area.Section, {}};
+  CatalogueAreaInto(disk, console, area, skipNames, [&](ListedFile&& file) { out.Files.push_back(std::move(file)); });
   return out;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -52,5 +53,10 @@ std::string NameProblem(const std::string& name);
 // Names in skipNames (upper case) are never listed.
 CataloguedArea CatalogueArea(Disk& disk, std::ostream& console, const AreaSpec& area,
                              const std::set<std::string>& skipNames);
+// The same files handed to take in that order as each is decided, so that a
+// large area is written out rather than held; returns how many there were.
+using ListedFileSink = std::function<void(ListedFile&&)>;
+long CatalogueAreaInto(Disk& disk, std::ostream& console, const AreaSpec& area,
+                       const std::set<std::string>& skipNames, const ListedFileSink& take);
 
 }  // namespace zlx

@@ -150,24 +150,35 @@ constexpr std::size_t kLongestLine = 4096;
 
 }  // namespace
 
-std::vector<DescribedFile> ReadDescriptions(Disk& disk, const std::string& path) {
-  std::vector<DescribedFile> files;
+void ForEachDescription(Disk& disk, const std::string& path, const std::function<void(DescribedFile&)>& take) {
   TextReader in(disk, path, kLongestLine);
   std::string line;
   long number = 0;
-  bool continuing = false;  // the last entry takes continuation lines
+  DescribedFile entry;  // the last entry, while it may take continuation lines
+  bool held = false;
+  auto hand = [&] {
+    if (held) take(entry);
+    held = false;
+  };
   while (in.ReadLine(line)) {
     ++number;
     for (char& c : line)
       if (c == '\t') c = ' ';
     if (Trim(line).empty()) continue;
     if (IsBlank(line.front())) {
-      if (continuing) Join(files.back().Description, ContinuationText(line));
+      if (held) Join(entry.Description, ContinuationText(line));
       continue;
     }
-    continuing = !IsSeparatorLine(line);
-    if (continuing) files.push_back(ReadEntryLine(line, number));
+    hand();
+    held = !IsSeparatorLine(line);
+    if (held) entry = ReadEntryLine(line, number);
   }
+  hand();
+}
+
+std::vector<DescribedFile> ReadDescriptions(Disk& disk, const std::string& path) {
+  std::vector<DescribedFile> files;
+  ForEachDescription(disk, path, [&](DescribedFile& file) { files.push_back(std::move(file)); });
   return files;
 }
 

@@ -2,6 +2,7 @@
 // their file areas, in the several forms those packages write.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,8 @@ struct DescribedFile {
 // a download counter or a date, time and size column after the name is left
 // out. Bytes from 128 up are kept; tabs count as blanks; Ctrl-Z ends the file.
 std::vector<DescribedFile> ReadDescriptions(Disk& disk, const std::string& path);
+// The same entries handed to take one at a time, each once its continuation
+// lines are joined, so that a long description file is never held whole.
+void ForEachDescription(Disk& disk, const std::string& path, const std::function<void(DescribedFile&)>& take);
 
 }  // namespace zlx

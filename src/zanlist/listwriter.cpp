@@ -44,14 +44,15 @@ void WriteIdentity(OutFile& out, const ListIdentity& id, const CodePage& texts) 
 
 // Section names are shown as written by the server and the web pages, so
 // their blanks stay blanks (only the system name reads underscores as blanks).
-void WriteArea(OutFile& out, const CataloguedArea& area, const CodePage& texts) {
-  WriteLine(out, LineSection, texts.Convert(area.Section));
-  for (const ListedFile& file : area.Files) {
-    WriteLine(out, LineFileName, file.Name);
-    WriteLine(out, LineFileLength, std::to_string(file.Length));
-    WriteLine(out, LineFileDate, file.Date);
-    WriteLine(out, LineDescription, texts.Convert(file.Description));
-  }
+void WriteSection(OutFile& out, const std::string& name, const CodePage& texts) {
+  WriteLine(out, LineSection, texts.Convert(name));
+}
+
+void WriteFile(OutFile& out, const ListedFile& file, const CodePage& texts) {
+  WriteLine(out, LineFileName, file.Name);
+  WriteLine(out, LineFileLength, std::to_string(file.Length));
+  WriteLine(out, LineFileDate, file.Date);
+  WriteLine(out, LineDescription, texts.Convert(file.Description));
 }
 
 }  // namespace
@@ -59,14 +60,30 @@ void WriteArea(OutFile& out, const CataloguedArea& area, const CodePage& texts) 
 std::string ListFileName(const NodeAddress& address) { return MakeListName(address) + ".asf"; }
 std::string ListTempName(const NodeAddress& address) { return MakeListName(address) + ".$$$"; }
 
+FileListWriter::FileListWriter(Disk& disk, const std::string& dir, const ListIdentity& identity,
+                               const CodePage& texts)
+    : path_(JoinSysopPath(dir, ListFileName(identity.Address))),
+      file_(disk, path_, JoinSysopPath(dir, ListTempName(identity.Address))),
+      texts_(texts) {
+  WriteIdentity(file_.Out(), identity, texts_);
+}
+
+void FileListWriter::Section(const std::string& name) { WriteSection(file_.Out(), name, texts_); }
+void FileListWriter::File(const ListedFile& file) { WriteFile(file_.Out(), file, texts_); }
+
+std::string FileListWriter::Commit() {
+  file_.Commit();
+  return path_;
+}
+
 std::string WriteFileList(Disk& disk, const std::string& dir, const ListIdentity& identity,
                           const std::vector<CataloguedArea>& areas, const CodePage& texts) {
-  const std::string path = JoinSysopPath(dir, ListFileName(identity.Address));
-  AsideFile file(disk, path, JoinSysopPath(dir, ListTempName(identity.Address)));
-  WriteIdentity(file.Out(), identity, texts);
-  for (const CataloguedArea& area : areas) WriteArea(file.Out(), area, texts);
-  file.Commit();
-  return path;
+  FileListWriter list(disk, dir, identity, texts);
+  for (const CataloguedArea& area : areas) {
+    list.Section(area.Section);
+    for (const ListedFile& file : area.Files) list.File(file);
+  }
+  return list.Commit();
 }
 
 }  // namespace zlx

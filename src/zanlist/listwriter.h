@@ -40,4 +40,21 @@ std::string ListTempName(const NodeAddress& address);
 std::string WriteFileList(Disk& disk, const std::string& dir, const ListIdentity& identity,
                           const std::vector<CataloguedArea>& areas, const CodePage& texts = {});
 
+// The same list written as it is catalogued: the identity at once, then
+// each section and its files as they come, so that no area is held whole.
+// Until Commit the older list stays in place; a writer dropped uncommitted
+// removes what it wrote.
+class FileListWriter {
+ public:
+  FileListWriter(Disk& disk, const std::string& dir, const ListIdentity& identity, const CodePage& texts = {});
+  void Section(const std::string& name);
+  void File(const ListedFile& file);
+  std::string Commit();  // returns the list's path
+
+ private:
+  std::string path_;
+  AsideFile file_;
+  const CodePage& texts_;
+};
+
 }  // namespace zlx

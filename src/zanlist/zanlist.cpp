@@ -81,15 +81,17 @@ int CatalogueAndWrite(Disk& disk, const Clock& clock, std::ostream& console, con
   // The list itself and its temporary file are never listed, in case the
   // list is written into one of the areas.
   const std::set<std::string> own{UpperCase(ListFileName(address)), UpperCase(ListTempName(address))};
-  std::vector<CataloguedArea> areas;
+  // Each area is written as it is catalogued: a large one is never held whole.
+  FileListWriter list(disk, settings.OutputDirectory, settings.Identity, settings.Texts);
   long files = 0;
   for (const AreaSpec& area : settings.Areas) {
-    areas.push_back(CatalogueArea(disk, console, area, own));
-    files += static_cast<long>(areas.back().Files.size());
+    list.Section(area.Section);
+    files += CatalogueAreaInto(disk, console, area, own, [&](ListedFile&& file) { list.File(file); });
   }
-  std::string path = WriteFileList(disk, settings.OutputDirectory, settings.Identity, areas, settings.Texts);
+  const std::string path = list.Commit();
+  const long sections = static_cast<long>(settings.Areas.size());
   auto count = [](long n, const char* one, const char* many) { return IntText(n) + " " + (n == 1 ? one : many); };
-  Say(console, "Wrote " + path + ": " + count(static_cast<long>(areas.size()), "section", "sections") + ", " +
+  Say(console, "Wrote " + path + ": " + count(sections, "section", "sections") + ", " +
                    count(files, "file", "files") + ".");
   if (settings.SendTo.Zone < 0) return static_cast<int>(ZanlistExit::Written);
   Attachment sent = AttachToFlow(disk, clock, settings.Outbound, address, settings.SendTo, hostPathOf(path));

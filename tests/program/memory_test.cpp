@@ -244,6 +244,28 @@ TEST(PeakMemory, AListOfTwoHundredThousandAkas) {
   EXPECT_LT(dir.Read("zandrlox.log").size(), 300u * 80);
 }
 
+// zanlist over one area of 40 000 described files once held every listed
+// file, the directory's and the description file's entries at once: 25 MB.
+// It writes each file as it is catalogued.
+TEST(PeakMemory, ZanlistOverAnAreaOfFortyThousandFiles) {
+  const int files = 40000 / kScale;
+  TempDir dir;
+  dir.Write("area/files.bbs", "");
+  {
+    Generated descriptions(dir, "area/files.bbs");
+    for (int i = 0; i < files; ++i) {
+      const std::string name = "FILE" + std::to_string(100000 + i) + ".ZIP";
+      std::ofstream(dir / ("area/" + name));
+      descriptions << name + "  A description of file number " + std::to_string(i) + ", some forty bytes long\n";
+    }
+  }
+  ProgramRun o = RunCommand(
+      {ZLX_ZANLIST_BINARY, "--address", "2:270/5", "--name", "Big BBS", "--area", "Main=area", "-o", "."}, dir.Path());
+  EXPECT_EQ(o.Code, 0) << o.Output;
+  EXPECT_NE(o.Output.find("1 section, " + std::to_string(files) + " files."), std::string::npos) << o.Output;
+  CheckPeak(o);
+}
+
 // One line of 100 kB in each kind of file the server reads; every run ends
 // as it would with a short line there.
 TEST(PeakMemory, AHundredKilobyteLineInEachKindOfFile) {
