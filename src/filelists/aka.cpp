@@ -30,7 +30,8 @@ void RefuseListOwners(Run& run, const std::string& nodeText, const std::unordere
 
 }  // namespace
 
-std::vector<std::string> UpdateAkaFile(Run& run, const std::vector<NodeAddress>& akas, const NodeAddress& node) {
+std::vector<std::string> UpdateAkaFile(Run& run, const std::vector<NodeAddress>& akas, const NodeAddress& node,
+                                       std::vector<NodeAddress>* takenOut) {
   const std::string nodeText = AddressText(node);
   // At most a list's bound of AKAs: looked up for every line of the file.
   std::unordered_set<std::string> asked;
@@ -68,6 +69,7 @@ std::vector<std::string> UpdateAkaFile(Run& run, const std::vector<NodeAddress>&
     messages.push_back("AKA " + text + " " + why->second + "; not taken.");
     run.Log("Refused " + text + " as AKA for " + nodeText + ": it " + why->second + ".");
   }
+  if (takenOut) *takenOut = std::move(taken);
   return messages;
 }
 

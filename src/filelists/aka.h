@@ -23,7 +23,9 @@ inline constexpr const char* kAkaTempName = "zandraka.$$$";
 // lines returned, one per such AKA, tell the list's sender so. The file is
 // written aside and renamed over the old one in one step, so a run that dies
 // leaves the old or the new file whole.
-std::vector<std::string> UpdateAkaFile(Run& run, const std::vector<NodeAddress>& akas, const NodeAddress& node);
+// The AKAs taken go into taken when it is given.
+std::vector<std::string> UpdateAkaFile(Run& run, const std::vector<NodeAddress>& akas, const NodeAddress& node,
+                                       std::vector<NodeAddress>* taken = nullptr);
 // Start-up check of the AKA file: every line names a node and an address,
 // read strictly; each bad word or line is a console line. A missing file passes.
 bool CheckAkaFile(Run& run);

@@ -4,12 +4,14 @@
 #include "filelists/intake.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "core/address.h"
 #include "core/text.h"
 #include "filelists/aka.h"
 #include "filelists/block_validate.h"
 #include "filelists/catalogue.h"
+#include "filelists/format.h"
 #include "filelists/validate.h"
 #include "netmail/reply.h"
 
@@ -60,27 +62,115 @@ std::string DirectoryKey(std::string dir) {
   return dir;
 }
 
+// The AKA lines of a list's head that the search, the listings and the web
+// pages would read as an address not taken for the node: a refused AKA
+// (another node's address, one past the bound, a line the check refused)
+// would otherwise still decide at which address they show the node's files
+// to a requester of that zone, and which AKAs they name for it. Every reader
+// takes the AKA lines between the address and the system name, reads each
+// value up to its CR, at most 255 bytes of it, leniently.
+class HeadAkaFilter {
+ public:
+  explicit HeadAkaFilter(const std::vector<NodeAddress>& taken) {
+    for (const NodeAddress& a : taken) taken_.insert(AddressText(a));
+  }
+  // Whether a copy of the list would lose a line.
+  bool DropsALine(Disk& disk, const std::string& path) const { return Pass(disk, path, nullptr); }
+  // Writes the list to out without those lines; every other byte as it is.
+  void Copy(Disk& disk, const std::string& path, OutFile& out) const { Pass(disk, path, &out); }
+
+ private:
+  static constexpr std::size_t kLongestValue = 255;
+
+  // The bytes of a value, up to its CR or the end of the list (neither
+  // taken): written to out when given, else kept, up to one past the most a
+  // reader keeps, in kept.
+  static void Value(InFile& in, OutFile* out, std::string* kept) {
+    for (int c = in.Peek(); c != -1 && c != '\r' && c != kEndOfList; c = in.Peek()) {
+      in.Get();
+      if (out) out->Put(static_cast<char>(c));
+      else if (kept && kept->size() <= kLongestValue) kept->push_back(static_cast<char>(c));
+    }
+  }
+
+  // The CR that ends a line and one LF right after it, as they stand.
+  static std::string LineEnd(InFile& in) {
+    std::string end;
+    if (in.Peek() == '\r') end += static_cast<char>(in.Get());
+    if (!end.empty() && in.Peek() == '\n') end += static_cast<char>(in.Get());
+    return end;
+  }
+
+  // An AKA line, its code read: written when its address was taken; true
+  // when it is left out.
+  bool AkaLine(InFile& in, OutFile* out) const {
+    std::string value;
+    Value(in, nullptr, &value);
+    const std::string end = LineEnd(in);
+    const bool kept = value.size() <= kLongestValue && taken_.count(AddressText(ParseAddress(value))) > 0;
+    if (kept && out) out->Write(std::string(1, static_cast<char>(LineAka)) + value + end);
+    return !kept;
+  }
+
+  // The head up to the system name's code is read line by line, the rest
+  // copied as it is.
+  bool Pass(Disk& disk, const std::string& path, OutFile* out) const {
+    InFile in(disk, path);
+    bool dropped = false;
+    int code = in.Get();
+    for (; code != -1 && code != LineName && code != kEndOfList; code = in.Get()) {
+      if (code == LineAka) {
+        dropped |= AkaLine(in, out);
+        continue;
+      }
+      if (out) out->Put(static_cast<char>(code));
+      Value(in, out, nullptr);
+      const std::string end = LineEnd(in);
+      if (out) out->Write(end);
+    }
+    if (!out) return dropped;
+    if (code != -1) out->Put(static_cast<char>(code));
+    for (std::string_view rest = in.Buffered(); !rest.empty(); rest = in.Buffered()) {
+      out->Write(rest);
+      in.Skip(rest.size());
+    }
+    return dropped;
+  }
+
+  std::unordered_set<std::string> taken_;
+};
+
 // Files a usable list: moved over the list it replaces in one step where
 // both directories are on one file system; otherwise copied beside it and
 // renamed over it. Either way the file-list directory always holds a whole
 // list, the filed list keeps its date, and the arrival is removed only once
 // the list is filed. When
 // both settings name one directory the list is where it belongs already, and
-// removing the "arrival" would remove the list itself.
-void FileList(Run& run, const std::string& listName) {
-  if (DirectoryKey(run.config.NetfilesPath) == DirectoryKey(run.config.FileListPath)) return;
+// removing the "arrival" would remove the list itself. A list whose head
+// names AKAs that were not taken is filed as a copy without those lines.
+void FileList(Run& run, const std::string& listName, const HeadAkaFilter& akas) {
+  const bool inPlace = DirectoryKey(run.config.NetfilesPath) == DirectoryKey(run.config.FileListPath);
   const std::string source = JoinPath(run.config.NetfilesPath, listName + ".asf");
   const std::string target = JoinPath(run.config.FileListPath, listName + ".asf");
-  if (run.disk.MoveFile(source, target)) return;
+  const bool filter = akas.DropsALine(run.disk, source);
+  if (inPlace && !filter) return;
+  if (!filter && run.disk.MoveFile(source, target)) return;
   const std::string temp = JoinPath(run.config.FileListPath, listName + ".$$$");
   try {
-    CopyFile(run.disk, source, temp);
+    if (filter) {
+      OutFile out(run.disk, temp);
+      akas.Copy(run.disk, source, out);
+      out.Close();
+      if (auto stamp = run.disk.GetStamp(source)) run.disk.SetStamp(temp, *stamp);
+    } else {
+      CopyFile(run.disk, source, temp);
+    }
     run.disk.Rename(temp, target);
   } catch (const DosError&) {
     RemoveLeftover(run.disk, temp);
     throw;
   }
-  run.disk.Remove(source);
+  if (!inPlace) run.disk.Remove(source);
 }
 
 // Sets an unusable list aside as ListName.bad, replacing an older one in one step.
@@ -110,10 +200,11 @@ void TakeInList(Run& run, BlockValidator& validator, const std::string& listName
   const NodeAddress node = ListNameToAddress(listName);
   const std::string nodeText = AddressText(node);
   ValidationResult result = validator.Validate(run, listName);
-  for (std::string& line : UpdateAkaFile(run, result.Akas, node))
+  std::vector<NodeAddress> taken;
+  for (std::string& line : UpdateAkaFile(run, result.Akas, node, &taken))
     if (result.Messages.size() < kMaxListMessages) result.Messages.push_back(std::move(line));
   if (!result.Unusable) {
-    FileList(run, listName);
+    FileList(run, listName, HeadAkaFilter(taken));
     run.Log("Moved " + listName + ".asf from " + nodeText + ".");
     run.Say("Moved " + listName + ".asf");
   }

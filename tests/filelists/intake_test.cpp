@@ -15,6 +15,7 @@
 #include "filelists/format.h"
 #include "filelists/validate.h"
 #include "server.h"
+#include "service/listings.h"
 #include "support/station.h"
 
 namespace zlx {
@@ -132,10 +133,15 @@ TEST(TakeInFileLists, GoodWarnedAndBadLists) {
   EXPECT_EQ(dir.List("netfiles"), std::vector<std::string>{"0118C013.bad"});
   EXPECT_EQ(dir.List("filelists"), (std::vector<std::string>{"0118C011.asf", "0118C012.asf"}));
   EXPECT_EQ(dir.Read("filelists/0118C011.asf"), GoodList("1:396/17"));
-  EXPECT_EQ(dir.Read("filelists/0118C012.asf"), WarnedList("1:396/18"));
-  EXPECT_EQ(dir.Read("netfiles/0118C013.bad"), BadList("1:396/19"));
   // The AKAs stay with the node whose list named them first: the later
-  // lists, the bad one too, are told so and take none of them.
+  // lists, the bad one too, are told so and take none of them, and the
+  // warned list is filed without them, so that no reply shows its files at
+  // the first node's AKAs.
+  auto warnedFiled = GoodLines("1:396/18");
+  warnedFiled[10].Value = "251399";
+  warnedFiled.erase(warnedFiled.begin() + 3, warnedFiled.begin() + 5);
+  EXPECT_EQ(dir.Read("filelists/0118C012.asf"), EncodeList(warnedFiled));
+  EXPECT_EQ(dir.Read("netfiles/0118C013.bad"), BadList("1:396/19"));
   EXPECT_EQ(dir.Read("zandrlox.aka"), "1:396/17 2:250/6\r\n1:396/17 2:250/5\r\n");
   const std::string setAside = "Set aside 0118C013.asf from 1:396/19 as 0118C013.bad: Bad telephone number in line 7.";
   EXPECT_EQ(in.t.Lines(), (std::vector<std::string>{"Creating zandrlox.aka", "Moved 0118C011.asf",
@@ -195,9 +201,51 @@ TEST(TakeInFileLists, AFloodOfAkasCostsNoMoreThanTheBound) {
   EXPECT_EQ(log.size(), kMaxListAkas + 2);  // the AKAs, the move, the warning
   EXPECT_EQ(log.front(), "Adding 1:255/1 as AKA for 1:396/17.");  // newest first
   EXPECT_EQ(dir.List("filelists"), std::vector<std::string>{"0118C011.asf"});
+  // Filed with the AKA lines taken only, so that no listing counts or names the rest.
+  const std::string filed = dir.Read("filelists/0118C011.asf");
+  long akaLines = 0;
+  for (std::size_t at = filed.find("\n\r"); at != std::string::npos; at = filed.find("\n\r", at + 1)) ++akaLines;
+  EXPECT_EQ(akaLines, static_cast<long>(kMaxListAkas));
   ASSERT_EQ(dir.List("netmail"), std::vector<std::string>{"1.msg"});
   EXPECT_EQ(BodyLines(LoadMessage(dir, "netmail/1.msg").Text),
             ResponseBody("1:396/17", "1:396/1", {"AKAs beyond 256 refused, from the one in line 260."}, kUsable));
+}
+
+// An AKA line that is not taken is left out of the filed list: the search,
+// the listings and the web pages read a list's AKA lines, not the AKA file,
+// and would show the node's files at another node's address to a requester
+// of that zone. The rest of the list, and its date, stay as sent.
+TEST(TakeInFileLists, AkaLinesNotTakenAreLeftOutOfTheFiledList) {
+  struct Case {
+    const char* Name;
+    const char* Aka;       // put between the list's two good AKAs
+    int16_t RequesterZone;  // who would have been shown that address
+  } cases[] = {
+      {"another node's list address", "3:633/5", 3},
+      {"another node's AKA", "4:44/4", 4},
+      {"a malformed line that reads as another node's AKA", "4:44/4x", 4},
+      {"the node's own address", "1:396/17", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    BuildStation(dir);
+    dir.Write("filelists/0327D005.asf", GoodListWithoutAkas("3:633/5"));
+    dir.Write("zandrlox.aka", "3:633/5 4:44/4\r\n");
+    auto lines = GoodLines("1:396/17");
+    lines.insert(lines.begin() + 4, ListLine{13, c.Aka});
+    dir.Write("netfiles/0118C011.asf", EncodeList(lines));
+    dir.SetDate("netfiles/0118C011.asf", {2025, 11, 3, 8, 15, 0});
+    Intake in(dir);
+    in.Go();
+    EXPECT_EQ(dir.Read("filelists/0118C011.asf"), GoodList("1:396/17"));
+    EXPECT_EQ(RealDisk(dir.Path()).GetStamp("filelists/0118C011.asf"), (DosDateTime{2025, 11, 3, 8, 15, 0}));
+    EXPECT_EQ(dir.List("netfiles"), std::vector<std::string>{});
+    EXPECT_EQ(dir.Read("zandrlox.aka"), "3:633/5 4:44/4\r\n1:396/17 2:250/6\r\n1:396/17 2:250/5\r\n");
+    const NodeListing node = ReadNodeListing(in.t.run, "0118C011", c.RequesterZone);
+    EXPECT_EQ(node.Address, "1:396/17");
+    EXPECT_EQ(node.AkaCount, 2);
+  }
 }
 
 TEST(TakeInFileLists, ListWithoutMessagesIsMovedSilentlyAndKeepsItsDate) {
@@ -367,7 +415,9 @@ TEST(TakeInFileLists, LowerCaseNamesAndExtensions) {
   Intake in(dir);
   in.Go();
   EXPECT_EQ(dir.List("filelists"), std::vector<std::string>{"0118C011.ASF"});
-  EXPECT_EQ(dir.Read("filelists/0118C011.ASF"), GoodList("1:396/17"));
+  // 0118C012.asf comes first and claims the AKAs, bad as it is; the good
+  // list is filed without them.
+  EXPECT_EQ(dir.Read("filelists/0118C011.ASF"), GoodListWithoutAkas("1:396/17"));
   EXPECT_EQ(dir.List("netfiles"), std::vector<std::string>{"0118c012.bad"});
   EXPECT_EQ(dir.Read("netfiles/0118c012.bad"), BadList("1:396/18"));
 }
@@ -415,14 +465,19 @@ TEST(TakeInFileLists, StrayNamesAreSetAsideAndTheRunGoesOn) {
 }
 
 TEST(TakeInFileLists, OneDirectoryForArrivalsAndListsKeepsTheList) {
-  for (const char* setting : {"netfiles", "NETFILES\\", "./netfiles/"}) {
-    TempDir dir;
-    BuildStation(dir, {std::string("FILELISTS ") + setting + "\r\n"});
-    dir.Write("netfiles/0118C011.asf", GoodList("1:396/17"));
-    Intake in(dir);
-    in.Go();
-    EXPECT_EQ(dir.List("netfiles"), std::vector<std::string>{"0118C011.asf"}) << setting;
-    EXPECT_EQ(dir.Read("netfiles/0118C011.asf"), GoodList("1:396/17")) << setting;
+  // As sent, or with an AKA line not taken, which the list then loses in place.
+  auto withOwnAka = GoodLines("1:396/17");
+  withOwnAka.insert(withOwnAka.begin() + 5, ListLine{13, "1:396/17"});
+  for (const std::string& sent : {GoodList("1:396/17"), EncodeList(withOwnAka)}) {
+    for (const char* setting : {"netfiles", "NETFILES\\", "./netfiles/"}) {
+      TempDir dir;
+      BuildStation(dir, {std::string("FILELISTS ") + setting + "\r\n"});
+      dir.Write("netfiles/0118C011.asf", sent);
+      Intake in(dir);
+      in.Go();
+      EXPECT_EQ(dir.List("netfiles"), std::vector<std::string>{"0118C011.asf"}) << setting;
+      EXPECT_EQ(dir.Read("netfiles/0118C011.asf"), GoodList("1:396/17")) << setting;
+    }
   }
 }
 
@@ -477,28 +532,35 @@ TEST(TakeInFileLists, FailureLeavesTheOldOrTheNewListWhole) {
       {FaultyDisk::kRename, "netmail", 0},      {FaultyDisk::kRename, "zandraka", 0},
       {FaultyDisk::kWrite, "zandraka", 0},
   };
-  for (const Case& c : cases) {
-    const std::string what = std::string(c.path) + " op " + std::to_string(c.op) + " skip " +
-                             std::to_string(c.skip);
-    TempDir dir;
-    BuildStation(dir);
-    dir.Write("filelists/0118C011.asf", oldList);
-    dir.Write("netfiles/0118C011.asf", newList);
-    FaultyRun f(dir);
-    f.disk.FailOn(c.op, c.path, Code(DosCode::DiskFull), c.skip);
-    EXPECT_THROW(TakeInFileLists(f.run), DosError) << what;
-    std::string filed = dir.Read("filelists/0118C011.asf");
-    EXPECT_TRUE(filed == oldList || filed == newList) << what;
-    EXPECT_EQ(dir.List("filelists"), std::vector<std::string>{"0118C011.asf"}) << what;
-    if (!dir.Exists("netfiles/0118C011.asf")) {
-      EXPECT_EQ(filed, newList) << what;
-    } else {
-      EXPECT_EQ(dir.Read("netfiles/0118C011.asf"), newList) << what;
+  // The list as sent: as it is filed, or with an AKA line that is not taken
+  // (the node's own address), so that it is filed as a copy without it.
+  auto withOwnAka = GoodLines("1:396/17");
+  withOwnAka[10].Value = "251399";
+  withOwnAka.insert(withOwnAka.begin() + 3, ListLine{13, "1:396/17"});
+  for (const std::string& sent : {newList, EncodeList(withOwnAka)}) {
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.path) + " op " + std::to_string(c.op) + " skip " +
+                               std::to_string(c.skip) + (sent == newList ? "" : ", filed as a copy");
+      TempDir dir;
+      BuildStation(dir);
+      dir.Write("filelists/0118C011.asf", oldList);
+      dir.Write("netfiles/0118C011.asf", sent);
+      FaultyRun f(dir);
+      f.disk.FailOn(c.op, c.path, Code(DosCode::DiskFull), c.skip);
+      EXPECT_THROW(TakeInFileLists(f.run), DosError) << what;
+      std::string filed = dir.Read("filelists/0118C011.asf");
+      EXPECT_TRUE(filed == oldList || filed == newList) << what;
+      EXPECT_EQ(dir.List("filelists"), std::vector<std::string>{"0118C011.asf"}) << what;
+      if (!dir.Exists("netfiles/0118C011.asf")) {
+        EXPECT_EQ(filed, newList) << what;
+      } else {
+        EXPECT_EQ(dir.Read("netfiles/0118C011.asf"), sent) << what;
+      }
+      if (dir.Exists("zandrlox.aka")) {
+        EXPECT_EQ(dir.Read("zandrlox.aka"), "1:396/17 2:250/6\r\n1:396/17 2:250/5\r\n") << what;
+      }
+      for (const std::string& name : dir.List("netmail")) EXPECT_EQ(name.find(".tmp"), std::string::npos) << what;
     }
-    if (dir.Exists("zandrlox.aka")) {
-      EXPECT_EQ(dir.Read("zandrlox.aka"), "1:396/17 2:250/6\r\n1:396/17 2:250/5\r\n") << what;
-    }
-    for (const std::string& name : dir.List("netmail")) EXPECT_EQ(name.find(".tmp"), std::string::npos) << what;
   }
 }
 
@@ -559,7 +621,9 @@ void WriteIntakeStation(const TempDir& dir) {
 void CheckIntakeStation(const TempDir& dir, bool fixedClock) {
   EXPECT_EQ(dir.List("netfiles"), std::vector<std::string>{"0118C013.bad"});
   EXPECT_EQ(dir.List("filelists"), (std::vector<std::string>{"0118C011.asf", "0118C012.asf"}));
-  EXPECT_EQ(dir.Read("filelists/0118C011.asf"), GoodList("1:396/17"));
+  auto filed = GoodLines("1:396/17");
+  filed.erase(filed.begin() + 3);  // 2:250/5 stays 1:100/1's
+  EXPECT_EQ(dir.Read("filelists/0118C011.asf"), EncodeList(filed));
   EXPECT_EQ(dir.Read("zandrlox.aka"), "1:100/1 2:250/5\r\n1:100/1 1:100/2\r\n1:396/17 2:250/6\r\n");
 
   std::vector<StoredMessage> responses;

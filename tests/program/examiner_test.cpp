@@ -514,7 +514,11 @@ TEST(Examiner, IntakeOfAGoodAWarnedAndABadList) {
   EXPECT_EQ(dir.List("netfiles"), Lines{"010EA007.bad"});
   EXPECT_EQ(dir.Read("netfiles/010EA007.bad"), bad);
   EXPECT_EQ(dir.List("filelists"), (Lines{"010EA005.asf", "010EA006.asf"}));
-  EXPECT_EQ(dir.Read("filelists/010EA005.asf"), good);
+  // Filed without its AKA line of 2:250/7, which stays 1:1/1's.
+  std::string filed = good;
+  ASSERT_NE(filed.find("\r2:250/7\r\n"), std::string::npos);
+  filed.erase(filed.find("\r2:250/7\r\n"), 10);
+  EXPECT_EQ(dir.Read("filelists/010EA005.asf"), filed);
   EXPECT_EQ(dir.Read("filelists/010EA006.asf"), warned);
   const DosDateTime kept = LocalStamp(dir / "filelists/010EA005.asf");
   EXPECT_EQ((std::vector<int>{kept.Year, kept.Month, kept.Day}), (std::vector<int>{stamp.Year, stamp.Month, stamp.Day}));
