@@ -105,6 +105,8 @@ void ReportSettings(Run& run, Faults& faults) {
   run.Say("Most messages in one reply (MAXREPLY): " + (c.MaxReply == 0 ? std::string("no limit") : IntText(c.MaxReply)));
   run.Say(c.ForcePhone ? "Telephone numbers in file lists (PHONEFORMAT): " + c.PhoneFormat
                        : std::string("Telephone numbers in file lists: digits and \"-\" (NOFORCEPHONE)"));
+  run.Say(c.Flush ? "Flushing: on (what a run has done survives a power cut)"
+                  : "Flushing: off (NOFLUSH: a power cut may lose or repeat what a run did)");
   run.Say("Message of the day: " + (c.MotdFileName.empty() ? std::string("none") : c.MotdFileName));
 }
 

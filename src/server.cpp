@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "core/posix_disk.h"
 #include "core/text.h"
 #include "filelists/catalogue.h"
 #include "filelists/intake.h"
@@ -71,6 +72,7 @@ UnplacedMessage CopyForBackup(Run& run, const std::string& path, int number) {
   const std::string temp = UnplacedMessagePath(run.config.BackupPath, number);
   try {
     CopyFile(run.disk, path, temp);
+    run.disk.Flush(temp);
   } catch (const DosError&) {
     RemoveLeftover(run.disk, temp);
     throw;
@@ -88,7 +90,11 @@ void ServeMessage(Run& run, const std::string& path, int& backupNumber,
   if (run.config.BackupEnabled) backup = CopyForBackup(run, path, backupNumber++);
   InboundRequest request = ParseRequest(run, path);
   request.BackupCopy = backup;
+  // What the commands change (a registration's registry line, its file
+  // request) goes in with the reply, never before it.
+  HeldUnit unit(run);
   ServeRequest(run, request, catalogue);
+  unit.Commit("the work of " + path);
 }
 
 }  // namespace
@@ -105,6 +111,9 @@ bool StartUpChecks(Run& run, const std::vector<std::string>& args) {
 ExitCode RunServer(Run& run, const std::vector<std::string>& args) {
   ExitCode errorlevel = ExitCode::NothingServed;
   if (!StartUpChecks(run, args)) return ExitCode::StartupFailed;
+  // Flushing is the real disk's to leave out; the others have nothing to flush.
+  if (!run.config.Flush)
+    if (auto* real = dynamic_cast<RealDisk*>(&run.disk)) real->SetFlushing(false);
 
   if (run.config.LogEnabled) run.log.Open(run.disk, run.config.LogFileName);
   CompleteInterruptedReply(run);

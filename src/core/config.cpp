@@ -116,6 +116,7 @@ void ApplyLine(Disk& disk, std::ostream& console, const std::string& line, long 
     else Say(console, "Bad phone format - " + Quoted(word2) + ".");
   }
   if (wholeIs("NOKILLSEND")) c.KillSent = false;
+  if (wholeIs("NOFLUSH")) c.Flush = false;
   if (firstIs("MAXREPLY")) {
     if (IsReplyLimit(word2)) c.MaxReply = static_cast<int16_t>(TextToInt(word2));
     else Say(console, "Bad reply limit - " + Quoted(word2) + ".");

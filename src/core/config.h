@@ -21,6 +21,9 @@ struct ServerConfig {
   bool BackupEnabled = false;
   bool ForcePhone = true;
   bool KillSent = true;
+  // Whether what a run counts as done is flushed to the medium (NOFLUSH
+  // turns it off, for a station on a RAM disk that a power cut empties anyway).
+  bool Flush = true;
   // The server's further addresses, newest AKA line first.
   std::vector<NodeAddress> AkaList;
   // Further recipient names the server answers to, upper-cased, newest first.

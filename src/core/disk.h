@@ -179,6 +179,14 @@ class Disk {
   // its file system cannot swap in one step and the caller renames in two.
   // Throws DosError when the swap fails for another reason.
   virtual bool Exchange(const std::string& first, const std::string& second);
+  // Makes what was done to path durable: for a file, its data written to
+  // the medium; for a directory, the names created, renamed and removed in
+  // it. A commit's data is flushed before its rename and its directory
+  // after it, so that a power cut never leaves a half-written file under a
+  // name other programs read, nor a commit that later steps relied on
+  // undone. A disk that has nothing to flush (memory) does nothing. Throws
+  // DosError when the flush fails.
+  virtual void Flush(const std::string& path) { (void)path; }
   // True when several threads may call this disk at once, its own state
   // guarded within; the callers of a disk that is not take their turns.
   virtual bool SharedByThreads() const { return false; }

@@ -36,6 +36,34 @@ void RemoveLeftover(Disk& disk, const std::string& temp) {
   }
 }
 
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t end = path.find_last_of("\\/");
+  if (end == std::string::npos) return ".";
+  return end == 0 ? path.substr(0, 1) : path.substr(0, end);
+}
+
+void RenameDurably(Disk& disk, const std::string& temp, const std::string& path) {
+  disk.Flush(temp);
+  disk.Rename(temp, path);
+  disk.Flush(DirectoryOf(path));
+}
+
+std::string HeldChanges::Current(const std::string& path) const {
+  for (const HeldStep& step : Steps)
+    if (step.Kind == HeldStepKind::Replace && step.To == path) return step.From;
+  return path;
+}
+
+// A file replaced again within the unit goes in once, as last written, at
+// the place of the last writing; a removal held for it before is undone.
+void HeldChanges::Hold(HeldStep step) {
+  if (step.Kind == HeldStepKind::Replace)
+    std::erase_if(Steps, [&](const HeldStep& held) {
+      return (held.Kind == HeldStepKind::Replace || held.Kind == HeldStepKind::Remove) && held.To == step.To;
+    });
+  Steps.push_back(std::move(step));
+}
+
 InFile::InFile(Disk& disk, const std::string& path)
     : handle_(disk.OpenRead(path)), path_(path), buffer_(new char[1 << 16]) {}
 
@@ -134,8 +162,8 @@ bool TextReader::ReadLine(std::string& line) {
   }
 }
 
-AsideFile::AsideFile(Disk& disk, std::string path, std::string tempPath)
-    : disk_(disk), path_(std::move(path)), temp_(std::move(tempPath)), out_(disk, temp_) {}
+AsideFile::AsideFile(Disk& disk, std::string path, std::string tempPath, HeldChanges* held)
+    : disk_(disk), path_(std::move(path)), temp_(std::move(tempPath)), held_(held), out_(disk, temp_) {}
 
 AsideFile::~AsideFile() {
   if (done_) return;
@@ -148,7 +176,12 @@ AsideFile::~AsideFile() {
 
 void AsideFile::Commit() {
   out_.Close();
-  disk_.Rename(temp_, path_);
+  if (held_) {
+    disk_.Flush(temp_);
+    held_->Hold(HeldStep{HeldStepKind::Replace, temp_, path_, "", ""});
+  } else {
+    RenameDurably(disk_, temp_, path_);
+  }
   done_ = true;
 }
 

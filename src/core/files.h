@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/disk.h"
 
@@ -22,6 +24,52 @@ void CopyFile(Disk& disk, const std::string& source, const std::string& destinat
 // Removes what a failed operation left of its temporary file, on the way out
 // of that failure: a second failure is not reported, since the first one is.
 void RemoveLeftover(Disk& disk, const std::string& temp);
+
+// The directory a path lies in, "." for a bare name: what is flushed after
+// a name in it was made, renamed or removed.
+std::string DirectoryOf(const std::string& path);
+// Renames temp over path and makes it last: temp's data flushed before the
+// rename, the directory's names after it.
+void RenameDurably(Disk& disk, const std::string& temp, const std::string& path);
+
+// A finished message still under its temporary name, and the number it is
+// meant to get.
+struct UnplacedMessage {
+  std::string Temp;
+  int16_t Number = 0;
+};
+
+// One change of a unit of work that waits for the unit's commit record
+// and is done, in order, when the record is rolled forward: each is done
+// only while its source is still there (and, where a stamp is given, is
+// still the file of that date: not another that took its name meanwhile),
+// so that doing it again after a cut changes nothing.
+enum class HeldStepKind {
+  Replace,  // From (a whole new file the unit made) renamed over To
+  Rename,   // From (a file the unit found, as a list set aside) renamed to To
+  Move,     // a list filed: From moved to To, or copied through Via
+  Remove,   // From removed
+};
+struct HeldStep {
+  HeldStepKind Kind = HeldStepKind::Replace;
+  std::string From, To, Via;
+  std::string Stamp;  // FileStampText of the file the step acts on; empty: any
+};
+
+// What a unit of work (a reply with what its commands did, a list taken in
+// with its response, the maintenance with its messages) has made ready
+// under temporary names, every byte of it flushed: nothing of it counts
+// until its commit record is written, and then all of it does.
+struct HeldChanges {
+  std::vector<UnplacedMessage> Messages;
+  std::vector<HeldStep> Steps;
+  // The file that holds what path holds within this unit: the replacement
+  // made ready for it, when one is, else path itself.
+  std::string Current(const std::string& path) const;
+  // Takes a step, in place of one for the same target made earlier in the
+  // unit (a file rewritten twice goes in once, as last written).
+  void Hold(HeldStep step);
+};
 
 // Buffered byte reader over a file.
 class InFile {
@@ -102,10 +150,12 @@ class TextReader {
 };
 
 // A file that replaces an older one in one step: written under a temporary
-// name beside it, renamed over it by Commit(). Dropped unless committed.
+// name beside it, renamed over it by Commit(), durably. Within a unit of
+// work (held given) Commit flushes it and leaves the rename to the unit's
+// commit record. Dropped unless committed.
 class AsideFile {
  public:
-  AsideFile(Disk& disk, std::string path, std::string tempPath);
+  AsideFile(Disk& disk, std::string path, std::string tempPath, HeldChanges* held = nullptr);
   ~AsideFile();
   OutFile& Out() { return out_; }
   void Commit();
@@ -113,6 +163,7 @@ class AsideFile {
  private:
   Disk& disk_;
   std::string path_, temp_;
+  HeldChanges* held_;
   OutFile out_;
   bool done_ = false;
 };

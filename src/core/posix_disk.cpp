@@ -721,6 +721,32 @@ void RealDisk::ForgetMoved(const std::string& src, const std::string& dst) const
 
 bool RealDisk::SharedByThreads() const { return typeid(*this) == typeid(RealDisk); }
 
+// fdatasync for a file (its size and data, not its times) and fsync for a
+// directory, through a descriptor of its own: either flushes what any
+// descriptor of it wrote. A name that is a link is not followed.
+void RealDisk::Flush(const std::string& path) {
+  if (!flushing_) return;
+  std::string host;
+  int fd = -1;
+  int err = Attempt(path, NameMatch::AsWritten, host, [&](const std::string& h) {
+    fd = ::open(h.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    return fd >= 0 ? 0 : errno;
+  });
+  if (err) throw DosError(FailureCode(err, host, true), path);
+  struct stat st;
+  const bool directory = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  const int done = directory ? ::fsync(fd) : ::fdatasync(fd);
+  const int flushErr = done == 0 ? 0 : errno;
+  ::close(fd);
+  // A file system that cannot flush a directory (some network ones) has
+  // nothing more to give: not a failure of the run.
+  if (flushErr && !(directory && (flushErr == EINVAL || flushErr == ENOTSUP))) {
+    throw DosError(DosErrorCode(flushErr, true), path);
+  }
+}
+
+void RealDisk::SetFlushing(bool on) { flushing_ = on; }
+
 // Each name stays in its directory and now names what the other did: the
 // directories list the same names, and what was known beneath either goes.
 bool RealDisk::Exchange(const std::string& first, const std::string& second) {

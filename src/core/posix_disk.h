@@ -45,6 +45,10 @@ class RealDisk : public Disk {
   // from this one that adds state of its own is not taken to be safe.
   bool SharedByThreads() const override;
   std::unique_ptr<FileView> ViewFile(const std::string& path) override;
+  void Flush(const std::string& path) override;
+  // Off for a station whose disk keeps nothing over a power cut (a RAM
+  // disk), where a flush only costs time: Flush then does nothing.
+  void SetFlushing(bool on);
   std::uint64_t AppendFrom(ReadHandle& from, std::uint64_t bytes, WriteHandle& to) override;
 
   // The host path a DOS path resolves to (for messages and tests).
@@ -83,6 +87,7 @@ class RealDisk : public Disk {
   void NoteRenamed(const std::string& srcHost, const std::string& dstHost) const;
   void NoteTime(const std::string& hostDir) const;
   std::string root_;
+  bool flushing_ = true;
   mutable std::unordered_map<std::string, DirectoryNames> names_;
   // The host directory that each directory of a path, as written, resolved
   // to. Directories of a station do not move while it runs; when one has,

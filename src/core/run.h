@@ -60,6 +60,9 @@ struct Run {
   // The stored message being looked at or answered, when the run is at one:
   // a run that fails there counts against that message.
   std::string handling;
+  // The unit of work open on the run, when one is: the changes made within
+  // it wait for its commit record (see netmail/replyrecord.h).
+  HeldChanges* held = nullptr;
 
   void Say(std::string_view line) const { zlx::Say(console, line); }
   // A log line, written only when logging is on.

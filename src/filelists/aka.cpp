@@ -40,7 +40,7 @@ std::vector<std::string> UpdateAkaFile(Run& run, const std::vector<NodeAddress>&
   RefuseListOwners(run, nodeText, asked, refused);
   bool missing = FileMissing(run.disk, kAkaFileName);
   if (missing) run.Say(std::string("Creating ") + kAkaFileName);
-  AsideFile aside(run.disk, kAkaFileName, kAkaTempName);
+  AsideFile aside(run.disk, kAkaFileName, kAkaTempName, run.held);
   if (!missing) {
     TextReader reader(run.disk, kAkaFileName);
     std::string line;

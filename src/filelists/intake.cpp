@@ -14,6 +14,7 @@
 #include "filelists/format.h"
 #include "filelists/validate.h"
 #include "netmail/reply.h"
+#include "netmail/replyrecord.h"
 
 namespace zlx {
 
@@ -140,43 +141,55 @@ class HeadAkaFilter {
   std::unordered_set<std::string> taken_;
 };
 
-// Files a usable list: moved over the list it replaces in one step where
-// both directories are on one file system; otherwise copied beside it and
-// renamed over it. Either way the file-list directory always holds a whole
-// list, the filed list keeps its date, and the arrival is removed only once
-// the list is filed. When
-// both settings name one directory the list is where it belongs already, and
-// removing the "arrival" would remove the list itself. A list whose head
-// names AKAs that were not taken is filed as a copy without those lines.
+// Files a usable list, with the list's unit: moved over the list it
+// replaces in one step where both directories are on one file system;
+// otherwise copied beside it and renamed over it. Either way the file-list
+// directory always holds a whole list, the filed list keeps its date, and
+// the arrival is removed only once the list is filed. When both settings
+// name one directory the list is where it belongs already, and removing the
+// "arrival" would remove the list itself. A list whose head names AKAs that
+// were not taken is filed as a copy without those lines, made now and put
+// in place with the unit. Each step on the arrival is done only while it is
+// the file this run read: one that binkd brings in under its name after a
+// cut is taken in afresh.
 void FileList(Run& run, const std::string& listName, const HeadAkaFilter& akas) {
   const bool inPlace = DirectoryKey(run.config.NetfilesPath) == DirectoryKey(run.config.FileListPath);
   const std::string source = JoinPath(run.config.NetfilesPath, listName + ".asf");
   const std::string target = JoinPath(run.config.FileListPath, listName + ".asf");
+  const std::string temp = JoinPath(run.config.FileListPath, listName + ".$$$");
+  const std::string stamp = FileStampText(run.disk, source);
   const bool filter = akas.DropsALine(run.disk, source);
   if (inPlace && !filter) return;
-  if (!filter && run.disk.MoveFile(source, target)) return;
-  const std::string temp = JoinPath(run.config.FileListPath, listName + ".$$$");
+  if (!filter) {
+    run.held->Hold(HeldStep{HeldStepKind::Move, source, target, temp, stamp});
+    return;
+  }
   try {
-    if (filter) {
-      OutFile out(run.disk, temp);
-      akas.Copy(run.disk, source, out);
-      out.Close();
-      if (auto stamp = run.disk.GetStamp(source)) run.disk.SetStamp(temp, *stamp);
-    } else {
-      CopyFile(run.disk, source, temp);
-    }
-    run.disk.Rename(temp, target);
+    OutFile out(run.disk, temp);
+    akas.Copy(run.disk, source, out);
+    out.Close();
+    if (auto date = run.disk.GetStamp(source)) run.disk.SetStamp(temp, *date);
+    run.disk.Flush(temp);
   } catch (const DosError&) {
     RemoveLeftover(run.disk, temp);
     throw;
   }
-  if (!inPlace) run.disk.Remove(source);
+  run.held->Hold(HeldStep{HeldStepKind::Replace, temp, target, "", ""});
+  if (!inPlace) run.held->Hold(HeldStep{HeldStepKind::Remove, "", source, "", stamp});
 }
 
-// Sets an unusable list aside as ListName.bad, replacing an older one in one step.
+// Sets an unusable list aside as ListName.bad, replacing an older one in one
+// step: with the list's unit when one is open, else at once.
 void SetAside(Run& run, const std::string& listName) {
-  run.disk.Rename(JoinPath(run.config.NetfilesPath, listName + ".asf"),
-                  JoinPath(run.config.NetfilesPath, listName + ".bad"));
+  const std::string source = JoinPath(run.config.NetfilesPath, listName + ".asf");
+  HeldStep step{HeldStepKind::Rename, source, JoinPath(run.config.NetfilesPath, listName + ".bad"), "",
+                FileStampText(run.disk, source)};
+  if (run.held) {
+    run.held->Hold(std::move(step));
+    return;
+  }
+  run.disk.Rename(step.From, step.To);
+  run.disk.Flush(run.config.NetfilesPath);
 }
 
 // The first message of the check that made a list unusable: a wrong line
@@ -200,6 +213,10 @@ void TakeInList(Run& run, BlockValidator& validator, const std::string& listName
   const NodeAddress node = ListNameToAddress(listName);
   const std::string nodeText = AddressText(node);
   ValidationResult result = validator.Validate(run, listName);
+  // The AKA lines, the list filed or set aside and the response to its
+  // sender count together: a run cut short before them all takes the list
+  // in again, one cut short after has sent the response once.
+  HeldUnit unit(run);
   std::vector<NodeAddress> taken;
   for (std::string& line : UpdateAkaFile(run, result.Akas, node, &taken))
     if (result.Messages.size() < kMaxListMessages) result.Messages.push_back(std::move(line));
@@ -221,6 +238,7 @@ void TakeInList(Run& run, BlockValidator& validator, const std::string& listName
     run.Say(line);
     run.Log(line);
   }
+  unit.Commit("the intake of " + listName + ".asf");
 }
 
 // A file that ends in .asf but is not named as a list (a second copy, a name

@@ -12,6 +12,7 @@
 #include "maintenance/notices.h"
 #include "maintenance/outbound.h"
 #include "maintenance/registry.h"
+#include "netmail/replyrecord.h"
 #include "netmail/scan.h"
 
 namespace zlx {
@@ -121,7 +122,7 @@ std::optional<ControlDate> ReadControlFile(Run& run) {
 }
 
 void WriteControlFile(Run& run, const DosDateTime& today) {
-  AsideFile file(run.disk, kControlFileName, kControlTempName);
+  AsideFile file(run.disk, kControlFileName, kControlTempName, run.held);
   file.Out().Line(IntText(today.Month));
   file.Out().Line(IntText(today.Day));
   file.Commit();
@@ -145,7 +146,11 @@ MaintenanceDue DueMaintenance(const std::optional<ControlDate>& stored, const Do
   return due;
 }
 
+// The whole maintenance is one unit: the control file that says it is done
+// goes in with its file requests, notices and kept requests, so that a run
+// cut short makes all of it again and one that got past it none.
 void RunMaintenance(Run& run) {
+  HeldUnit unit(run);
   RetryDeferredRequests(run);
   std::optional<ControlDate> stored = ReadControlFile(run);
   const DosDateTime today = run.Now();
@@ -156,6 +161,7 @@ void RunMaintenance(Run& run) {
     RequestRegisteredLists(run);
   }
   if (due.Periodic) PeriodicMaintenance(run, today);
+  unit.Commit("the maintenance");
 }
 
 }  // namespace zlx

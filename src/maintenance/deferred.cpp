@@ -12,23 +12,33 @@ namespace zlx {
 
 namespace {
 
-// Replaces the file in one step; no file at all when nothing is kept.
+// Replaces the file in one step; no file at all when nothing is kept. Within
+// a unit, an empty file stands for it until the unit's record removes it.
 void WriteDeferredRequests(Run& run, const std::vector<DeferredRequest>& requests) {
-  if (requests.empty()) {
-    if (!FileMissing(run.disk, kDeferredFileName)) run.disk.Remove(kDeferredFileName);
+  if (requests.empty() && !run.held) {
+    if (!FileMissing(run.disk, kDeferredFileName)) {
+      run.disk.Remove(kDeferredFileName);
+      run.disk.Flush(".");
+    }
     return;
   }
-  AsideFile file(run.disk, kDeferredFileName, kDeferredTempName);
+  AsideFile file(run.disk, kDeferredFileName, kDeferredTempName, run.held);
   for (const DeferredRequest& r : requests) file.Out().Line(AddressText(r.Wanted) + " " + AddressText(r.From));
   file.Commit();
+  if (requests.empty()) run.held->Hold(HeldStep{HeldStepKind::Remove, "", kDeferredFileName, "", ""});
+}
+
+std::string DeferredFile(const Run& run) {
+  return run.held ? run.held->Current(kDeferredFileName) : std::string(kDeferredFileName);
 }
 
 }  // namespace
 
 std::vector<DeferredRequest> ReadDeferredRequests(Run& run) {
   std::vector<DeferredRequest> requests;
-  if (FileMissing(run.disk, kDeferredFileName)) return requests;
-  TextReader reader(run.disk, kDeferredFileName);
+  const std::string path = DeferredFile(run);
+  if (FileMissing(run.disk, path)) return requests;
+  TextReader reader(run.disk, path);
   std::string line;
   while (reader.ReadLine(line)) {
     std::string wanted = ExtractWord(line, 1), from = ExtractWord(line, 2);

@@ -58,7 +58,10 @@ RequestFileState ReadRequestFile(Run& run, const std::string& path, const std::s
 // keeps the busy flag of `from`, whose path is then given in heldFlag.
 bool WriteOutboundFiles(Run& run, const std::string& listFile, const NodeAddress& from, std::string& heldFlag) {
   std::string dir = OutboundDirectory(run, from);
-  if (!run.disk.IsDirectory(dir)) run.disk.MakeDirectory(dir);
+  if (!run.disk.IsDirectory(dir)) {
+    run.disk.MakeDirectory(dir);
+    run.disk.Flush(DirectoryOf(dir));
+  }
   std::string base = JoinPath(dir, OutboundName(from));
   BusyFlag flag(run, base);
   if (!flag.Taken()) {
@@ -79,6 +82,9 @@ bool WriteOutboundFiles(Run& run, const std::string& listFile, const NodeAddress
     out.Line(listFile);
     out.Close();
   }
+  // On the medium before the "File Request." netmail that tells of them counts.
+  run.disk.Flush(req);
+  run.disk.Flush(dir);
   flag.Release();
   return true;
 }

@@ -10,32 +10,45 @@
 
 namespace zlx {
 
+namespace {
+
+// The registry as this unit of work sees it: with a registration it holds.
+std::string RegistryFile(const Run& run) {
+  return run.held ? run.held->Current(kRegistryFileName) : std::string(kRegistryFileName);
+}
+
+}  // namespace
+
 bool IsRegistered(Run& run, const std::string& nodeText) {
-  if (FileMissing(run.disk, kRegistryFileName)) return false;
-  TextReader reader(run.disk, kRegistryFileName);
+  const std::string path = RegistryFile(run);
+  if (FileMissing(run.disk, path)) return false;
+  TextReader reader(run.disk, path);
   std::string line;
   while (reader.ReadLine(line))
     if (ExtractWord(line, 1) == nodeText) return true;
   return false;
 }
 
+// Within a unit of work (a REGISTER's reply) the registry is written anew
+// beside itself and goes in with the reply; on its own the line is appended.
 void AppendRegistryLine(Run& run, const std::string& line) {
   std::string old;
-  if (!FileMissing(run.disk, kRegistryFileName)) {
-    InFile in(run.disk, kRegistryFileName);
+  if (const std::string path = RegistryFile(run); !FileMissing(run.disk, path)) {
+    InFile in(run.disk, path);
     for (int c = in.Get(); c >= 0; c = in.Get()) old.push_back(static_cast<char>(c));
   }
   std::size_t eof = old.find('\x1a');
   bool endsClean = old.empty() || old.back() == '\n' || old.back() == '\r';
-  if (eof == std::string::npos && endsClean) {
+  if (eof == std::string::npos && endsClean && !run.held) {
     OutFile out(run.disk, kRegistryFileName, /*append=*/true);
     out.Line(line);
     out.Close();
+    run.disk.Flush(kRegistryFileName);
     return;
   }
   if (eof != std::string::npos) old.resize(eof);
   if (!old.empty() && old.back() != '\n' && old.back() != '\r') old += "\r\n";
-  AsideFile file(run.disk, kRegistryFileName, kRegistryTempName);
+  AsideFile file(run.disk, kRegistryFileName, kRegistryTempName, run.held);
   file.Out().Write(old);
   file.Out().Line(line);
   file.Commit();

@@ -197,7 +197,15 @@ void MessageWriter::WriteClosingLines(const NodeAddress& origin) {
   out_->Write("\r\n");
   if (placement_ == Placement::Immediate) {
     out_->Close();
-    number_ = PlaceMessage(run_, temp_, number_);
+    // Its bytes on the medium before its name says it is there; within a
+    // unit of work, its name waits for the unit's commit record.
+    run_.disk.Flush(temp_);
+    if (run_.held) {
+      run_.held->Messages.push_back({temp_, number_});
+    } else {
+      number_ = PlaceMessage(run_, temp_, number_);
+      run_.disk.Flush(run_.config.NetmailPath);
+    }
   }
   done_ = true;
 }

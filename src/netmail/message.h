@@ -77,13 +77,6 @@ class MessageTextReader {
 // its temporary name and puts all its parts in place together.
 enum class Placement { Immediate, WithReply };
 
-// A finished message still under its temporary name, and the number it is
-// meant to get.
-struct UnplacedMessage {
-  std::string Temp;
-  int16_t Number = 0;
-};
-
 // The temporary name of message n while it is written: n.$$$ in dir (beside
 // the messages, or in a reply's part writer's directory), which mailers and
 // tossers pass over.

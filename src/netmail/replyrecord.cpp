@@ -13,15 +13,100 @@ namespace zlx {
 
 namespace {
 
+// The directories a unit's ready files lie in, and the station's own: each
+// flushed, so that every name the record gives is on the medium before it.
+std::vector<std::string> DirectoriesOf(const Run& run, const ReplyRecord& record) {
+  std::vector<std::string> dirs{".", run.config.NetmailPath};
+  auto add = [&](const std::string& path) {
+    std::string dir = DirectoryOf(path);
+    if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.insert(dirs.begin(), dir);
+  };
+  if (!record.Backup.Temp.empty()) add(record.Backup.Temp);
+  for (const UnplacedMessage& part : record.Parts) add(part.Temp);
+  for (const HeldStep& step : record.Steps) {
+    if (!step.From.empty()) add(step.From);
+    if (!step.To.empty()) add(step.To);
+  }
+  return dirs;
+}
+
+const char* StepWord(HeldStepKind kind) {
+  switch (kind) {
+    case HeldStepKind::Replace: return "REPLACE";
+    case HeldStepKind::Rename: return "RENAME";
+    case HeldStepKind::Move: return "MOVE";
+    case HeldStepKind::Remove: return "REMOVE";
+  }
+  return "";
+}
+
+// Steps name two or three paths and a date, which hold blanks: a tab parts them.
 void WriteRecord(Run& run, const ReplyRecord& record) {
+  for (const std::string& dir : DirectoriesOf(run, record)) run.disk.Flush(dir);
   AsideFile file(run.disk, kReplyRecordName, kReplyRecordTemp);
   file.Out().Line("REQUEST " + record.Request);
   file.Out().Line("STAMP " + record.RequestStamp);
+  if (!record.What.empty()) file.Out().Line("WHAT " + record.What);
   if (!record.Backup.Temp.empty())
     file.Out().Line("BACKUP " + IntText(record.Backup.Number) + " " + record.Backup.Temp);
   for (const UnplacedMessage& part : record.Parts) file.Out().Line("PART " + IntText(part.Number) + " " + part.Temp);
+  for (const HeldStep& step : record.Steps)
+    file.Out().Line(std::string(StepWord(step.Kind)) + "\t" + step.From + "\t" + step.To + "\t" + step.Via + "\t" +
+                    step.Stamp);
   file.Out().Line("END");
-  file.Commit();
+  file.Commit();  // flushed, renamed, its directory flushed: the unit counts from here
+}
+
+std::optional<HeldStep> ReadStep(const std::string& line) {
+  std::vector<std::string> fields;
+  for (std::size_t at = 0;;) {
+    const std::size_t tab = line.find('\t', at);
+    fields.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+    if (tab == std::string::npos) break;
+    at = tab + 1;
+  }
+  if (fields.size() != 5) return std::nullopt;
+  for (HeldStepKind kind : {HeldStepKind::Replace, HeldStepKind::Rename, HeldStepKind::Move, HeldStepKind::Remove})
+    if (fields[0] == StepWord(kind)) return HeldStep{kind, fields[1], fields[2], fields[3], fields[4]};
+  return std::nullopt;
+}
+
+// A list filed: moved in one step where both directories are on one file
+// system, else copied beside its place and renamed over it; the arrival
+// goes only once the list is filed. Done again after a cut, it finds the
+// arrival gone and does nothing.
+// A step's file is there, and is the one the unit saw where it says which.
+bool StillThere(Run& run, const std::string& path, const std::string& stamp) {
+  return !FileMissing(run.disk, path) && (stamp.empty() || FileStampText(run.disk, path) == stamp);
+}
+
+void FileByStep(Run& run, const HeldStep& step) {
+  if (!StillThere(run, step.From, step.Stamp)) return;
+  if (!run.disk.MoveFile(step.From, step.To)) {
+    try {
+      CopyFile(run.disk, step.From, step.Via);
+      RenameDurably(run.disk, step.Via, step.To);
+    } catch (const DosError&) {
+      RemoveLeftover(run.disk, step.Via);
+      throw;
+    }
+    run.disk.Remove(step.From);
+  }
+}
+
+void DoStep(Run& run, const HeldStep& step) {
+  switch (step.Kind) {
+    case HeldStepKind::Replace:
+    case HeldStepKind::Rename:
+      if (StillThere(run, step.From, step.Stamp)) run.disk.Rename(step.From, step.To);
+      break;
+    case HeldStepKind::Move:
+      FileByStep(run, step);
+      break;
+    case HeldStepKind::Remove:
+      if (StillThere(run, step.To, step.Stamp)) run.disk.Remove(step.To);
+      break;
+  }
 }
 
 // The backup copy goes in as its number or the next free one; a copy past
@@ -49,17 +134,41 @@ int PlacePart(Run& run, const UnplacedMessage& part, int number, bool justWritte
 
 // Each part that is still under its temporary name goes in place, above the
 // part before it; a part already in place was put there before the cut.
+// The other steps follow, in order. Each directory is flushed before the
+// request goes, and the request's removal before the record's: a power cut
+// may then lose the end of the work but never the record of it, and the
+// record is gone (flushed) before the run makes the next unit's temporary
+// files, which a record left standing would otherwise take for its own.
 void RollForward(Run& run, const ReplyRecord& record, bool justWritten) {
   if (!record.Backup.Temp.empty() && !FileMissing(run.disk, record.Backup.Temp)) PlaceBackupCopy(run, record.Backup);
   int last = 0;
   for (const UnplacedMessage& part : record.Parts)
     if (const int placed = PlacePart(run, part, std::max<int>(part.Number, last + 1), justWritten)) last = placed;
+  for (const HeldStep& step : record.Steps) DoStep(run, step);
+  std::vector<std::string> dirs = DirectoriesOf(run, record);
+  if (run.config.BackupEnabled && !record.Backup.Temp.empty()) dirs.insert(dirs.begin(), run.config.BackupPath);
+  for (const std::string& dir : dirs)
+    if (run.disk.IsDirectory(dir)) run.disk.Flush(dir);
   // A message that took the request's name after the cut (the directory
   // was renumbered, say) is another message: it stays.
   if (!record.Request.empty() && !FileMissing(run.disk, record.Request) &&
-      FileStampText(run.disk, record.Request) == record.RequestStamp)
+      FileStampText(run.disk, record.Request) == record.RequestStamp) {
     run.disk.Remove(record.Request);
+    run.disk.Flush(DirectoryOf(record.Request));
+  }
   run.disk.Remove(kReplyRecordName);
+  run.disk.Flush(".");
+}
+
+// The parts of a reply and the messages its unit wrote, in number order.
+void TakeHeld(Run& run, ReplyRecord& record) {
+  if (!run.held) return;
+  for (UnplacedMessage& message : run.held->Messages) record.Parts.push_back(std::move(message));
+  std::stable_sort(record.Parts.begin(), record.Parts.end(),
+                   [](const UnplacedMessage& a, const UnplacedMessage& b) { return a.Number < b.Number; });
+  record.Steps = std::move(run.held->Steps);
+  run.held->Messages.clear();
+  run.held->Steps.clear();
 }
 
 void RemoveUnplacedMessages(Run& run, const std::string& dir) {
@@ -101,6 +210,10 @@ std::optional<ReplyRecord> ReadReplyRecord(Disk& disk) {
       UnplacedMessage message{line.substr(at + 1), static_cast<int16_t>(TextToInt(number))};
       if (line[0] == 'P') record.Parts.push_back(message);
       else record.Backup = message;
+    } else if (line.rfind("WHAT ", 0) == 0) {
+      record.What = line.substr(5);
+    } else if (std::optional<HeldStep> step = ReadStep(line)) {
+      record.Steps.push_back(std::move(*step));
     } else if (line == "END") {
       record.Whole = true;
     }
@@ -110,7 +223,9 @@ std::optional<ReplyRecord> ReadReplyRecord(Disk& disk) {
 
 void CommitReply(Run& run, const InboundRequest& request, std::vector<UnplacedMessage>& parts) {
   const std::string& source = request.SourcePath;
-  ReplyRecord record{source, source.empty() ? "" : FileStampText(run.disk, source), request.BackupCopy, parts, true};
+  ReplyRecord record{source, source.empty() ? "" : FileStampText(run.disk, source), request.BackupCopy, parts, {},
+                     "", true};
+  TakeHeld(run, record);
   WriteRecord(run, record);
   parts.clear();
   RollForward(run, record, true);
@@ -120,7 +235,9 @@ void CompleteInterruptedReply(Run& run) {
   if (std::optional<ReplyRecord> record = ReadReplyRecord(run.disk)) {
     if (record->Whole) {
       run.counter = ScanNetmail(run.disk, run.config.NetmailPath).Highest;
-      const std::string what = record->Request.empty() ? std::string("a reply") : "the reply to " + record->Request;
+      const std::string what = !record->What.empty() ? record->What
+                               : record->Request.empty() ? std::string("a reply")
+                                                         : "the reply to " + record->Request;
       run.Say("Completing " + what + " that an interrupted run had written.");
       run.Log("Completing " + what + " that an interrupted run had written.");
       RollForward(run, *record, false);
@@ -133,6 +250,28 @@ void CompleteInterruptedReply(Run& run) {
   RemoveUnplacedMessages(run, run.config.NetmailPath);
   RemovePartsDirectories(run);
   if (run.config.BackupEnabled) RemoveUnplacedMessages(run, run.config.BackupPath);
+}
+
+HeldUnit::HeldUnit(Run& run) : run_(run), outer_(run.held) { run.held = &changes_; }
+
+HeldUnit::~HeldUnit() {
+  run_.held = outer_;
+  for (const UnplacedMessage& message : changes_.Messages) RemoveLeftover(run_.disk, message.Temp);
+  for (const HeldStep& step : changes_.Steps)
+    if (step.Kind == HeldStepKind::Replace) RemoveLeftover(run_.disk, step.From);
+}
+
+void HeldUnit::Commit(const std::string& what) {
+  if (changes_.Messages.empty() && changes_.Steps.empty()) return;
+  ReplyRecord record;
+  record.What = what;
+  record.Whole = true;
+  HeldChanges* held = run_.held;
+  run_.held = &changes_;
+  TakeHeld(run_, record);
+  run_.held = held;
+  WriteRecord(run_, record);
+  RollForward(run_, record, true);
 }
 
 }  // namespace zlx

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/dates.h"
+#include "netmail/replyrecord.h"
 #include "support/station.h"
 
 namespace zlx {
@@ -235,7 +236,9 @@ TEST(RunMaintenance, EmptyCatalogueNotifiesEveryRegisteredNode) {
   EXPECT_EQ(s.Message("3.msg").Header.DestNode, 42);
 }
 
-TEST(RunMaintenance, FailedRenameKeepsTheOldControlFile) {
+// The rename fails once the maintenance has been recorded: the old control
+// file stays until the next run completes the maintenance from its record.
+TEST(RunMaintenance, FailedRenameKeepsTheOldControlFileUntilTheNextRun) {
   Station s("", March(5));
   s.dir.Write("zandrlox.ctl", "2\r\n25\r\n");
   test::FaultyDisk faulty(s.test->disk);
@@ -249,7 +252,10 @@ TEST(RunMaintenance, FailedRenameKeepsTheOldControlFile) {
     EXPECT_EQ(e.Code, Code(DosCode::AccessDenied));
   }
   EXPECT_EQ(s.dir.Read("zandrlox.ctl"), "2\r\n25\r\n");
+  CompleteInterruptedReply(s.run());
+  EXPECT_EQ(s.dir.Read("zandrlox.ctl"), "3\r\n5\r\n");
   EXPECT_FALSE(s.dir.Exists("zandrctl.$$$"));
+  EXPECT_FALSE(s.dir.Exists("zandrlox.rpl"));
 }
 
 // The age is counted in real days on full years, across the turn of a year
