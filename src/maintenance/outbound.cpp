@@ -82,10 +82,12 @@ bool WriteOutboundFiles(Run& run, const std::string& listFile, const NodeAddress
     out.Line(listFile);
     out.Close();
   }
-  // On the medium before the "File Request." netmail that tells of them counts.
+  // On the medium before the "File Request." netmail that tells of them
+  // counts, and the flag's removal with them: a flag that outlived a power
+  // cut would hold the node's outbound against the mailer for hours.
   run.disk.Flush(req);
-  run.disk.Flush(dir);
   flag.Release();
+  run.disk.Flush(dir);
   return true;
 }
 

@@ -72,6 +72,40 @@ TEST(BusyFlag, HeldFlagsAreWaitedForAndStaleOnesRemoved) {
   }
 }
 
+// A run killed while it held a flag left it, marked with the station's
+// address; the next run (which holds the station) takes it at once rather
+// than keep the node's requests, and the mailer, waiting for twelve hours.
+// Any other flag, however alike, is another program's.
+TEST(BusyFlag, AFlagAKilledRunLeftIsTakenAtOnce) {
+  struct Case {
+    const char* what;
+    std::string content;
+    bool ours;
+  };
+  Station probe;
+  const std::string own = "zanderlox " + AddressText(probe.run().config.SystemAddress) + "\r\n";
+  const Case cases[] = {
+      {"this station's mark", own, true},
+      {"binkd's process number", "4242\n", false},
+      {"empty", "", false},
+      {"the mark and more", own + "x", false},
+      {"the mark cut short", own.substr(0, own.size() - 2), false},
+      {"another station's mark", "zanderlox 2:280/1\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Station s;
+    s.WriteDated(kFlag, HoursBefore(1), c.content);
+    BusyFlag flag(s.run(), "outbound\\00690000");
+    EXPECT_EQ(flag.Taken(), c.ours);
+    if (!c.ours) continue;
+    EXPECT_EQ(s.Console(),
+              std::vector<std::string>{"Removing busy flag outbound\\00690000.bsy that an interrupted run left."});
+    EXPECT_EQ(s.run().Now(), kNow);
+    EXPECT_EQ(s.dir.Read(kFlag), own);  // taken anew, with the mark
+  }
+}
+
 TEST(BusyFlag, AFlagFoundHeldIsNotWaitedForTwiceInARun) {
   Station s;
   HoldFlag(s, HoursBefore(1));

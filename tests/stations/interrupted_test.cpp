@@ -1,10 +1,13 @@
 // A rich station run cut short at every moment: in-process, a fault at each
 // file operation in turn (a disk that fills, or a run that dies right there
-// and does nothing more), and as a real process killed with SIGKILL at many
-// moments. Each time one more run follows; then every request must have been
-// answered (and copied to the backup directory) exactly once, no message may
-// be half-written, and the registry, AKA and control files and the lists
-// must be whole.
+// and does nothing more), a power cut after each change with every way the
+// file system may lose what was not flushed, and as a real process killed
+// with SIGKILL at many moments. Each time one more run follows; then every
+// request must have been answered (and copied to the backup directory)
+// exactly once, every other message (file requests, list responses,
+// notices) sent exactly as often as by a run never cut, no message may be
+// half-written, and the registry, AKA, control and kept-request files, the
+// outbound and the lists must be what that run left.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +23,7 @@
 
 #include "server.h"
 #include "support/memory_disk.h"
+#include "support/powercut_disk.h"
 #include "core/text.h"
 #include "netmail/scan.h"
 #include "support/program_runner.h"
@@ -31,9 +35,10 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
-std::string BigList(const std::string& address, const std::string& name, int files) {
-  std::vector<ListLine> lines = {{1, "A"}, {2, "ZanList file list"}, {3, address}, {4, name},
-                                 {5, "555-123-4567"}, {6, "Utilities"}};
+std::string BigList(const std::string& address, const std::string& name, int files, const std::string& os = "A",
+                    const std::string& phone = "555-123-4567") {
+  std::vector<ListLine> lines = {{1, os}, {2, "ZanList file list"}, {3, address}, {4, name},
+                                 {5, phone}, {6, "Utilities"}};
   for (int i = 1; i <= files; ++i) {
     lines.push_back({7, "FILE" + std::to_string(i) + ".ZIP"});
     lines.push_back({8, "1000"});
@@ -67,8 +72,10 @@ Files Requests(int extraSearches) {
   return f;
 }
 
-// A station whose run does maintenance (a new month: the registered node's
-// list is file-requested), takes in a new list, and answers the requests,
+// A station whose run does maintenance (a new month: the registered nodes'
+// lists are file-requested, a request kept from a busy outbound is made
+// again; ten days on: notices), takes in three new lists (one clean, one
+// with a warning, one unusable: two responses), and answers the requests,
 // one of them with a reply long enough to be cut at MAXREPLY.
 Files RichStation(int extraSearches) {
   Files f = Requests(extraSearches);
@@ -77,13 +84,16 @@ Files RichStation(int extraSearches) {
       "ORIGIN Test Archive Server\r\nLOG\r\nBACKUP\r\nBACKUPDIR backup\r\nMAXREPLY 2\r\n";
   f["zandrhlp.txt"] = "Send HELP for help.\r\n";
   f["zandrreg.txt"] = "Send REGISTER to register.\r\n";
-  f["zandrlox.reg"] = "1:105/42 1:105/42\r\n";
+  f["zandrlox.reg"] = "1:105/42 1:105/42\r\n1:105/44 1:105/42\r\n";
+  f["zandrlox.frq"] = "1:300/3 1:300/3\r\n";
   f["zandrlox.rte"] = "NORM ALL\r\n";
   f["zandrlox.aka"] = "1:105/42 2:250/42\r\n";
   f["zandrlox.ctl"] = "11\r\n2\r\n";
   f["filelists/0106902A.asf"] = BigList("1:105/42", "Lakeside", 200);
   f["filelists/0112C003.asf"] = BigList("1:300/3", "Hilltop", 20);
   f["netfiles/0112C003.asf"] = BigList("1:300/3", "Hilltop_New", 40);
+  f["netfiles/0118C011.asf"] = BigList("1:396/17", "Warned", 10, "a");
+  f["netfiles/02118064.asf"] = BigList("2:280/100", "Unusable", 10, "A", "555 123 4567");
   f["outbound/.keep"] = "";
   f["backup/.keep"] = "";
   return f;
@@ -100,6 +110,8 @@ std::string FileName(const std::string& path) { return path.substr(path.find('/'
 struct Examined {
   std::map<std::string, std::vector<std::string>> replies;  // requester -> part contents
   std::map<std::string, int> finalParts;                    // requester -> parts not continued
+  std::map<std::string, int> sent;  // "subject to node" -> the server's other messages
+  Files kept;  // the station's own files, the outbound and the lists, as the runs left them
   std::vector<std::string> faults;
 };
 
@@ -122,9 +134,12 @@ void ExamineMessage(const std::string& path, const std::string& bytes, Examined&
     return;
   }
   MessageHeader h = DecodeHeader(bytes);
-  if (FieldText(h.Subject) != "Inquiry results.") return;
   const std::string to = AddressText({static_cast<int16_t>(h.DestZone), static_cast<int16_t>(h.DestNet),
                                       static_cast<int16_t>(h.DestNode), 0});
+  if (FieldText(h.Subject) != "Inquiry results.") {
+    ++e.sent[FieldText(h.Subject) + " to " + to];
+    return;
+  }
   bool continued = false;
   e.replies[to].push_back(ReplyContent(bytes.substr(kHeaderSize), &continued));
   if (!continued) ++e.finalParts[to];
@@ -155,6 +170,10 @@ Examined Examine(const Files& files, const Files& inbound, const Files& station)
       else e.faults.push_back(name + " is no whole copy of a request");
     }
     if (upper.rfind("FILELISTS/", 0) == 0 && !lists.count(bytes)) e.faults.push_back(name + " is no whole list");
+    const bool own = upper == "ZANDRLOX.REG" || upper == "ZANDRLOX.AKA" || upper == "ZANDRLOX.CTL" ||
+                     upper == "ZANDRLOX.FRQ";
+    if (own || upper.rfind("OUTBOUND", 0) == 0 || upper.rfind("FILELISTS/", 0) == 0 || upper.rfind("NETFILES/", 0) == 0)
+      e.kept[name] = bytes;
   }
   for (const auto& [number, name] : netmail) ExamineMessage(name, files.at(name), e);
   if (!files.count("netmail/4.msg")) e.faults.push_back("netmail/4.msg, for the sysop, is gone");
@@ -174,10 +193,21 @@ Examined Examine(const Files& files, const Files& inbound, const Files& station)
   return e;
 }
 
-// Every requester has exactly one reply, whole, with the reference's parts.
-// A registration answered again after its registry line was written says
-// "already registered", and is just as much one reply.
+// Every requester has exactly one reply, whole, with the reference's parts
+// (a registration too: its registry line counts only with its reply); every
+// other message went as often as in the reference, and the files are its.
 void CompareReplies(const Examined& e, const Examined& reference, std::vector<std::string>& faults) {
+  for (const auto& [what, count] : reference.sent)
+    if (!e.sent.count(what) || e.sent.at(what) != count)
+      faults.push_back(what + ": " + std::to_string(e.sent.count(what) ? e.sent.at(what) : 0) + " sent, not " +
+                       std::to_string(count));
+  for (const auto& [what, count] : e.sent)
+    if (!reference.sent.count(what)) faults.push_back(what + ": sent, never by a whole run");
+  for (const auto& [name, bytes] : reference.kept)
+    if (!e.kept.count(name)) faults.push_back(name + " is missing");
+    else if (e.kept.at(name) != bytes) faults.push_back(name + " differs from a whole run's");
+  for (const auto& [name, bytes] : e.kept)
+    if (!reference.kept.count(name)) faults.push_back(name + " is there, and not after a whole run");
   for (const auto& [to, parts] : reference.replies) {
     auto it = e.replies.find(to);
     if (it == e.replies.end()) {
@@ -189,8 +219,7 @@ void CompareReplies(const Examined& e, const Examined& reference, std::vector<st
     std::string joined, expected;
     for (const std::string& p : it->second) joined += p;
     for (const std::string& p : parts) expected += p;
-    bool reRegistered = joined.find("is already registered here.") != std::string::npos && to == "1:100/2";
-    if (joined != expected && !reRegistered)
+    if (joined != expected)
       faults.push_back("the reply to " + to + " differs (" + IntText(static_cast<int16_t>(it->second.size())) +
                        " parts)");
   }
@@ -360,6 +389,145 @@ TEST(InterruptedRuns, AFaultAtEveryFileOperationLosesNothingAndRepeatsNothing) {
   }
 }
 
+// What a mailer, a tosser or the web writer may read on a disk a power cut
+// left, before any run has tidied it: every message in the netmail
+// directory whole, every list in the file-list directory one that was sent,
+// every request file line whole.
+std::vector<std::string> HalfWritten(const Files& files, const Files& station) {
+  std::vector<std::string> faults;
+  std::set<std::string> lists;
+  for (const auto& [name, bytes] : station)
+    if (EndsWith(name, ".asf")) lists.insert(bytes);
+  for (const auto& [name, bytes] : files) {
+    const std::string upper = UpperCase(name);
+    if (auto before = station.find(name); before != station.end() && before->second == bytes) continue;
+    if (upper.rfind("NETMAIL/", 0) == 0 && EndsWith(upper, ".MSG") &&
+        (bytes.size() < kHeaderSize || !EndsWith(bytes, std::string("\0\r\n", 3))))
+      faults.push_back(name + " is half a message");
+    if (upper.rfind("FILELISTS/", 0) == 0 && EndsWith(upper, ".ASF") && !lists.count(bytes))
+      faults.push_back(name + " is half a list");
+    if (upper.rfind("OUTBOUND", 0) == 0 && EndsWith(upper, ".REQ") && !bytes.empty() && !EndsWith(bytes, "\r\n"))
+      faults.push_back(name + " ends in half a line");
+  }
+  return faults;
+}
+
+// The crash states a file system that orders only what it was asked to
+// flush may leave at a point of a recorded run (after `done` changes): all
+// of the changes kept, each single unflushed change lost (a later one kept
+// in its stead: reordering), and each tail of the unflushed changes lost.
+std::vector<std::set<std::size_t>> Losses(const test::PowerCutDisk& recording, std::size_t done) {
+  const std::vector<std::size_t> open = recording.Unflushed(done);
+  std::vector<std::set<std::size_t>> losses{{}};
+  for (std::size_t u : open) losses.push_back({u});
+  for (std::size_t j = 0; j + 1 < open.size(); ++j) losses.emplace_back(open.begin() + j, open.end());
+  return losses;
+}
+
+// Explores power cuts in a run from one station: at every point up to
+// `until`, every crash state not seen before is run on once more and
+// examined. A state that holds a unit's record is a run cut while it
+// counted something done; the run that completes it is cut in turn, at
+// every point of its completing, when `again`.
+class PowerCutExplorer {
+ public:
+  PowerCutExplorer(const Files& station, const Files& inbound, const Examined& expected)
+      : station_(station), inbound_(inbound), expected_(expected) {}
+
+  void Explore(const MemoryDisk& start, bool again) {
+    test::PowerCutDisk recording(start);
+    RunOn(recording);
+    const std::size_t until = again ? recording.Changes() : recording.FirstRemovalOf("zandrlox.rpl") + 2;
+    for (std::size_t done = 0; done <= std::min(until, recording.Changes()) && violations < 5; ++done) {
+      ++points;
+      for (const std::set<std::size_t>& lost : Losses(recording, done)) {
+        ++built;
+        MemoryDisk disk = recording.After(done, lost);
+        if (!seen_.insert(test::PowerCutDisk::Fingerprint(disk)).second) continue;
+        if (again && disk.Has("zandrlox.rpl")) completing_.push_back(disk);
+        Check(disk, [&] { return "change " + std::to_string(done) + " of " + std::to_string(recording.Changes()) +
+                                 ", " + std::to_string(lost.size()) + " unflushed lost"; });
+      }
+    }
+  }
+
+  // The second cuts, once every first one is explored.
+  void ExploreCompleting() {
+    std::vector<MemoryDisk> completing = std::move(completing_);
+    for (const MemoryDisk& disk : completing) Explore(disk, false);
+  }
+
+  long points = 0, built = 0, explored = 0, violations = 0;
+
+ private:
+  template <class Where>
+  void Check(MemoryDisk& disk, Where where) {
+    ++explored;
+    std::vector<std::string> faults = HalfWritten(disk.Files(), station_);
+    const int next = RunOn(disk);
+    Examined e = Examine(disk.Files(), inbound_, station_);
+    if (next != Code(ExitCode::RequestsServed) && next != Code(ExitCode::NothingServed))
+      e.faults.push_back("the run after ended with " + std::to_string(next));
+    CompareReplies(e, expected_, e.faults);
+    faults.insert(faults.end(), e.faults.begin(), e.faults.end());
+    if (faults.empty()) return;
+    ++violations;
+    ADD_FAILURE() << "power cut after " << where() << ": " << ::testing::PrintToString(faults);
+  }
+
+  const Files& station_;
+  const Files& inbound_;
+  const Examined& expected_;
+  std::set<std::string> seen_;
+  std::vector<MemoryDisk> completing_;
+};
+
+// The rich station on three days: a month change with notices due; the
+// same with the outbound of the node whose list is requested held by the
+// mailer (the request is kept in zandrlox.frq); and a day of notices only.
+struct PowerCutCase {
+  const char* name;
+  const char* control;
+  bool busy;
+};
+
+class PowerCuts : public ::testing::TestWithParam<PowerCutCase> {};
+
+TEST_P(PowerCuts, AtAnyPointLoseNothingAndRepeatNothing) {
+  Files station = RichStation(4);
+  const Files inbound = Requests(4);
+  station["zandrlox.ctl"] = GetParam().control;
+  auto start = [&] {
+    MemoryDisk disk = OnMemoryDisk(station);
+    if (GetParam().busy) {
+      disk.Put("outbound/0069002a.bsy", "");
+      disk.SetStamp("outbound/0069002a.bsy", kNow);
+    }
+    return disk;
+  };
+  MemoryDisk reference = start();
+  ASSERT_EQ(RunOn(reference), Code(ExitCode::RequestsServed));
+  const Examined expected = Examine(reference.Files(), inbound, station);
+  ASSERT_TRUE(expected.faults.empty()) << expected.faults.front();
+
+  PowerCutExplorer explorer(station, inbound, expected);
+  explorer.Explore(start(), true);
+  const long first = explorer.explored;
+  explorer.ExploreCompleting();
+  std::cout << GetParam().name << ": power cuts at " << explorer.points << " points, " << explorer.built
+            << " crash states built, " << explorer.explored << " of them distinct and run on (" << first
+            << " in a run, " << explorer.explored - first << " in the run completing it), " << explorer.violations
+            << " violations\n";
+  // A journal that recorded nothing would explore one state and find all well.
+  EXPECT_GT(first, 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stations, PowerCuts,
+                         ::testing::Values(PowerCutCase{"month_change", "11\r\n2\r\n", false},
+                                           PowerCutCase{"busy_outbound", "11\r\n2\r\n", true},
+                                           PowerCutCase{"notices_only", "12\r\n2\r\n", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The built program, started on its own and killed with SIGKILL.
 pid_t StartProgram(const TempDir& station) {
   pid_t pid = fork();
@@ -388,9 +556,30 @@ void WriteFiles(const TempDir& dir, const Files& files) {
   }
 }
 
-TEST(InterruptedRuns, SigkillAtManyMomentsLosesNothingAndRepeatsNothing) {
-  const Files station = RichStation(12);
-  const Files inbound = Requests(12);
+// The rich station with many requests, and one whose run is mostly its
+// maintenance (forty registered nodes: forty file requests, notices) and
+// list intake (six lists, each with a response), so that kills land there.
+Files BusyMonth() {
+  Files f = RichStation(0);
+  for (int n = 1; n <= 40; ++n) f["zandrlox.reg"] += "1:106/" + std::to_string(n) + " 1:106/" + std::to_string(n) + "\r\n";
+  for (int n = 1; n <= 6; ++n) {
+    const NodeAddress node{1, 107, static_cast<int16_t>(n), 0};
+    f["netfiles/" + MakeListName(node) + ".asf"] = BigList(AddressText(node), "Warned", 30, "a");
+  }
+  return f;
+}
+
+struct KillCase {
+  const char* name;
+  Files (*station)();
+  int requests;
+};
+
+class Sigkill : public ::testing::TestWithParam<KillCase> {};
+
+TEST_P(Sigkill, AtManyMomentsLosesNothingAndRepeatsNothing) {
+  const Files station = GetParam().station();
+  const Files inbound = Requests(GetParam().requests);
   TempDir reference;
   WriteFiles(reference, station);
   auto start = std::chrono::steady_clock::now();
@@ -420,6 +609,11 @@ TEST(InterruptedRuns, SigkillAtManyMomentsLosesNothingAndRepeatsNothing) {
   }
   EXPECT_GE(trials, 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stations, Sigkill,
+                         ::testing::Values(KillCase{"many_requests", [] { return RichStation(12); }, 12},
+                                           KillCase{"maintenance_and_intake", BusyMonth, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Two runs started together on one station (a cron job overlapping a run
 // started by hand): one does the work, the other ends with errorlevel 7 or
