@@ -187,6 +187,10 @@ class Disk {
   // undone. A disk that has nothing to flush (memory) does nothing. Throws
   // DosError when the flush fails.
   virtual void Flush(const std::string& path) { (void)path; }
+  // Makes everything written on the file system that holds path durable at
+  // once: for thousands of files (the parts of a long reply), one flush in
+  // place of one each. Throws DosError when the flush fails.
+  virtual void FlushFileSystem(const std::string& path) { (void)path; }
   // True when several threads may call this disk at once, its own state
   // guarded within; the callers of a disk that is not take their turns.
   virtual bool SharedByThreads() const { return false; }

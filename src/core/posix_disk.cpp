@@ -745,6 +745,21 @@ void RealDisk::Flush(const std::string& path) {
   }
 }
 
+void RealDisk::FlushFileSystem(const std::string& path) {
+  if (!flushing_) return;
+  std::string host;
+  int fd = -1;
+  int err = Attempt(path, NameMatch::AsWritten, host, [&](const std::string& h) {
+    fd = ::open(h.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    return fd >= 0 ? 0 : errno;
+  });
+  if (err) throw DosError(FailureCode(err, host, true), path);
+  const int done = ::syncfs(fd);
+  const int flushErr = done == 0 ? 0 : errno;
+  ::close(fd);
+  if (flushErr) throw DosError(DosErrorCode(flushErr, true), path);
+}
+
 void RealDisk::SetFlushing(bool on) { flushing_ = on; }
 
 // Each name stays in its directory and now names what the other did: the

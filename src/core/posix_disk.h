@@ -46,6 +46,7 @@ class RealDisk : public Disk {
   bool SharedByThreads() const override;
   std::unique_ptr<FileView> ViewFile(const std::string& path) override;
   void Flush(const std::string& path) override;
+  void FlushFileSystem(const std::string& path) override;
   // Off for a station whose disk keeps nothing over a power cut (a RAM
   // disk), where a flush only costs time: Flush then does nothing.
   void SetFlushing(bool on);

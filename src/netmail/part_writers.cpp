@@ -28,7 +28,6 @@ bool WriteUnplacedPart(Disk& disk, const std::string& temp, std::string_view byt
   if (!file) return false;
   file->Write(bytes.data(), bytes.size());
   file->Close();
-  disk.Flush(temp);  // on the medium before the reply's record names it
   return true;
 }
 

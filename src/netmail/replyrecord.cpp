@@ -40,9 +40,24 @@ const char* StepWord(HeldStepKind kind) {
   return "";
 }
 
+// Up to this many parts of a reply are flushed one by one; a longer reply's
+// are flushed with everything else on their file system in one step (each
+// flush of a new file costs a commit of the file system's journal: a reply
+// of thousands of parts took four times as long flushed one by one).
+constexpr std::size_t kPartsFlushedOneByOne = 8;
+
+// Every part on the medium, then the names of every file the record gives
+// in each directory: nothing the record names can be lost once it lasts.
+void FlushReady(Run& run, const ReplyRecord& record) {
+  if (record.Parts.size() > kPartsFlushedOneByOne) run.disk.FlushFileSystem(run.config.NetmailPath);
+  else
+    for (const UnplacedMessage& part : record.Parts) run.disk.Flush(part.Temp);
+  for (const std::string& dir : DirectoriesOf(run, record)) run.disk.Flush(dir);
+}
+
 // Steps name two or three paths and a date, which hold blanks: a tab parts them.
 void WriteRecord(Run& run, const ReplyRecord& record) {
-  for (const std::string& dir : DirectoriesOf(run, record)) run.disk.Flush(dir);
+  FlushReady(run, record);
   AsideFile file(run.disk, kReplyRecordName, kReplyRecordTemp);
   file.Out().Line("REQUEST " + record.Request);
   file.Out().Line("STAMP " + record.RequestStamp);

@@ -485,18 +485,27 @@ class PowerCutExplorer {
 // The rich station on three days: a month change with notices due; the
 // same with the outbound of the node whose list is requested held by the
 // mailer (the request is kept in zandrlox.frq); and a day of notices only.
+// Then a day of notices with no reply limit, where the search's reply takes
+// enough parts to be flushed with its file system in one step.
 struct PowerCutCase {
   const char* name;
   const char* control;
   bool busy;
+  int requests = 4;
+  const char* config = "";
+  int files = 200;  // in the list the search hits
 };
+
+void PrintTo(const PowerCutCase& c, std::ostream* out) { *out << c.name; }
 
 class PowerCuts : public ::testing::TestWithParam<PowerCutCase> {};
 
 TEST_P(PowerCuts, AtAnyPointLoseNothingAndRepeatNothing) {
-  Files station = RichStation(4);
-  const Files inbound = Requests(4);
+  Files station = RichStation(GetParam().requests);
+  const Files inbound = Requests(GetParam().requests);
   station["zandrlox.ctl"] = GetParam().control;
+  station["zandrlox.cfg"] += GetParam().config;
+  station["filelists/0106902A.asf"] = BigList("1:105/42", "Lakeside", GetParam().files);
   auto start = [&] {
     MemoryDisk disk = OnMemoryDisk(station);
     if (GetParam().busy) {
@@ -509,6 +518,9 @@ TEST_P(PowerCuts, AtAnyPointLoseNothingAndRepeatNothing) {
   ASSERT_EQ(RunOn(reference), Code(ExitCode::RequestsServed));
   const Examined expected = Examine(reference.Files(), inbound, station);
   ASSERT_TRUE(expected.faults.empty()) << expected.faults.front();
+  if (*GetParam().config) {
+    ASSERT_GT(expected.replies.at("1:100/1").size(), 8u);
+  }
 
   PowerCutExplorer explorer(station, inbound, expected);
   explorer.Explore(start(), true);
@@ -525,7 +537,8 @@ TEST_P(PowerCuts, AtAnyPointLoseNothingAndRepeatNothing) {
 INSTANTIATE_TEST_SUITE_P(Stations, PowerCuts,
                          ::testing::Values(PowerCutCase{"month_change", "11\r\n2\r\n", false},
                                            PowerCutCase{"busy_outbound", "11\r\n2\r\n", true},
-                                           PowerCutCase{"notices_only", "12\r\n2\r\n", false}),
+                                           PowerCutCase{"notices_only", "12\r\n2\r\n", false},
+                                           PowerCutCase{"long_reply", "12\r\n2\r\n", false, 0, "MAXREPLY 0\r\n", 1000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The built program, started on its own and killed with SIGKILL.
@@ -574,6 +587,8 @@ struct KillCase {
   Files (*station)();
   int requests;
 };
+
+void PrintTo(const KillCase& c, std::ostream* out) { *out << c.name; }
 
 class Sigkill : public ::testing::TestWithParam<KillCase> {};
 

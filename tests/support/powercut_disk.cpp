@@ -179,10 +179,17 @@ std::size_t PowerCutDisk::FirstRemovalOf(const std::string& path) const {
   return changes_.size();
 }
 
+void PowerCutDisk::FlushFileSystem(const std::string& path) {
+  (void)path;
+  Change c = Made(Kind::Flush, 0, "", "");
+  c.Everything = true;
+  changes_.push_back(std::move(c));
+}
+
 bool PowerCutDisk::Lasting(std::size_t change, std::size_t flush) const {
   const Change& c = changes_[change];
   const Change& f = changes_[flush];
-  if (c.What == Kind::Flush) return true;
+  if (c.What == Kind::Flush || f.Everything) return true;
   if (c.What == Kind::Content) return f.Inode != 0 && f.Inode == c.Inode;
   return f.Inode == 0 && f.Dir == c.Dir;
 }

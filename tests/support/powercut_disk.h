@@ -63,6 +63,8 @@ class PowerCutDisk : public Disk {
   std::optional<DosDateTime> GetStamp(const std::string& path) override { return live_.GetStamp(path); }
   void SetStamp(const std::string& path, const DosDateTime& stamp) override;
   void Flush(const std::string& path) override;
+  // Everything done so far lasts (the memory disk is one file system).
+  void FlushFileSystem(const std::string& path) override;
 
   // Called by the write handles: the file's content after a write.
   void NoteContent(int inode, const std::string& path);
@@ -77,6 +79,7 @@ class PowerCutDisk : public Disk {
     std::string Dir;        // the directory whose flush makes a name change last; a flushed directory
     std::string Bytes;      // Content: the whole file after the change
     DosDateTime Stamp;
+    bool Everything = false;  // a flush of the whole file system
   };
   struct Entry {
     std::string Name;
