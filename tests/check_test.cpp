@@ -202,6 +202,7 @@ TEST(CheckTest, ReportsTheStation) {
            "Kill when sent: on",
            "Most messages in one reply (MAXREPLY): 50",
            "Telephone numbers in file lists (PHONEFORMAT): ###-###-####",
+           "Flushing: on (what a run has done survives a power cut)",
            "Registry zandrlox.reg: 2 registered nodes",
            "Route file zandrlox.rte: 1 rule",
            "Control file zandrlox.ctl: last maintenance on 20/12 (day/month); a run today does no maintenance",
@@ -221,6 +222,7 @@ TEST(CheckTest, ReportsEachSettingAsItIsInForce) {
   } cases[] = {
       {"NOKILLSEND\r\n", "Kill when sent: off (NOKILLSEND)"},
       {"NOKILSEND\r\n", "Kill when sent: on"},
+      {"NOFLUSH\r\n", "Flushing: off (NOFLUSH: a power cut may lose or repeat what a run did)"},
       {"MAXREPLY 0\r\n", "Most messages in one reply (MAXREPLY): no limit"},
       {"MAXREPLY 7\r\n", "Most messages in one reply (MAXREPLY): 7"},
       {"PHONEFORMAT #-###-###-####\r\n", "Telephone numbers in file lists (PHONEFORMAT): #-###-###-####"},

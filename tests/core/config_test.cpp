@@ -84,6 +84,9 @@ TEST(ReadConfigFile, KeywordsAndTheirRefusals) {
        [](auto& c, auto&) { EXPECT_TRUE(c.ForcePhone); }},
       {"NOKILLSEND\r\n", {}, [](auto& c, auto&) { EXPECT_FALSE(c.KillSent); }},
       {" NOKILLSEND\r\n", {"Unknown keyword - \" NOKILLSEND\"."}, [](auto& c, auto&) { EXPECT_TRUE(c.KillSent); }},
+      {"NOFLUSH\r\n", {}, [](auto& c, auto&) { EXPECT_FALSE(c.Flush); }},
+      {"NOFLUSH ; a RAM disk\r\n", {}, [](auto& c, auto&) { EXPECT_FALSE(c.Flush); }},
+      {"NOFLUSH now\r\n", {"Unknown keyword - \"NOFLUSH now\"."}, [](auto& c, auto&) { EXPECT_TRUE(c.Flush); }},
       // LOGFILENAME: a bare name, or one whose directory part exists.
       {"LOGFILENAME server.log\r\n", {}, [](auto& c, auto&) { EXPECT_EQ(c.LogFileName, "server.log"); }},
       {"LOGFILENAME logs\\server.log\r\n", {}, [](auto& c, auto&) { EXPECT_EQ(c.LogFileName, "logs\\server.log"); }},
