@@ -442,8 +442,8 @@ class PowerCutExplorer {
       ++points;
       for (const std::set<std::size_t>& lost : Losses(recording, done)) {
         ++built;
+        if (!seen_.insert(recording.Fingerprint(done, lost)).second) continue;
         MemoryDisk disk = recording.After(done, lost);
-        if (!seen_.insert(test::PowerCutDisk::Fingerprint(disk)).second) continue;
         if (again && disk.Has("zandrlox.rpl")) completing_.push_back(disk);
         Check(disk, [&] { return "change " + std::to_string(done) + " of " + std::to_string(recording.Changes()) +
                                  ", " + std::to_string(lost.size()) + " unflushed lost"; });

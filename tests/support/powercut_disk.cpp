@@ -10,6 +10,12 @@ namespace zlx::test {
 
 namespace {
 
+std::size_t PrintOf(const std::string& bytes, const DosDateTime& s) {
+  const std::string stamp = std::to_string(s.Year) + "-" + std::to_string(s.Month) + "-" + std::to_string(s.Day) + " " +
+                            std::to_string(s.Hour) + ":" + std::to_string(s.Minute) + ":" + std::to_string(s.Second);
+  return std::hash<std::string>{}(bytes) * 31 + std::hash<std::string>{}(stamp);
+}
+
 // Passes writes on, and tells the disk the file's content after each.
 class TrackedWrite : public WriteHandle {
  public:
@@ -65,19 +71,24 @@ std::string PowerCutDisk::Parent(const std::string& key) {
 PowerCutDisk::PowerCutDisk(const MemoryDisk& start) : live_(start) {
   std::vector<std::string> dirs;
   Walk(live_, "", dirs);
-  for (const std::string& dir : dirs) startDirs_[Key(dir)] = dir;
+  for (const std::string& dir : dirs) start_.Dirs[Key(dir)] = dir;
   for (const auto& [name, bytes] : live_.Files()) {
     const int inode = nextInode_++;
-    startNames_[Key(name)] = Entry{name, inode};
-    startData_[inode] = Data{bytes, live_.GetStamp(name).value_or(DosDateTime{})};
+    start_.Names[Key(name)] = Entry{name, inode};
+    start_.Content[inode] = kStart;
+    startBytes_[inode] = bytes;
+    startStamps_[inode] = live_.GetStamp(name).value_or(DosDateTime{});
+    startPrints_[inode] = PrintOf(bytes, startStamps_[inode]);
     inodes_[Key(name)] = inode;
   }
+  base_ = start_;
 }
 
 void PowerCutDisk::NoteContent(int inode, const std::string& path) {
   Change c = Made(Kind::Content, inode, "", "");
   c.Bytes = live_.Get(path);
   c.Stamp = live_.GetStamp(path).value_or(DosDateTime{});
+  c.Print = PrintOf(c.Bytes, c.Stamp);
   changes_.push_back(std::move(c));
 }
 
@@ -206,79 +217,101 @@ std::vector<std::size_t> PowerCutDisk::Unflushed(std::size_t done) const {
   return open;
 }
 
-// The starting station with the changes that reached the medium done on it
-// in order. A change whose file is not (or no longer) under its name, since
-// a change before it was lost, finds nothing to do.
-MemoryDisk PowerCutDisk::After(std::size_t done, const std::set<std::size_t>& lost) const {
-  std::map<std::string, Entry> names = startNames_;
-  std::map<std::string, std::string> dirs = startDirs_;
-  std::map<int, Data> data = startData_;
-  auto hasDir = [&](const std::string& key) { return key.empty() || dirs.count(key); };
-  for (std::size_t i = 0; i < done && i < changes_.size(); ++i) {
-    if (lost.count(i)) continue;
-    const Change& c = changes_[i];
-    switch (c.What) {
-      case Kind::Content:
-        data[c.Inode] = Data{c.Bytes, c.Stamp};
-        break;
-      case Kind::Link:
-        if (hasDir(c.Dir)) names[c.Key] = Entry{c.Name, c.Inode};
-        break;
-      case Kind::Unlink:
-        if (auto it = names.find(c.Key); it != names.end() && it->second.Inode == c.Inode) names.erase(it);
-        break;
-      case Kind::Rename:
-        if (auto it = names.find(c.Key); it != names.end() && it->second.Inode == c.Inode && hasDir(c.Dir)) {
-          names.erase(it);
-          names[c.ToKey] = Entry{c.ToName, c.Inode};
-        }
-        break;
-      case Kind::MakeDir:
-        if (hasDir(c.Dir)) dirs[c.Key] = c.Name;
-        break;
-      case Kind::RemoveDir: {
-        bool empty = true;
-        for (const auto& [key, entry] : names) empty = empty && Parent(key) != c.Key;
-        for (const auto& [key, name] : dirs) empty = empty && Parent(key) != c.Key;
-        if (empty) dirs.erase(c.Key);
-        break;
+// A change whose file is not (or no longer) under its name, since a change
+// before it was lost, finds nothing to do.
+void PowerCutDisk::Apply(State& state, std::size_t i) const {
+  const Change& c = changes_[i];
+  auto hasDir = [&](const std::string& key) { return key.empty() || state.Dirs.count(key); };
+  switch (c.What) {
+    case Kind::Content:
+      state.Content[c.Inode] = i;
+      break;
+    case Kind::Link:
+      if (hasDir(c.Dir)) state.Names[c.Key] = Entry{c.Name, c.Inode};
+      break;
+    case Kind::Unlink:
+      if (auto it = state.Names.find(c.Key); it != state.Names.end() && it->second.Inode == c.Inode)
+        state.Names.erase(it);
+      break;
+    case Kind::Rename:
+      if (auto it = state.Names.find(c.Key); it != state.Names.end() && it->second.Inode == c.Inode && hasDir(c.Dir)) {
+        state.Names.erase(it);
+        state.Names[c.ToKey] = Entry{c.ToName, c.Inode};
       }
-      case Kind::Flush:
-        break;
+      break;
+    case Kind::MakeDir:
+      if (hasDir(c.Dir)) state.Dirs[c.Key] = c.Name;
+      break;
+    case Kind::RemoveDir: {
+      bool empty = true;
+      for (const auto& [key, entry] : state.Names) empty = empty && Parent(key) != c.Key;
+      for (const auto& [key, name] : state.Dirs) empty = empty && Parent(key) != c.Key;
+      if (empty) state.Dirs.erase(c.Key);
+      break;
     }
+    case Kind::Flush:
+      break;
   }
-  // Parents sort first; what lies in a directory whose making was lost is
-  // not there either.
+}
+
+PowerCutDisk::State PowerCutDisk::Replay(std::size_t done, const std::set<std::size_t>& lost) const {
+  done = std::min(done, changes_.size());
+  const std::vector<std::size_t> open = Unflushed(done);
+  const std::size_t shared = open.empty() ? done : open.front();
+  if (shared < baseAt_) {
+    base_ = start_;
+    baseAt_ = 0;
+  }
+  for (; baseAt_ < shared; ++baseAt_) Apply(base_, baseAt_);
+  State state = base_;
+  for (std::size_t i = shared; i < done; ++i)
+    if (!lost.count(i)) Apply(state, i);
+  return state;
+}
+
+std::string PowerCutDisk::Fingerprint(std::size_t done, const std::set<std::size_t>& lost) const {
+  const State state = Replay(done, lost);
+  std::string print;
+  for (const auto& [key, name] : state.Dirs) print += "D" + key + "\n";
+  for (const auto& [key, entry] : state.Names) {
+    auto content = state.Content.find(entry.Inode);
+    const bool atStart = content == state.Content.end() || content->second == kStart;
+    // A file made whose first writing was lost is empty, as one written empty.
+    auto start = startPrints_.find(entry.Inode);
+    const std::size_t hash = !atStart                     ? changes_[content->second].Print
+                             : start != startPrints_.end() ? start->second
+                                                           : PrintOf("", DosDateTime{});
+    print += "F" + key + " " + std::to_string(hash) + "\n";
+  }
+  return print;
+}
+
+// Parents sort first; what lies in a directory whose making was lost is not
+// there either. A file is as the change it holds left it.
+MemoryDisk PowerCutDisk::After(std::size_t done, const std::set<std::size_t>& lost) const {
+  const State state = Replay(done, lost);
   MemoryDisk disk;
   std::set<std::string> made{""};
-  for (const auto& [key, name] : dirs) {
+  for (const auto& [key, name] : state.Dirs) {
     if (!made.count(Parent(key))) continue;
     disk.MakeDirectory(name);
     made.insert(key);
   }
-  for (const auto& [key, entry] : names) {
+  for (const auto& [key, entry] : state.Names) {
     if (!made.count(Parent(key))) continue;
-    const Data& d = data[entry.Inode];
-    disk.Put(entry.Name, d.Bytes);
-    disk.SetStamp(entry.Name, d.Stamp);
+    auto content = state.Content.find(entry.Inode);
+    if (content == state.Content.end() || content->second == kStart) {
+      auto bytes = startBytes_.find(entry.Inode);
+      auto stamp = startStamps_.find(entry.Inode);
+      disk.Put(entry.Name, bytes == startBytes_.end() ? std::string() : bytes->second);
+      disk.SetStamp(entry.Name, stamp == startStamps_.end() ? DosDateTime{} : stamp->second);
+    } else {
+      const Change& c = changes_[content->second];
+      disk.Put(entry.Name, c.Bytes);
+      disk.SetStamp(entry.Name, c.Stamp);
+    }
   }
   return disk;
-}
-
-std::string PowerCutDisk::Fingerprint(const MemoryDisk& disk) {
-  MemoryDisk copy = disk;
-  std::vector<std::string> dirs;
-  Walk(copy, "", dirs);
-  std::sort(dirs.begin(), dirs.end());
-  std::string print;
-  for (const std::string& dir : dirs) print += "D " + UpperCase(dir) + "\n";
-  for (const auto& [name, bytes] : copy.Files()) {
-    const DosDateTime s = copy.GetStamp(name).value_or(DosDateTime{});
-    print += "F " + UpperCase(name) + " " + std::to_string(bytes.size()) + " " +
-             std::to_string(std::hash<std::string>{}(bytes)) + " " + std::to_string(s.Year * 10000 + s.Month * 100 + s.Day) +
-             std::to_string(s.Hour * 10000 + s.Minute * 100 + s.Second) + "\n";
-  }
-  return print;
 }
 
 }  // namespace zlx::test

@@ -41,9 +41,11 @@ class PowerCutDisk : public Disk {
   // The number of the first change that removed path (a case-blind DOS
   // path); Changes() when none did.
   std::size_t FirstRemovalOf(const std::string& path) const;
-  // A fingerprint of the files and directories After() would give, to tell
-  // crash states apart without running on each twice.
-  static std::string Fingerprint(const MemoryDisk& disk);
+  // The names and directories the disk After() would give, with a hash of
+  // each file's bytes and date: alike for two crash states when their disks
+  // are, so that a state is run on once. Cheap: each writing of a file was
+  // hashed once, when it was made.
+  std::string Fingerprint(std::size_t done, const std::set<std::size_t>& lost) const;
 
   int Probe(const std::string& path) override { return live_.Probe(path); }
   bool IsDirectory(const std::string& path) override { return live_.IsDirectory(path); }
@@ -79,16 +81,26 @@ class PowerCutDisk : public Disk {
     std::string Dir;        // the directory whose flush makes a name change last; a flushed directory
     std::string Bytes;      // Content: the whole file after the change
     DosDateTime Stamp;
+    std::size_t Print = 0;  // Content: a hash of the bytes and the stamp
     bool Everything = false;  // a flush of the whole file system
   };
   struct Entry {
     std::string Name;
     int Inode = 0;
   };
-  struct Data {
-    std::string Bytes;
-    DosDateTime Stamp;
+  // A state of the medium: the names, the directories, and for each file
+  // the change whose content it holds (kStart: as the station began).
+  static constexpr std::size_t kStart = static_cast<std::size_t>(-1);
+  struct State {
+    std::map<std::string, Entry> Names;
+    std::map<std::string, std::string> Dirs;  // key -> name
+    std::map<int, std::size_t> Content;
   };
+  // The state after the first `done` changes but those lost. The changes
+  // before the first unflushed one last in every crash state of a point:
+  // that state is kept and built on (points only move forward).
+  State Replay(std::size_t done, const std::set<std::size_t>& lost) const;
+  void Apply(State& state, std::size_t change) const;
   static Change Made(Kind what, int inode, std::string key, std::string name);
   static std::string Key(const std::string& path);
   static std::string Parent(const std::string& key);
@@ -98,9 +110,13 @@ class PowerCutDisk : public Disk {
 
   MemoryDisk live_;
   // The starting station, as a power cut at the first moment leaves it.
-  std::map<std::string, Entry> startNames_;
-  std::map<std::string, std::string> startDirs_;  // key -> name
-  std::map<int, Data> startData_;
+  State start_;
+  std::map<int, std::string> startBytes_;
+  std::map<int, DosDateTime> startStamps_;
+  std::map<int, std::size_t> startPrints_;
+  // The state every crash state from change baseAt_ on shares.
+  mutable State base_;
+  mutable std::size_t baseAt_ = 0;
   // What the live disk's names stand for now.
   std::map<std::string, int> inodes_;
   int nextInode_ = 1;
