@@ -191,16 +191,22 @@ TEST(RequestFileList, AFailureUnderTheFlagStillReleasesIt) {
   EXPECT_TRUE(s.dir.Exists("outbound/00690000.flo"));
 }
 
+// The flag is written with its mark beside its name and renamed to it;
+// either step failing ends the run before the request file is touched.
 TEST(RequestFileList, AFlagThatCannotBeCreatedEndsTheRun) {
-  FaultyStationRun s;
-  s.disk.FailOn(FaultyDisk::kOpenWrite, ".bsy", Code(DosCode::AccessDenied));
-  try {
-    RequestFileList(s.run, kWanted, kFrom);
-    FAIL() << "no error";
-  } catch (const DosError& e) {
-    EXPECT_EQ(e.Code, Code(DosCode::AccessDenied));
+  for (FaultyDisk::Op op : {FaultyDisk::kOpenWrite, FaultyDisk::kRename}) {
+    SCOPED_TRACE(op);
+    FaultyStationRun s;
+    s.disk.FailOn(op, op == FaultyDisk::kOpenWrite ? ".zl$" : ".bsy", Code(DosCode::AccessDenied));
+    try {
+      RequestFileList(s.run, kWanted, kFrom);
+      FAIL() << "no error";
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.Code, Code(DosCode::AccessDenied));
+    }
+    EXPECT_FALSE(s.dir.Exists(kReq));
+    EXPECT_FALSE(s.dir.Exists(kFlag));
   }
-  EXPECT_FALSE(s.dir.Exists(kReq));
 }
 
 }  // namespace
