@@ -93,6 +93,42 @@ TEST(CompleteInterruptedReply, PutsTheRestInPlaceAndRemovesTheRequest) {
   }
 }
 
+// A unit's record (here the maintenance's, as a run cut short after it left
+// it) is completed step by step; a step whose source is gone was done
+// before the cut and is passed over, and completing twice changes nothing.
+TEST(CompleteInterruptedReply, DoesEveryStepOfAUnitStillToBeDone) {
+  StationRun s;
+  s.dir.Write("zandrctl.$$$", "3\r\n5\r\n");         // the new control file, not yet in place
+  s.dir.Write("zandrlox.ctl", "2\r\n25\r\n");
+  s.dir.Write("zandrlox.aka", "1:105/42 2:250/42\r\n");  // its replacement went in before the cut
+  s.dir.Write("netfiles/0106902A.asf", "the list");       // to be filed
+  s.dir.Write("netfiles/0118C011.bad", "set aside before the cut");
+  s.dir.Write("zandrlox.frq", "1:105/42 1:105/42\r\n");  // emptied by the unit
+  s.dir.Write("netmail/7.$$$", "a notice");
+  s.dir.Write("zandrlox.rpl",
+              "REQUEST \r\nSTAMP \r\nWHAT the maintenance\r\nPART 7 netmail\\7.$$$\r\n"
+              "REPLACE\tzandrctl.$$$\tzandrlox.ctl\t\r\nREPLACE\tzandraka.$$$\tzandrlox.aka\t\r\n"
+              "MOVE\tnetfiles\\0106902A.asf\tfilelists\\0106902A.asf\tfilelists\\0106902A.$$$\r\n"
+              "RENAME\tnetfiles\\0118C011.asf\tnetfiles\\0118C011.bad\t\r\n"
+              "REMOVE\t\tzandrlox.frq\t\r\nEND\r\n");
+  for (int pass = 1; pass <= 2; ++pass) {
+    SCOPED_TRACE(pass);
+    TestRun t(s.dir.Path());
+    t.run.config = s.run().config;
+    CompleteInterruptedReply(t.run);
+    EXPECT_EQ(s.dir.Read("zandrlox.ctl"), "3\r\n5\r\n");
+    EXPECT_EQ(s.dir.Read("zandrlox.aka"), "1:105/42 2:250/42\r\n");
+    EXPECT_EQ(s.dir.Read("filelists/0106902A.asf"), "the list");
+    EXPECT_FALSE(s.dir.Exists("netfiles/0106902A.asf"));
+    EXPECT_EQ(s.dir.Read("netfiles/0118C011.bad"), "set aside before the cut");
+    EXPECT_FALSE(s.dir.Exists("zandrlox.frq"));
+    EXPECT_EQ(s.dir.Read("netmail/7.msg"), "a notice");
+    EXPECT_FALSE(s.dir.Exists("zandrlox.rpl"));
+    EXPECT_EQ(t.Lines(), pass == 1 ? std::vector<std::string>{"Completing the maintenance that an interrupted run had written."}
+                                   : std::vector<std::string>{});
+  }
+}
+
 // Cut short before the record is in place, the reply did not happen: its
 // parts are cleared away and the request stays to be answered.
 TEST(CompleteInterruptedReply, APartialReplyWithoutARecordIsRemoved) {
