@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/dates.h"
+#include "netmail/replyrecord.h"
 #include "support/station.h"
 
 namespace zlx {
@@ -18,14 +19,17 @@ using test::Station;
 
 const NodeAddress kSender{1, 105, 42, 0};
 
-// Runs one reply holding the REGISTER blocks for the given arguments; returns
-// the reply's body lines and the line budget it left.
+// Runs one reply holding the REGISTER blocks for the given arguments, as a
+// run serves a request: in a unit of its own, so that the registry line and
+// the file request go in with the reply. Returns the reply's body lines and
+// the line budget it left.
 struct Answer {
   std::vector<std::string> Lines;
   int Budget = 0;
 };
 Answer Register(Station& s, const NodeAddress& sender, const std::vector<std::string>& arguments) {
   InboundRequest request = test::RequestFrom(sender);
+  HeldUnit unit(s.run());
   ReplyWriter reply(s.run(), request);
   for (const std::string& argument : arguments) RegisterBlock(s.run(), reply, request, argument);
   Answer a{{}, reply.LineBudget};
