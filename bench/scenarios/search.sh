@@ -26,7 +26,7 @@ search_request() {
   awk '{ printf "%s\r\n", $0 }' "$body" > "$tmp/body"
   "$msgtool" write "$tmp" --from "Bench User" --from-addr 1:100/5 --to-addr 1:234/1 --to Zanderlox \
     --subject files --body "$tmp/body" >/dev/null
-  mv "$tmp"/1.msg "$work/requests/$name.msg"
+  mv "$tmp"/*.msg "$work/requests/$name.msg"  # the first free number, never 1
   rm -rf "$tmp"
 }
 

@@ -13,10 +13,11 @@ namespace zlx {
 
 namespace {
 
-// The directories a unit's ready files lie in, and the station's own: each
-// flushed, so that every name the record gives is on the medium before it.
+// The directories a unit's files lie in, and the netmail directory: each
+// flushed, so that every name the record gives is on the medium before it,
+// and every change it made before it goes.
 std::vector<std::string> DirectoriesOf(const Run& run, const ReplyRecord& record) {
-  std::vector<std::string> dirs{".", run.config.NetmailPath};
+  std::vector<std::string> dirs{run.config.NetmailPath};
   auto add = [&](const std::string& path) {
     std::string dir = DirectoryOf(path);
     if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.insert(dirs.begin(), dir);
@@ -149,28 +150,29 @@ int PlacePart(Run& run, const UnplacedMessage& part, int number, bool justWritte
 
 // Each part that is still under its temporary name goes in place, above the
 // part before it; a part already in place was put there before the cut.
-// The other steps follow, in order. Each directory is flushed before the
-// request goes, and the request's removal before the record's: a power cut
-// may then lose the end of the work but never the record of it, and the
-// record is gone (flushed) before the run makes the next unit's temporary
-// files, which a record left standing would otherwise take for its own.
+// The other steps follow, in order, and the request goes. Until the record
+// goes, a power cut that loses any of that loses nothing: the next run does
+// it again. So every directory the unit changed is flushed before the
+// record is removed, and the record's removal before the run makes the next
+// unit's temporary files, which a record left standing would otherwise
+// take for its own.
 void RollForward(Run& run, const ReplyRecord& record, bool justWritten) {
   if (!record.Backup.Temp.empty() && !FileMissing(run.disk, record.Backup.Temp)) PlaceBackupCopy(run, record.Backup);
   int last = 0;
   for (const UnplacedMessage& part : record.Parts)
     if (const int placed = PlacePart(run, part, std::max<int>(part.Number, last + 1), justWritten)) last = placed;
   for (const HeldStep& step : record.Steps) DoStep(run, step);
-  std::vector<std::string> dirs = DirectoriesOf(run, record);
-  if (run.config.BackupEnabled && !record.Backup.Temp.empty()) dirs.insert(dirs.begin(), run.config.BackupPath);
-  for (const std::string& dir : dirs)
-    if (run.disk.IsDirectory(dir)) run.disk.Flush(dir);
   // A message that took the request's name after the cut (the directory
   // was renumbered, say) is another message: it stays.
   if (!record.Request.empty() && !FileMissing(run.disk, record.Request) &&
-      FileStampText(run.disk, record.Request) == record.RequestStamp) {
+      FileStampText(run.disk, record.Request) == record.RequestStamp)
     run.disk.Remove(record.Request);
-    run.disk.Flush(DirectoryOf(record.Request));
-  }
+  std::vector<std::string> dirs = DirectoriesOf(run, record);
+  if (run.config.BackupEnabled && !record.Backup.Temp.empty()) dirs.insert(dirs.begin(), run.config.BackupPath);
+  if (!record.Request.empty()) dirs.push_back(DirectoryOf(record.Request));
+  for (std::size_t i = 0; i < dirs.size(); ++i)
+    if (std::find(dirs.begin(), dirs.begin() + i, dirs[i]) == dirs.begin() + i && run.disk.IsDirectory(dirs[i]))
+      run.disk.Flush(dirs[i]);
   run.disk.Remove(kReplyRecordName);
   run.disk.Flush(".");
 }
