@@ -214,7 +214,8 @@ void RemovePartsDirectories(Run& run) {
 std::optional<ReplyRecord> ReadReplyRecord(Disk& disk) {
   if (FileMissing(disk, kReplyRecordName)) return std::nullopt;
   ReplyRecord record;
-  TextReader in(disk, kReplyRecordName);
+  // A step names up to three paths: longer than a DOS text line.
+  TextReader in(disk, kReplyRecordName, kLongestRecordLine);
   for (std::string line; in.ReadLine(line);) {
     if (line.rfind("REQUEST ", 0) == 0) {
       record.Request = line.substr(8);

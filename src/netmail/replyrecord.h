@@ -15,6 +15,8 @@ namespace zlx {
 
 inline constexpr const char* kReplyRecordName = "zandrlox.rpl";
 inline constexpr const char* kReplyRecordTemp = "zandrrpl.$$$";
+// The longest line of a record that is read whole (a step with three paths).
+inline constexpr std::size_t kLongestRecordLine = 3 * 1024 + 16;
 
 // What a record says; Whole is false for a record that lacks its last line.
 struct ReplyRecord {

@@ -12,6 +12,7 @@
 #include "core/posix_disk.h"
 #include "netmail/reply.h"
 #include "support/faulty_disk.h"
+#include "support/memory_disk.h"
 #include "support/fixed_clock.h"
 #include "support/replies.h"
 #include "support/station.h"
@@ -127,6 +128,24 @@ TEST(CompleteInterruptedReply, DoesEveryStepOfAUnitStillToBeDone) {
     EXPECT_EQ(t.Lines(), pass == 1 ? std::vector<std::string>{"Completing the maintenance that an interrupted run had written."}
                                    : std::vector<std::string>{});
   }
+}
+
+// The paths of a step are the station's settings joined with names; a line
+// of three long ones is read whole, not cut at a text line's 255 bytes.
+TEST(ReadReplyRecord, ReadsAStepOfLongPathsWhole) {
+  MemoryDisk disk;
+  const std::string dir(200, 'd');
+  const std::string from = dir + "\\netfiles\\0106902A.asf", to = dir + "\\filelists\\0106902A.asf",
+                    via = dir + "\\filelists\\0106902A.$$$";
+  disk.Put("zandrlox.rpl", "REQUEST \r\nSTAMP \r\nMOVE\t" + from + "\t" + to + "\t" + via + "\r\nEND\r\n");
+  std::optional<ReplyRecord> record = ReadReplyRecord(disk);
+  ASSERT_TRUE(record);
+  EXPECT_TRUE(record->Whole);
+  ASSERT_EQ(record->Steps.size(), 1u);
+  EXPECT_EQ(record->Steps[0].Kind, HeldStepKind::Move);
+  EXPECT_EQ(record->Steps[0].From, from);
+  EXPECT_EQ(record->Steps[0].To, to);
+  EXPECT_EQ(record->Steps[0].Via, via);
 }
 
 // Cut short before the record is in place, the reply did not happen: its
