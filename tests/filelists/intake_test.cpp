@@ -15,6 +15,7 @@
 #include "filelists/format.h"
 #include "filelists/validate.h"
 #include "server.h"
+#include "netmail/replyrecord.h"
 #include "service/listings.h"
 #include "support/station.h"
 
@@ -548,6 +549,12 @@ TEST(TakeInFileLists, FailureLeavesTheOldOrTheNewListWhole) {
       FaultyRun f(dir);
       f.disk.FailOn(c.op, c.path, Code(DosCode::DiskFull), c.skip);
       EXPECT_THROW(TakeInFileLists(f.run), DosError) << what;
+      // A failure once the list's unit is recorded leaves the rest to the
+      // next run, which completes it first: its temporary files wait for it.
+      if (dir.Exists("zandrlox.rpl")) {
+        FaultyRun next(dir);
+        CompleteInterruptedReply(next.run);
+      }
       std::string filed = dir.Read("filelists/0118C011.asf");
       EXPECT_TRUE(filed == oldList || filed == newList) << what;
       EXPECT_EQ(dir.List("filelists"), std::vector<std::string>{"0118C011.asf"}) << what;

@@ -96,7 +96,9 @@ TEST(CompleteInterruptedReply, PutsTheRestInPlaceAndRemovesTheRequest) {
 
 // A unit's record (here the maintenance's, as a run cut short after it left
 // it) is completed step by step; a step whose source is gone was done
-// before the cut and is passed over, and completing twice changes nothing.
+// before the cut and is passed over, as is one whose file is no longer the
+// one the unit saw (a list binkd brought in under that name after the cut);
+// completing twice changes nothing.
 TEST(CompleteInterruptedReply, DoesEveryStepOfAUnitStillToBeDone) {
   StationRun s;
   s.dir.Write("zandrctl.$$$", "3\r\n5\r\n");         // the new control file, not yet in place
@@ -104,14 +106,19 @@ TEST(CompleteInterruptedReply, DoesEveryStepOfAUnitStillToBeDone) {
   s.dir.Write("zandrlox.aka", "1:105/42 2:250/42\r\n");  // its replacement went in before the cut
   s.dir.Write("netfiles/0106902A.asf", "the list");       // to be filed
   s.dir.Write("netfiles/0118C011.bad", "set aside before the cut");
+  s.dir.Write("netfiles/02118064.asf", "a list that came after the cut");
+  s.dir.SetDate("netfiles/02118064.asf", {2026, 12, 22, 10, 0, 0});
   s.dir.Write("zandrlox.frq", "1:105/42 1:105/42\r\n");  // emptied by the unit
   s.dir.Write("netmail/7.$$$", "a notice");
   s.dir.Write("zandrlox.rpl",
               "REQUEST \r\nSTAMP \r\nWHAT the maintenance\r\nPART 7 netmail\\7.$$$\r\n"
-              "REPLACE\tzandrctl.$$$\tzandrlox.ctl\t\r\nREPLACE\tzandraka.$$$\tzandrlox.aka\t\r\n"
-              "MOVE\tnetfiles\\0106902A.asf\tfilelists\\0106902A.asf\tfilelists\\0106902A.$$$\r\n"
-              "RENAME\tnetfiles\\0118C011.asf\tnetfiles\\0118C011.bad\t\r\n"
-              "REMOVE\t\tzandrlox.frq\t\r\nEND\r\n");
+              "REPLACE\tzandrctl.$$$\tzandrlox.ctl\t\t\r\nREPLACE\tzandraka.$$$\tzandrlox.aka\t\t\r\n"
+              "MOVE\tnetfiles\\0106902A.asf\tfilelists\\0106902A.asf\tfilelists\\0106902A.$$$\t" +
+                  FileStampText(s.t.disk, "netfiles\\0106902A.asf") +
+                  "\r\n"
+                  "RENAME\tnetfiles\\0118C011.asf\tnetfiles\\0118C011.bad\t\t\r\n"
+                  "RENAME\tnetfiles\\02118064.asf\tnetfiles\\02118064.bad\t\t2026-12-21 09:00:00\r\n"
+                  "REMOVE\t\tzandrlox.frq\t\t\r\nEND\r\n");
   for (int pass = 1; pass <= 2; ++pass) {
     SCOPED_TRACE(pass);
     TestRun t(s.dir.Path());
@@ -122,6 +129,8 @@ TEST(CompleteInterruptedReply, DoesEveryStepOfAUnitStillToBeDone) {
     EXPECT_EQ(s.dir.Read("filelists/0106902A.asf"), "the list");
     EXPECT_FALSE(s.dir.Exists("netfiles/0106902A.asf"));
     EXPECT_EQ(s.dir.Read("netfiles/0118C011.bad"), "set aside before the cut");
+    EXPECT_EQ(s.dir.Read("netfiles/02118064.asf"), "a list that came after the cut");
+    EXPECT_FALSE(s.dir.Exists("netfiles/02118064.bad"));
     EXPECT_FALSE(s.dir.Exists("zandrlox.frq"));
     EXPECT_EQ(s.dir.Read("netmail/7.msg"), "a notice");
     EXPECT_FALSE(s.dir.Exists("zandrlox.rpl"));
@@ -137,7 +146,8 @@ TEST(ReadReplyRecord, ReadsAStepOfLongPathsWhole) {
   const std::string dir(200, 'd');
   const std::string from = dir + "\\netfiles\\0106902A.asf", to = dir + "\\filelists\\0106902A.asf",
                     via = dir + "\\filelists\\0106902A.$$$";
-  disk.Put("zandrlox.rpl", "REQUEST \r\nSTAMP \r\nMOVE\t" + from + "\t" + to + "\t" + via + "\r\nEND\r\n");
+  disk.Put("zandrlox.rpl", "REQUEST \r\nSTAMP \r\nMOVE\t" + from + "\t" + to + "\t" + via +
+                               "\t2026-12-21 09:00:00\r\nEND\r\n");
   std::optional<ReplyRecord> record = ReadReplyRecord(disk);
   ASSERT_TRUE(record);
   EXPECT_TRUE(record->Whole);
@@ -146,6 +156,7 @@ TEST(ReadReplyRecord, ReadsAStepOfLongPathsWhole) {
   EXPECT_EQ(record->Steps[0].From, from);
   EXPECT_EQ(record->Steps[0].To, to);
   EXPECT_EQ(record->Steps[0].Via, via);
+  EXPECT_EQ(record->Steps[0].Stamp, "2026-12-21 09:00:00");
 }
 
 // Cut short before the record is in place, the reply did not happen: its
