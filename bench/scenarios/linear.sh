@@ -39,7 +39,7 @@ lin_request() {
   for line in "$@"; do printf '%s\r\n' "$line"; done > "$tmp/body"
   "$msgtool" write "$tmp" --from "Bench User" --from-addr 1:100/5 --to-addr 1:234/1 --to Zanderlox \
     --subject files --body "$tmp/body" >/dev/null
-  mv "$tmp"/1.msg "$st/requests/$name.msg"
+  mv "$tmp"/*.msg "$st/requests/$name.msg"  # the first free number, never 1
   rm -rf "$tmp"
 }
 
