@@ -51,7 +51,7 @@ struct ServerConfig {
 struct ZoneEntry {
   std::string ZoneText;
   std::string Description;
-  int16_t NodeCount = 0;
+  long NodeCount = 0;  // counted past 32767: member lists may name any number of nodes
 };
 // Kept in ascending zone order; zones that are no number sort last.
 using ZoneList = std::vector<ZoneEntry>;

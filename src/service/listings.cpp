@@ -162,10 +162,10 @@ void ZoneTally::Into(ZoneList& zones) const {
   for (const auto& [zone, count] : counts_) {
     const auto known = entries.find(zone);
     if (known == entries.end()) {
-      unknown.push_back(ZoneEntry{IntText(zone), "Unknown", static_cast<int16_t>(count)});
+      unknown.push_back(ZoneEntry{IntText(zone), "Unknown", count});
       continue;
     }
-    for (std::size_t i : known->second) zones[i].NodeCount = static_cast<int16_t>(zones[i].NodeCount + count);
+    for (std::size_t i : known->second) zones[i].NodeCount += count;
   }
   if (unknown.empty()) return;
   auto before = [](const ZoneEntry& a, const ZoneEntry& b) { return ZoneOrder(a.ZoneText) < ZoneOrder(b.ZoneText); };

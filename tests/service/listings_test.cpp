@@ -269,7 +269,7 @@ TEST(Zones, WideColumnsAndZonesOnlyNamedByAkas) {
 // Zones named only by AKAs go in zone order, each after every zone that
 // sorts with it (zone 0 sorts last, with 32767, in the order first met),
 // and an address counts however many AKA lines a list repeats it in; a
-// count past 32767 wraps as the 16-bit count always has.
+// count past 32767 is shown whole (member lists can name that many nodes).
 TEST(Zones, UnknownZonesInOrderAndCountsOfManyAkas) {
   Station s;
   std::vector<std::string> akas = {"32767:1/1", "5:1/1", "0:1/1", "-3:1/1", "5:1/2", "2:1/1"};
@@ -283,7 +283,7 @@ TEST(Zones, UnknownZonesInOrderAndCountsOfManyAkas) {
                          "   2  Europe                   1",
                          "   5  Unknown                  2",
                          "   6  Unknown                  1",
-                         "   7  Unknown              -25536",
+                         "   7  Unknown              40000",
                          "32767  Unknown                  1",
                          "   0  Unknown                  2",
                      }));
