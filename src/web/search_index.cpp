@@ -156,12 +156,13 @@ std::string DeflatedBase64(std::string_view bytes) {
 
 }  // namespace
 
-// The catalogue is deflated harder than the index: it is the larger file
-// and read by other programs, not on every search, and libdeflate's level 6
-// makes it an eighth smaller than the fastest level for the site to stay
-// within twice the lists (a full write of the bench's 64 MB takes a tenth
-// of a second more on its workers; a rewrite deflates one node).
-constexpr int kCatalogueLevel = 6;
+// The catalogue is deflated at libdeflate's fastest level, as its members
+// are made on the workers beside the pages. Measured on the bench station
+// (69 MB of JSON in 241 members, one core): level 1 takes 0.25 s for 25.1 MB,
+// level 3 0.54 s for 24.4 MB, level 6 0.99 s for 23.8 MB; igzip, fastest of
+// all (level 0 with codes from each member's first 32 KB 0.14 s for 26.8 MB,
+// its level 3 0.15 s for 25.4 MB), leaves the site past twice the lists.
+constexpr int kCatalogueLevel = 1;
 
 std::string GzipMember(std::string_view text) {
   static const char kHeader[10] = {'\x1f', '\x8b', 8, 0, 0, 0, 0, 0, 0, 3};  // deflate, no flags, Unix
