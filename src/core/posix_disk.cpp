@@ -790,14 +790,16 @@ bool RealDisk::MoveFile(const std::string& from, const std::string& to) {
   return true;
 }
 
+// The source is taken as written first, as a rename's is: a site links
+// hundreds of its own names, and matching each in any case cost a look at
+// its directory every time.
 bool RealDisk::LinkFile(const std::string& from, const std::string& to) {
-  std::string src = HostPath(from);
-  std::string dst = HostPath(to);
-  if (::link(src.c_str(), dst.c_str()) != 0) {
-    int err = errno;
-    if (err == EXDEV || err == EPERM || err == EMLINK || err == ENOTSUP || err == ENOSYS) return false;
-    throw DosError(FailureCode(err, Exists(src) ? dst : src, true), from);
-  }
+  std::string src, dst;
+  int err = AttemptRename(from, to, src, dst, [](const std::string& s, const std::string& d) {
+    return ::link(s.c_str(), d.c_str()) == 0 ? 0 : errno;
+  });
+  if (err == EXDEV || err == EPERM || err == EMLINK || err == ENOTSUP || err == ENOSYS) return false;
+  if (err) throw DosError(FailureCode(err, Exists(src) ? dst : src, true), from);
   NoteCreated(dst);
   return true;
 }
@@ -898,9 +900,13 @@ std::vector<std::string> RealDisk::ListFiles(const std::string& dir, const std::
     if (name.size() <= suffix.size() ||
         !SameTextIgnoringCase(std::string_view(name).substr(name.size() - suffix.size()), suffix))
       continue;
-    struct stat st;
-    std::string full = host.back() == '/' ? host + name : host + "/" + name;
-    if (stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    // The directory tells the kind of most names: only a link (or a file
+    // system that does not say) costs a look at the file itself.
+    if (e->d_type != DT_REG) {
+      if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
+      struct stat st;
+      if (fstatat(dirfd(d), e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    }
     names.push_back(name);
   }
   closedir(d);

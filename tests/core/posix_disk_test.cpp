@@ -672,12 +672,17 @@ TEST(RealDisk, ListFilesTakesOrdinaryFilesOfTheExtension) {
   for (const char* name : {"1.msg", "2.MSG", "3.Msg", "notes.txt", ".hidden.msg", "x.msgs", "msg", "5.msg.bak"})
     dir.Write(std::string("mail/") + name, "x");
   dir.MakeDir("mail/4.msg");
+  // A link counts as what it leads to: a file, or nothing.
+  std::filesystem::create_symlink("1.msg", dir.Path() + "/mail/6.msg");
+  std::filesystem::create_symlink("gone.txt", dir.Path() + "/mail/7.msg");
+  std::filesystem::create_symlink("4.msg", dir.Path() + "/mail/8.msg");
+  ASSERT_EQ(mkfifo((dir.Path() + "/mail/9.msg").c_str(), 0600), 0);
   RealDisk disk(dir.Path());
   std::vector<std::string> names = disk.ListFiles("MAIL", "msg");
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"1.msg", "2.MSG", "3.Msg"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"1.msg", "2.MSG", "3.Msg", "6.msg"}));
   names = disk.ListFiles("mail\\", "MSG");
-  EXPECT_EQ(names.size(), 3u);
+  EXPECT_EQ(names.size(), 4u);
   EXPECT_TRUE(disk.ListFiles("nothere", "msg").empty());
 }
 
