@@ -2,6 +2,7 @@
 // as Unicode code points; the lower half is ASCII in all of them.
 #include "web/codepage.h"
 
+#include "core/text.h"
 #include "web/escape.h"
 
 #if defined(__SSE2__)
@@ -207,8 +208,16 @@ void ByteTable::Append(std::string& out, std::string_view bytes) const {
   out.append(bytes.data() + run, bytes.size() - run);
 }
 
+namespace {
+
+// A list's text in catalogue.json as the pages show it: a control byte as
+// "?", a tab as a blank.
+std::string ShownJsonBody(std::string_view utf8) { return JsonBody(CleanText(utf8)); }
+
+}  // namespace
+
 const PageTables& TablesFor(CodePage page) {
-  auto make = [](CodePage p) { return PageTables{ByteTable(p, nullptr), ByteTable(p, &Html), ByteTable(p, &JsonBody)}; };
+  auto make = [](CodePage p) { return PageTables{ByteTable(p, nullptr), ByteTable(p, &Html), ByteTable(p, &ShownJsonBody)}; };
   static const PageTables kTables[] = {make(CodePage::Cp437), make(CodePage::Cp850), make(CodePage::Cp866),
                                        make(CodePage::Latin1)};
   return kTables[static_cast<int>(page)];

@@ -51,7 +51,9 @@ class ByteTable {
   bool scanWide_ = false;
 };
 
-// The tables of a code page: plain UTF-8, HTML text, JSON string content.
+// The tables of a code page: plain UTF-8 (the search index, whose values the
+// search tests byte for byte, as the netmail search does), HTML text and
+// JSON string content (control bytes shown as "?", a tab as a blank).
 struct PageTables {
   ByteTable Utf8, Html, Json;
 };

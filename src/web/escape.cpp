@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "core/text.h"
+
 namespace zlx::web {
 
 std::string Html(std::string_view text) {
@@ -16,7 +18,9 @@ std::string Html(std::string_view text) {
       case '"': out += "&quot;"; break;
       case '\'': out += "&#39;"; break;
       default:
-        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) out += "\xEF\xBF\xBD";
+        // A control byte is shown as the netmail replies show it.
+        if (static_cast<unsigned char>(c) < 0x20) out += CleanText(std::string_view(&c, 1));
+        else if (c == 0x7F) out += "\xEF\xBF\xBD";
         else out += c;
     }
   }

@@ -7,9 +7,10 @@
 
 namespace zlx::web {
 
-// UTF-8 text as HTML text or attribute value: & < > " ' become references and
-// control characters other than tab become U+FFFD, so nothing a list holds
-// can open an element, close an attribute or reach a script.
+// UTF-8 text as HTML text or attribute value: & < > " ' become references, a
+// control byte is shown as "?" (a tab as a blank, as CleanText shows them in
+// the netmail replies) and DEL as U+FFFD, so nothing a list holds can open an
+// element, close an attribute, reach a script or hide in the page.
 std::string Html(std::string_view text);
 // UTF-8 text as a JSON string with its quotation marks. Besides the escapes
 // JSON needs, < > & and the line separators U+2028/U+2029 are written as

@@ -25,7 +25,9 @@ namespace zlx::web {
 //   4., 5. the section names and how many files each has, in decimal
 //   6.-9. the files of all sections in list order: names, lengths, dates,
 //      descriptions
-// Written into out (emptied first; its memory is kept).
+// The values are the list's bytes in UTF-8, control bytes included: the
+// search tests them so, as the netmail search does, and the page shows
+// them as the replies do. Written into out (emptied first; its memory is kept).
 void IndexRecords(const WebNode& node, CodePage page, std::string& out);
 
 // One node's records as raw deflate data of its own (a complete stream),

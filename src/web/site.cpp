@@ -545,7 +545,7 @@ SiteFacts StationFacts(const ServerConfig& config, CodePage page, const DosDateT
   SiteFacts site;
   site.StationAddress = AddressText(config.SystemAddress);
   site.StationZone = config.SystemAddress.Zone;
-  site.Title = config.OriginLine.empty() ? "Zanderlox " + site.StationAddress : ToUtf8(config.OriginLine, page);
+  site.Title = config.OriginLine.empty() ? "Zanderlox " + site.StationAddress : ToUtf8(CleanText(config.OriginLine), page);
   site.Page = page;
   site.Written = WrittenStamp(now);
   return site;

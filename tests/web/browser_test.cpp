@@ -152,8 +152,14 @@ TEST_F(BrowserTest, SearchPageShowsTheNetmailSearchHits) {
   // Beside the example lists, one with the cases where the rules part ways:
   // a magic name in lower case (tested as written), a file name in lower
   // case (tested upper-cased), and words that are and are not whole words.
-  std::vector<test::ListLine> edges = {{1, "A"}, {2, "h"}, {3, "1:234/99"}, {4, "Edge_Cases"}, {5, "612-555-0199"},
-                                       {11, "allzip"}, {12, "zip of everything"}, {6, "Mixed"}};
+  // Control bytes are shown as "?" (a tab as a blank) on both sides but
+  // tested as the list holds them: \x01 before a word is no separator for
+  // KEYWORD, as "?" and a blank would be.
+  std::vector<test::ListLine> edges = {{1, "A"}, {2, "h"}, {3, "1:234/99"}, {4, "Edge_Cases"}, {5, "612-555-0199\x07"},
+                                       {11, "allzip"}, {12, "zip of everything"}, {6, "Odd\x1B[7m"},
+                                       {7, "ctl\x02.zip"}, {8, "12\x03"}, {9, "930111"}, {10, "ctl\x01zip\tzip"},
+                                       {7, "tab.zip"}, {8, "13"}, {9, "930112"}, {10, "tab\tzip"},
+                                       {6, "Mixed"}};
   int n = 0;
   // The last one holds a byte from 128 up (CP437 e acute): a term of it must
   // find it through the index's buckets, which are made of the UTF-8.

@@ -15,8 +15,12 @@ TEST(EscapeTest, HtmlKeepsMarkupAsText) {
       {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
       {"Tom & Jerry", "Tom &amp; Jerry"},
       {"a\"b'c", "a&quot;b&#39;c"},
-      {"tab\there", "tab\there"},
-      {"bell\x07", "bell\xEF\xBF\xBD"},
+      // Control bytes as the netmail replies show them; DEL, which no reply
+      // cleans, as the replacement character.
+      {"tab\there", "tab here"},
+      {"bell\x07", "bell?"},
+      {"esc\x1B[2Jnul", "esc?[2Jnul"},
+      {"del\x7F", "del\xEF\xBF\xBD"},
       {"\xC3\xA4", "\xC3\xA4"},
   };
   for (const auto& c : kCases) EXPECT_EQ(Html(c.text), c.html) << c.text;

@@ -222,6 +222,39 @@ TEST(SiteTest, AnAkaThatIsTheMainAddressIsNotCounted) {
                     "<td class=\"num\">1</td><td class=\"num\">1</td></tr>"));
 }
 
+// A control byte from a list is shown as the netmail replies show it, "?"
+// (a tab as a blank), on the node's page, in the index and in
+// catalogue.json: none reaches a reader as such.
+TEST(SiteTest, ControlBytesAreShownAsTheRepliesShowThem) {
+  Station s;
+  PutList(s.dir, "1:105/42",
+          {{1, "A"}, {2, "h"}, {3, "1:105/42"}, {4, "Bell\x07_BBS"}, {5, "503\x1B[2J"}, {11, "FI\x01LES"},
+           {12, "all\tfiles"}, {6, "Arc\x0Bhivers"}, {7, "PK\x02.EXE"}, {8, "20\x04"}, {9, "93\x05" "201"},
+           {10, "PKZIP\tand\x1Fmore"}});
+  s.Write();
+  const std::string page = s.dir.Read("site/node-0106902a.html");
+  const std::string index = s.dir.Read("site/index.html");
+  const std::string json = Catalogue(s.dir, "site");
+  const struct {
+    const char* where;
+    const std::string& text;
+    std::vector<std::string> shown;
+  } kPlaces[] = {
+      {"node page", page,
+       {"<title>Bell? BBS (1:105/42)</title>", "<h1>Bell? BBS</h1>", "<dd>503?[2J</dd>", "FI?LES", "all files",
+        "Arc?hivers", "<tr><td>PK?.EXE<td>20?<td>93/?2/01<td>PKZIP and?more"}},
+      {"index page", index, {"<td class=\"name\">Bell? BBS</td>"}},
+      {"catalogue.json", json,
+       {"\"name\": \"Bell?_BBS\", \"phone\": \"503?[2J\"", "{\"name\": \"FI?LES\", \"description\": \"all files\"}",
+        "{\"name\": \"Arc?hivers\"", "[\"PK?.EXE\",\"20?\",\"93?201\",\"PKZIP and?more\"]"}},
+  };
+  for (const auto& p : kPlaces) {
+    for (const std::string& shown : p.shown) EXPECT_TRUE(Holds(p.text, shown)) << p.where << ": " << shown;
+    for (char c : p.text) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 32) << p.where << " holds " << int(c);
+    EXPECT_FALSE(Holds(p.text, "\\u000") || Holds(p.text, "\\u001")) << p.where;
+  }
+}
+
 TEST(SiteTest, UpperBytesAreShownInTheChosenCodePage) {
   const struct {
     CodePage page;

@@ -171,6 +171,13 @@
     }));
   }
 
+  // A list's value as the netmail replies show it: a control byte as "?", a
+  // tab as a blank. The values are tested as the list holds them, as the
+  // netmail search tests them, and only shown so.
+  function shown(text) {
+    return text.replace(/[\x00-\x1f]/g, (c) => (c === '\t' ? ' ' : '?'));
+  }
+
   function element(tag, cls, text) {
     const e = document.createElement(tag);
     if (cls) e.className = cls;
@@ -190,13 +197,13 @@
         state.section = null;
         state.block = results.appendChild(element('section', 'hit-node'));
         const h = state.block.appendChild(element('h2', 'node-heading'));
-        const a = h.appendChild(element('a', '', node.name));
+        const a = h.appendChild(element('a', '', shown(node.name)));
         a.href = node.page;
-        h.appendChild(document.createTextNode(', ' + addressFor(node, state.zone) + ', ' + node.phone));
+        h.appendChild(document.createTextNode(', ' + addressFor(node, state.zone) + ', ' + shown(node.phone)));
       }
       if (state.section !== item.section) {
         state.section = item.section;
-        const title = item.magic ? '"Magic" filenames' : node.sections[item.section];
+        const title = item.magic ? '"Magic" filenames' : shown(node.sections[item.section]);
         state.block.appendChild(element('h3', 'section-heading', title));
         const table = state.block.appendChild(element('div', 'wide')).appendChild(element('table', 'hits'));
         const heads = table.appendChild(element('thead')).appendChild(element('tr'));
@@ -209,12 +216,12 @@
         state.rows = table.appendChild(element('tbody'));
       }
       const tr = state.rows.appendChild(element('tr', item.magic ? 'hit magic' : 'hit'));
-      tr.appendChild(element('td', 'name', item.name));
+      tr.appendChild(element('td', 'name', shown(item.name)));
       if (!item.magic) {
-        tr.appendChild(element('td', 'date', listDate(item.date)));
-        tr.appendChild(element('td', 'num length', item.length));
+        tr.appendChild(element('td', 'date', shown(listDate(item.date))));
+        tr.appendChild(element('td', 'num length', shown(item.length)));
       }
-      const desc = tr.appendChild(element('td', 'desc', item.desc));
+      const desc = tr.appendChild(element('td', 'desc', shown(item.desc)));
       if (item.magic) desc.colSpan = 3;
     }
   }
