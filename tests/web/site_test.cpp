@@ -220,6 +220,10 @@ TEST(SiteTest, AnAkaThatIsTheMainAddressIsNotCounted) {
   ASSERT_NE(row, std::string::npos) << index;
   EXPECT_TRUE(Holds(index.substr(row, index.find("</tr>", row) - row + 5),
                     "<td class=\"num\">1</td><td class=\"num\">1</td></tr>"));
+  // Nor is it counted in its zone, as ZONES counts: zone 1 holds this main
+  // address and the zone-2 node's AKA 1:234/50.
+  EXPECT_TRUE(Holds(index, "<td class=\"text\">North America</td><td class=\"num\">2</td>")) << index;
+  EXPECT_TRUE(Holds(json, "{\"zone\": \"1\", \"description\": \"North America\", \"nodes\": 2}"));
 }
 
 // A control byte from a list is shown as the netmail replies show it, "?"
