@@ -391,9 +391,12 @@ class PreviousSite {
     if (keepNothing || FileMissing(disk, JoinPath(dir, kSiteMark))) return;
     try {
       std::optional<SiteState> state = ReadSiteState(ReadWhole(disk, JoinPath(dir, kSiteMark)));
-      if (state && state->Settings == settings && FilesAsWritten(disk, dir, *state) &&
-          ReadGroups(disk, dir, state->GramNodes))
-        state_ = std::move(*state);
+      if (!state || state->Settings != settings) return;
+      // The trigram groups are read on threads while the directory is
+      // looked at here and the caller scans the lists: a rewrite after one
+      // list changed waits for all three before anything else.
+      StartGroups(disk, dir, state->GramNodes);
+      if (FilesAsWritten(disk, dir, *state)) state_ = std::move(*state);
     } catch (const DosError&) {
     }
   }
@@ -402,6 +405,7 @@ class PreviousSite {
   // forward only: a record that would go back (a mark file damaged) is not
   // kept, so that a bad record costs a page made anew, never a failed run.
   void Choose(const FileListCatalogue& catalogue, const ListFacts& facts) {
+    if (!TakeGroups()) state_.reset();
     if (!state_) return;
     std::size_t jsonEnd = 0;
     for (const std::string& listName : catalogue) {
@@ -449,21 +453,26 @@ class PreviousSite {
   }
   // The buckets of the nodes as the old trigram groups hold them (they are
   // not kept twice, in the mark too): each group's bytes, kGramGroupBytes
-  // a node. False when a group is missing or not of that size.
-  // The groups are read side by side: a rewrite after one list changed
-  // waits for them before anything else.
-  bool ReadGroups(Disk& disk, const std::string& dir, std::size_t nodes) {
-    std::vector<std::future<std::optional<std::string>>> read;
+  // a node, read side by side.
+  void StartGroups(Disk& disk, const std::string& dir, std::size_t nodes) {
     for (std::size_t g = 0; g < kGramGroups; ++g)
-      read.push_back(std::async(std::launch::async, [&disk, path = JoinPath(dir, GramGroupName(g)), g, nodes] {
+      reading_.push_back(std::async(std::launch::async, [&disk, path = JoinPath(dir, GramGroupName(g)), g, nodes] {
         return GroupBytes(ReadWhole(disk, path), g, nodes);
       }));
+  }
+  // False when a group is missing, cannot be read or is not of its size.
+  bool TakeGroups() {
     bool whole = true;
-    for (auto& group : read) {
-      std::optional<std::string> bytes = group.get();  // a failure to read goes to the caller
-      whole = whole && bytes;
-      if (bytes) groups_.push_back(std::move(*bytes));
+    for (auto& group : reading_) {
+      try {
+        std::optional<std::string> bytes = group.get();
+        whole = whole && bytes;
+        if (bytes) groups_.push_back(std::move(*bytes));
+      } catch (const DosError&) {
+        whole = false;
+      }
     }
+    reading_.clear();
     return whole;
   }
   static std::optional<std::string> GroupBytes(const std::string& script, std::size_t g, std::size_t nodes) {
@@ -476,6 +485,7 @@ class PreviousSite {
     return deflated ? Inflated(*deflated, nodes * kGramGroupBytes) : std::nullopt;
   }
   std::optional<SiteState> state_;
+  std::vector<std::future<std::optional<std::string>>> reading_;
   std::vector<std::string> groups_;
   std::map<std::string, NodeRecord> kept_;
   OldFile json_;
@@ -903,8 +913,8 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   counting.zones = run.zones;
   std::future<void> zonesCounted =
       std::async(std::launch::async, [&counting, &catalogue] { CountZones(counting, catalogue); });
-  const ListFacts facts = ScanLists(disk, run.config.FileListPath);
   PreviousSite previous(disk, target, state.Settings, options.KeepNothing);
+  const ListFacts facts = ScanLists(disk, run.config.FileListPath);
   previous.Choose(catalogue, facts);
   CatalogueFile json(disk, JoinPath(staging, kCatalogueFile), previous.Json());
   IndexFile index(disk, staging, site);

@@ -509,6 +509,12 @@ const ReuseCase kReuseCases[] = {
        d.Write("site/.zanderlox-web", mark);
      },
      CodePage::Cp437, 2},
+    // The old buckets of the kept nodes come from the trigram groups: a
+    // group that is gone or not as written keeps no node.
+    {"a_trigram_group_removed", [](const TempDir& d) { std::remove((d / "site/grams-03.js").c_str()); },
+     CodePage::Cp437, 0},
+    {"a_trigram_group_changed_by_hand",
+     [](const TempDir& d) { d.Write("site/grams-0f.js", "ZLX_GRAMS(15,\"AAAA\");\n"); }, CodePage::Cp437, 0},
     {"mark_of_an_earlier_version",
      [](const TempDir& d) { d.Write("site/.zanderlox-web", "Written by zanderlox-web.\r\n"); }, CodePage::Cp437, 0},
     {"changed_within_the_stamps_two_seconds",
