@@ -371,7 +371,10 @@ class PieceFile {
     out_.Write(owed_);
     owed_ = {};
   }
-  static constexpr std::size_t kStretchBytes = std::size_t{8} << 20;  // a few nodes' worth
+  // A few nodes' worth: the copy keeps pace with the nodes as they come,
+  // so that little of it is left for the end (8 MB left about a third of
+  // the bench station's catalogue to be copied after the last link).
+  static constexpr std::size_t kStretchBytes = std::size_t{1} << 20;
   SiteFile out_;
   OldFile& old_;
   std::size_t stretchFrom_ = 0, stretchBytes_ = 0;
@@ -700,9 +703,13 @@ class IndexFile {
                 ", \"codepage\": " + Json(CodePageName(site.Page));
   }
   void Add(const RenderedNode& node) {
-    entries_.push_back("[" + Json(ToUtf8(node.Summary.ListName, page_)) + "," + Json(PieceFileName(node.Summary.PageHref)) +
-                       "," + IntText(static_cast<long>(node.PieceBytes)) + "]");
+    entries_.push_back(Entry(node));
     grams_.push_back(node.Grams);
+  }
+  // The node at place i, added before, as made after all.
+  void Replace(std::size_t i, const RenderedNode& node) {
+    entries_.at(i) = Entry(node);
+    grams_.at(i) = node.Grams;
   }
   // Gives the bytes of search-index.js.
   std::size_t Close() {
@@ -736,6 +743,10 @@ class IndexFile {
   Disk& disk_;
   std::string dir_, settings_;
   CodePage page_;
+  std::string Entry(const RenderedNode& node) const {
+    return "[" + Json(ToUtf8(node.Summary.ListName, page_)) + "," + Json(PieceFileName(node.Summary.PageHref)) + "," +
+           IntText(static_cast<long>(node.PieceBytes)) + "]";
+  }
   std::vector<std::string> entries_, grams_;
 };
 
@@ -972,6 +983,25 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     batch->Made = workers.Hand(std::move(link));
     batch.reset();
   };
+  // The batches of kept nodes whose links are not yet settled, each with
+  // the place of its first node in catalogue order.
+  std::vector<std::pair<std::shared_ptr<KeptBatch>, std::size_t>> linking;
+  // A node whose page could not be linked was made anew from its list,
+  // which is as it was: its JSON stays the one kept, its page and piece are
+  // the ones just made.
+  auto settleLinks = [&] {
+    for (auto& [settled, first] : linking)
+      for (std::size_t i = 0; i < settled->Nodes.size(); ++i) {
+        RenderedNode made = settled->Take(i);
+        if (made.Kept) continue;
+        --report.KeptNodes;
+        run.Say("Reading " + JoinPath(run.config.FileListPath, *settled->Nodes[i].first + ".asf"));
+        index.Replace(first + i, made);
+        state.Nodes[made.Summary.ListName].IndexBytes = made.PieceBytes;
+        Keep(spare, std::move(made.Made));
+      }
+    linking.clear();
+  };
   auto takeFront = [&] {
     handBatch();
     if (report.Nodes == 0) {
@@ -981,9 +1011,13 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     }
     Pending& front = inFlight.front();
     const std::string path = JoinPath(run.config.FileListPath, *front.ListName + ".asf");
-    if (!front.Batch) run.Say("Reading " + path);
-    RenderedNode r = front.Batch ? front.Batch->Take(front.InBatch) : front.Result.get();
-    if (front.Batch) run.Say((r.Kept ? "Unchanged " : "Reading ") + path);
+    run.Say((front.Batch ? "Unchanged " : "Reading ") + path);
+    // A kept node goes into the new files from its record while its page is
+    // linked: the copy of catalogue.json.gz need not wait for the links.
+    RenderedNode r = front.Batch ? KeptNode(*front.ListName, *front.Batch->Nodes[front.InBatch].second)
+                                 : front.Result.get();
+    if (front.Batch && (linking.empty() || linking.back().first != front.Batch))
+      linking.emplace_back(front.Batch, static_cast<std::size_t>(report.Nodes) - front.InBatch);
     if (r.Kept) ++report.KeptNodes;
     heldBytes -= inFlight.front().Bytes;
     inFlight.pop_front();
@@ -1060,6 +1094,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   // the last are made.
   std::future<HeldSite> holding = workers.Hand([&disk, &target, &linked] { return HeldSite(disk, target, linked); });
   while (!inFlight.empty()) takeFront();
+  settleLinks();
   // Every node is made: the workers give their buffers back side by side
   // while the last files are written here and the old site goes.
   std::vector<std::future<void>> givenBack;
