@@ -542,9 +542,6 @@ struct KeptBatch {
   std::vector<RenderedNode> Got;
   bool Taken = false;
 
-  bool Ready() const {
-    return Taken || (Made.valid() && Made.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
-  }
   RenderedNode Take(std::size_t i) {
     if (!Taken) {
       Got = Made.get();
@@ -944,9 +941,8 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     std::size_t InBatch;
     std::size_t Bytes;
     const std::string* ListName;
-    bool Ready() const {
-      return Batch ? Batch->Ready() : Result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    }
+    // A kept node is ready at once: it goes in from its record.
+    bool Ready() const { return Batch || Result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
   };
   std::deque<Pending> inFlight;
   std::vector<NodeBuffers> spare;
@@ -1002,8 +998,12 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
       }
     linking.clear();
   };
+  // A kept node is taken without waiting for its batch, which is handed
+  // out at its size, when a node made anew comes, or before this thread
+  // waits for one: a worker links a long run while the others make nodes
+  // (links into one directory wait on its lock, and many at once wait long).
   auto takeFront = [&] {
-    handBatch();
+    if (!inFlight.front().Batch) handBatch();
     if (report.Nodes == 0) {
       zonesCounted.get();
       run.zones = counting.zones;
