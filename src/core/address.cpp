@@ -207,4 +207,12 @@ std::string OutboundZoneExtension(const NodeAddress& a) {
   return zone <= 0xfff ? LowerHex(zone, 3) : std::string();
 }
 
+std::string OutboundDirectory(std::string_view outboundPath, int16_t ownZone, const NodeAddress& node) {
+  while (outboundPath.size() > 1 && (outboundPath.back() == '\\' || outboundPath.back() == '/'))
+    outboundPath.remove_suffix(1);
+  std::string dir(outboundPath);
+  if (node.Zone != ownZone) dir += "." + OutboundZoneExtension(node);
+  return dir;
+}
+
 }  // namespace zlx

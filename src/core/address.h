@@ -77,5 +77,9 @@ std::string OutboundName(const NodeAddress& address);
 // The extension of the outbound directory of another zone: three lower-case
 // hexadecimal digits ("00f"); empty when the zone is past fff.
 std::string OutboundZoneExtension(const NodeAddress& address);
+// The outbound directory the mailer looks in for a node: outboundPath itself
+// (without a trailing separator) for the station's own zone, else with the
+// node's zone as OutboundZoneExtension. The server and zanlist both write there.
+std::string OutboundDirectory(std::string_view outboundPath, int16_t ownZone, const NodeAddress& node);
 
 }  // namespace zlx

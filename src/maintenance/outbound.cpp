@@ -4,9 +4,9 @@
 // in upper case is found by the platform layer's case-blind names and reused.
 #include "maintenance/outbound.h"
 
+#include "core/busyflag.h"
 #include "core/dates.h"
 #include "core/text.h"
-#include "maintenance/busyflag.h"
 #include "maintenance/deferred.h"
 #include "netmail/message.h"
 #include "netmail/reply.h"
@@ -15,11 +15,6 @@
 namespace zlx {
 
 namespace {
-
-std::string WithoutTrailingSeparator(std::string path) {
-  while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
-  return path;
-}
 
 // Day number of the list file's date, 0 when the list cannot be opened.
 int ListDayNumber(Run& run, const std::string& path) {
@@ -57,7 +52,7 @@ RequestFileState ReadRequestFile(Run& run, const std::string& path, const std::s
 // made again after a run that died on the way). False when another program
 // keeps the busy flag of `from`, whose path is then given in heldFlag.
 bool WriteOutboundFiles(Run& run, const std::string& listFile, const NodeAddress& from, std::string& heldFlag) {
-  std::string dir = OutboundDirectory(run, from);
+  std::string dir = OutboundDirectory(run.config.OutboundPath, run.config.SystemAddress.Zone, from);
   if (!run.disk.IsDirectory(dir)) {
     run.disk.MakeDirectory(dir);
     run.disk.Flush(DirectoryOf(dir));
@@ -92,12 +87,6 @@ bool WriteOutboundFiles(Run& run, const std::string& listFile, const NodeAddress
 }
 
 }  // namespace
-
-std::string OutboundDirectory(const Run& run, const NodeAddress& node) {
-  std::string dir = WithoutTrailingSeparator(run.config.OutboundPath);
-  if (node.Zone != run.config.SystemAddress.Zone) dir += "." + OutboundZoneExtension(node);
-  return dir;
-}
 
 RequestOutcome RequestFileList(Run& run, const NodeAddress& node, const NodeAddress& from) {
   if (!HasNoNegativePart(node) || !HasNoNegativePart(from)) {

@@ -30,9 +30,4 @@ RequestOutcome RequestFileList(Run& run, const NodeAddress& node, const NodeAddr
 // The message to the sysop of `from` asking for node's list, under the given number.
 void WriteFileRequestMessage(Run& run, const NodeAddress& node, const NodeAddress& from, int16_t number);
 
-// The outbound directory the mailer looks in for a node: OutboundPath itself
-// for the server's own zone, else OutboundPath with the zone as a three-digit
-// lower-case hex extension (OutboundZoneExtension).
-std::string OutboundDirectory(const Run& run, const NodeAddress& node);
-
 }  // namespace zlx

@@ -4,10 +4,9 @@
 
 #include <sstream>
 
+#include "core/busyflag.h"
 #include "core/run.h"
 #include "core/text.h"
-#include "maintenance/busyflag.h"
-#include "maintenance/outbound.h"
 #include "zanlist/paths.h"
 
 namespace zlx {
@@ -41,10 +40,9 @@ FlowState ReadFlow(Disk& disk, const std::string& flow, const std::string& hostP
 Attachment AttachToFlow(Disk& disk, const Clock& clock, const std::string& outbound, const NodeAddress& own,
                         const NodeAddress& server, const std::string& hostPath) {
   std::ostringstream quiet;
-  Run run(disk, clock, quiet);
-  run.config.OutboundPath = outbound;
-  run.config.SystemAddress = own;
-  const std::string dir = OutboundDirectory(run, server);
+  Run run(disk, clock, quiet);  // what the busy flag works with
+  run.config.SystemAddress = own;  // the mark in the flag
+  const std::string dir = OutboundDirectory(outbound, own.Zone, server);
   if (!disk.IsDirectory(dir)) disk.MakeDirectory(dir);
 
   const std::string base = JoinSysopPath(dir, LowerCase(OutboundName(server)));

@@ -169,6 +169,24 @@ TEST(FileNames, OutboundNamesOverTheWholeRange) {
   }
 }
 
+// The directory a node's outbound files go in, as written by the server and
+// by zanlist alike: a separator the sysop left at the end never doubles into
+// "outbound/.002", and the own zone has no extension.
+TEST(FileNames, OutboundDirectoryByZone) {
+  struct Case {
+    const char* outbound;
+    NodeAddress node;
+    const char* dir;
+  } cases[] = {
+      {"outbound", {1, 234, 5, 0}, "outbound"},
+      {"outbound", {2, 280, 100, 0}, "outbound.002"},
+      {"/var/ftn/outbound/", {15, 1, 1, 0}, "/var/ftn/outbound.00f"},
+      {"C:\\FD\\OUTBOUND\\\\", {1, 1, 1, 0}, "C:\\FD\\OUTBOUND"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(OutboundDirectory(c.outbound, 1, c.node), c.dir) << c.outbound << " " << AddressText(c.node);
+}
+
 // A list name takes digits up to "Z" in each place, so it carries zones up
 // to 595 and nets and nodes up to 9555; past that two nodes would share a
 // name.

@@ -1,7 +1,7 @@
 // Busy flags around every change of a node's flow and request files: taken
 // and released, waited for a bounded time, stale ones removed as binkd does,
 // and a request that meets a held flag kept for the next run.
-#include "maintenance/busyflag.h"
+#include "core/busyflag.h"
 
 #include <gtest/gtest.h>
 

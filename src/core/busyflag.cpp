@@ -1,6 +1,6 @@
 // Taking and releasing a node's busy flag, with a bounded wait for another
 // program and binkd's rule for flags that a crash left behind.
-#include "maintenance/busyflag.h"
+#include "core/busyflag.h"
 
 #include <algorithm>
 
