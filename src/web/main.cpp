@@ -9,7 +9,7 @@
 
 #include "core/exit_code.h"
 #include "core/posix_disk.h"
-#include "server.h"
+#include "core/run.h"
 #include "core/text.h"
 #include "core/version.h"
 #include "web/codepage.h"
@@ -46,7 +46,7 @@ const char kUsage[] =
 constexpr int kTargetRefused = 8;
 
 struct WebArguments {
-  std::vector<std::string> ServerArgs;  // the -c option, as the server reads it
+  std::vector<std::string> ConfigFiles;  // each -c FILE, in order
   SiteOptions Site;
   std::string Problem;
 };
@@ -72,7 +72,7 @@ WebArguments ReadWebArguments(const std::vector<std::string>& args) {
       a.Site.KeepNothing = true;
     } else if (arg.rfind("-c", 0) == 0) {
       std::string name = value(2);
-      if (a.Problem.empty()) a.ServerArgs.push_back("-c" + name);
+      if (a.Problem.empty()) a.ConfigFiles.push_back(name);
     } else if (arg.rfind("-o", 0) == 0) {
       a.Site.OutputDir = value(2);
     } else {
@@ -83,12 +83,21 @@ WebArguments ReadWebArguments(const std::vector<std::string>& args) {
   return a;
 }
 
+// The configuration named by -c, as the server takes it: the last one that
+// exists is read, and each that does not is said.
+void UseConfigFiles(Run& run, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    if (FileMissing(run.disk, name)) run.Say("Error opening " + name + " as configuration file.");
+    else run.config.ConfigFileName = name;
+  }
+}
+
 int WriteStationSite(Run& run, const WebArguments& a) {
   if (!a.Problem.empty()) {
     run.Say(a.Problem);
     return Code(ExitCode::StartupFailed);
   }
-  ReadProgramOptions(run, a.ServerArgs);
+  UseConfigFiles(run, a.ConfigFiles);
   ReadConfigFile(run.disk, run.console, run.config, run.zones);
   if (!CheckServerConfig(run.console, run.config)) return Code(ExitCode::StartupFailed);
   try {

@@ -59,6 +59,22 @@ const ArgumentCase kArgumentCases[] = {
 INSTANTIATE_TEST_SUITE_P(Arguments, WebProgramTest, ::testing::ValuesIn(kArgumentCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The configuration named by -c is the one read, in either form: its origin
+// line is the site's title.
+TEST(WebProgramTest, TheConfigurationNamedIsRead) {
+  const std::vector<std::string> forms[] = {{"-c", "other.cfg", "-o", "site"},
+                                            {"-cmissing.cfg", "-cother.cfg", "-o", "site"},
+                                            {"-cother.cfg", "-c", "missing.cfg", "-o", "site"}};
+  for (const std::vector<std::string>& args : forms) {
+    TempDir station;
+    test::BuildStation(station);
+    station.Write("other.cfg", station.Read("zandrlox.cfg") + "ORIGIN Other Station\r\n");
+    test::ProgramRun r = test::RunWebProgram(station, args);
+    ASSERT_EQ(r.Code, 0) << r.Output;
+    EXPECT_NE(station.Read("site/index.html").find("Other Station"), std::string::npos) << args[0];
+  }
+}
+
 TEST(WebProgramTest, TheConfigurationChecksOfTheServerHold) {
   TempDir station;
   station.Write("zandrlox.cfg", "NODE 1:396/1\r\n");
