@@ -48,6 +48,13 @@ bool SameNode(const NodeAddress& a, const NodeAddress& b) {
   return a.Zone == b.Zone && a.Net == b.Net && a.Node == b.Node;
 }
 
+NodeAddress AddressInZone(const std::vector<NodeAddress>& akas, const NodeAddress& main, int16_t zone) {
+  if (main.Zone == zone) return main;
+  for (const NodeAddress& a : akas)
+    if (a.Zone == zone) return a;
+  return main;
+}
+
 NodeAddress ParseAddress(std::string_view text) {
   std::size_t c = Pos(text, ':'), s = Pos(text, '/'), d = Pos(text, '.');
   NodeAddress a;

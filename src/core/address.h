@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zlx {
 
@@ -20,6 +21,10 @@ struct NodeAddress {
 void ClearAddress(NodeAddress& address);
 // Zone, net and node equal; the point is ignored.
 bool SameNode(const NodeAddress& a, const NodeAddress& b);
+// The address among main and akas that is in zone: main when it is, else the
+// first of akas in it, else main. The server answers from its own address in
+// the requester's zone, and a node's list is shown under the node's there.
+NodeAddress AddressInZone(const std::vector<NodeAddress>& akas, const NodeAddress& main, int16_t zone);
 // Reads all four parts; never fails (faulty parts read as 0).
 NodeAddress ParseAddress(std::string_view text);
 // zone:net/node, followed by .point when the point is not 0.

@@ -15,16 +15,8 @@
 
 namespace zlx {
 
-std::string ServerAddressForZone(const std::vector<NodeAddress>& akas, const NodeAddress& main,
-                                 int16_t zone) {
-  if (main.Zone == zone) return AddressText(main);
-  for (const NodeAddress& a : akas)
-    if (a.Zone == zone) return AddressText(a);
-  return AddressText(main);
-}
-
 NodeAddress OriginFor(const Run& run, const NodeAddress& dest) {
-  return ParseAddress(ServerAddressForZone(run.config.AkaList, run.config.SystemAddress, dest.Zone));
+  return AddressInZone(run.config.AkaList, run.config.SystemAddress, dest.Zone);
 }
 
 MessageDescriptor SysopDescriptor(const Run& run, std::string subject, const NodeAddress& dest) {

@@ -28,12 +28,7 @@ struct MessageDescriptor {
   NodeAddress Orig;
 };
 
-// The address of main (or of one of akas, walked in order) that is in zone,
-// else main, as text. The server uses it with its own addresses; the search
-// uses it with a node's list addresses.
-std::string ServerAddressForZone(const std::vector<NodeAddress>& akas, const NodeAddress& main,
-                                 int16_t zone);
-// The server's own origin towards a node: ServerAddressForZone of the node's zone.
+// The server's own origin towards a node: its address in the node's zone.
 NodeAddress OriginFor(const Run& run, const NodeAddress& dest);
 // "Sysop" from "Zanderlox V1.10" with the given subject, from the server's
 // address in the node's zone.

@@ -389,7 +389,8 @@ class BlockWalk {
   }
 
   void StartList() {
-    magicSection_ = results_.StartList(NodeHeading(name_, ServerAddressForZone(akas_, main_, requesterZone_), phone_));
+    const NodeAddress shown = AddressInZone(akas_, main_, requesterZone_);
+    magicSection_ = results_.StartList(NodeHeading(name_, AddressText(shown), phone_));
     state_ = code_ == LineMagicName ? State::Magic : code_ == LineSection ? State::FirstSection : State::Done;
   }
 

@@ -116,7 +116,7 @@ NodeListing ReadNodeListing(Run& run, const std::string& listName, int16_t reque
   std::vector<NodeAddress> akas;
   ReadAkaLines(list, code, akas);
   node.Name = list.ReadRest();  // the LineName line, underscores kept
-  node.Address = ServerAddressForZone(akas, ListNameToAddress(listName), requesterZone);
+  node.Address = AddressText(AddressInZone(akas, ListNameToAddress(listName), requesterZone));
   node.AkaCount = static_cast<long>(akas.size());
   return node;
 }

@@ -108,8 +108,8 @@ class PlainItems : public ListItems {
   PlainItems(SearchResults& results, int16_t requesterZone) : results_(results), zone_(requesterZone) {}
   void Node(const NodeAddress& main, const std::vector<NodeAddress>& akas, const std::string& name,
             const std::string& phone) override {
-    magicSection_ =
-        results_.StartList(NodeHeading(BlanksForUnderscores(name), ServerAddressForZone(akas, main, zone_), phone));
+    const NodeAddress shown = AddressInZone(akas, main, zone_);
+    magicSection_ = results_.StartList(NodeHeading(BlanksForUnderscores(name), AddressText(shown), phone));
   }
   // Magic filenames are tested as the node wrote them.
   void Magic(const std::string& name, const std::string& description) override {

@@ -135,6 +135,17 @@ TEST(HexField, Widths) {
   for (const Case& c : cases) EXPECT_EQ(HexField(c.value, c.width), c.text) << c.value << "/" << c.width;
 }
 
+// Main when it is in the zone, else the first AKA there (a point kept), else
+// main; the result is the address itself, never its text read back.
+TEST(AddressInZone, OwnZoneThenFirstAkaInZoneThenMain) {
+  const std::vector<NodeAddress> akas = {{2, 250, 5, 0}, {2, 250, 6, 0}, {3, 1, 1, 2}, {1, 9, 9, 0}};
+  const NodeAddress main{1, 396, 1, 0};
+  const std::pair<int16_t, NodeAddress> cases[] = {
+      {1, main}, {2, akas[0]}, {3, akas[2]}, {4, main}, {-1, main}};
+  for (auto [zone, expected] : cases) EXPECT_EQ(AddressInZone(akas, main, zone), expected) << zone;
+  EXPECT_EQ(AddressInZone({}, main, 2), main);
+}
+
 TEST(FileNames, ListAndOutboundNames) {
   EXPECT_EQ(MakeListName({1, 234, 5, 0}), "010EA005");
   EXPECT_EQ(OutboundName({1, 234, 5, 0}), "00ea0005");

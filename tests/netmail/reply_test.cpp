@@ -328,15 +328,5 @@ TEST(WriteMessageHeader, DescriptorMessagesHaveNoToptAndTheRouteBitOfDest) {
   EXPECT_EQ(m.Text, "\x01INTL 2:250/9 2:250/5\r\n\x01PID: ZLOX 1.10\r\n" + ClosingLines("2:250/5"));
 }
 
-TEST(ServerAddressForZone, OwnZoneThenFirstAkaInZoneThenMain) {
-  const std::vector<NodeAddress> akas = {ParseAddress("2:250/5"), ParseAddress("2:250/6"),
-                                         ParseAddress("3:1/1.2")};
-  const NodeAddress main = ParseAddress("1:396/1");
-  const std::pair<int16_t, const char*> cases[] = {
-      {1, "1:396/1"}, {2, "2:250/5"}, {3, "3:1/1.2"}, {4, "1:396/1"}};
-  for (auto [zone, expected] : cases) EXPECT_EQ(ServerAddressForZone(akas, main, zone), expected) << zone;
-  EXPECT_EQ(ServerAddressForZone({}, main, 2), "1:396/1");
-}
-
 }  // namespace
 }  // namespace zlx::test
