@@ -23,6 +23,7 @@
 #include "filelists/format.h"
 #include "filelists/validate.h"
 #include "netmail/request.h"
+#include "service/commands.h"
 #include "service/search.h"
 #include "support/fixed_clock.h"
 
@@ -169,7 +170,7 @@ void BM_ParseLargeRequest(benchmark::State& state) {
   for (int i = 0; i < 3000; ++i) body += "PROG TERM" + std::to_string(i) + "\r";
   body.push_back('\0');
   std::ofstream(c.root + "/big.msg", std::ios::binary) << body;
-  for (auto _ : state) benchmark::DoNotOptimize(zlx::ParseRequest(run, "big.msg"));
+  for (auto _ : state) benchmark::DoNotOptimize(zlx::ParseRequest(run, "big.msg", zlx::kRequestWords));
 }
 BENCHMARK(BM_ParseLargeRequest)->Unit(benchmark::kMillisecond);
 

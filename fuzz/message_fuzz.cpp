@@ -5,6 +5,7 @@
 #include "fuzz_station.h"
 #include "netmail/request.h"
 #include "netmail/scan.h"
+#include "service/commands.h"
 #include "service/dispatch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -12,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.disk.Put("netmail/1.msg", zlx::fuzz::Bytes(data, size));
   s.run.counter = 1;
   if (zlx::IsForServer(s.run, "netmail\\1.msg")) {
-    zlx::InboundRequest request = zlx::ParseRequest(s.run, "netmail\\1.msg");
+    zlx::InboundRequest request = zlx::ParseRequest(s.run, "netmail\\1.msg", zlx::kRequestWords);
     if (request.SearchList.size() + request.CommandList.size() < 64)
       zlx::ServeRequest(s.run, request, {});
   }

@@ -15,6 +15,7 @@
 #include "netmail/request.h"
 #include "netmail/scan.h"
 #include "netmail/setaside.h"
+#include "service/commands.h"
 #include "service/dispatch.h"
 #include "service/search.h"
 #include "service/texts.h"
@@ -88,7 +89,7 @@ void ServeMessage(Run& run, const std::string& path, int& backupNumber,
                   const FileListCatalogue& catalogue) {
   UnplacedMessage backup;
   if (run.config.BackupEnabled) backup = CopyForBackup(run, path, backupNumber++);
-  InboundRequest request = ParseRequest(run, path);
+  InboundRequest request = ParseRequest(run, path, kRequestWords);
   request.BackupCopy = backup;
   // What the commands change (a registration's registry line, its file
   // request) goes in with the reply, never before it.

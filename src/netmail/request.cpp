@@ -10,24 +10,6 @@ namespace zlx {
 
 namespace {
 
-struct SearchWord {
-  const char* Word;
-  SearchKind Kind;
-};
-const SearchWord kSearchWords[] = {{"PROG", SearchKind::Prog}, {"WHAT", SearchKind::What}, {"KEY", SearchKind::Key}, {"KEYWORD", SearchKind::Keyword}};
-
-struct CommandWord {
-  const char* Word;
-  CommandCode Code;
-  bool WholeLine;  // the line must be the word alone
-};
-// In the order the lines are tested.
-const CommandWord kCommandWords[] = {
-    {"HELP", CommandCode::Help, true},          {"ZONES", CommandCode::Zones, true},
-    {"LISTNODES", CommandCode::ListNodes, true}, {"LISTMAGIC", CommandCode::ListMagic, false},
-    {"LISTSECTIONS", CommandCode::ListSections, false}, {"REGINFO", CommandCode::RegInfo, true},
-    {"REGISTER", CommandCode::Register, false},  {"LISTAKA", CommandCode::ListAka, false}};
-
 // A MSGID origin: second word, cut before "@" and, when cutPoint, before ".".
 std::string MsgidAddress(const std::string& line, bool cutPoint) {
   std::string word = ExtractWord(line, 2);
@@ -80,9 +62,10 @@ void CountUnanswered(long& unanswered, CommandCode notice, InboundRequest& r) {
   if (unanswered++ == 0) r.CommandList.push_back({notice, ""});
 }
 
-void TakeLine(Run& run, const std::string& upper, LineCounts& counts, InboundRequest& r) {
+void TakeLine(Run& run, const std::string& upper, const RequestWords& words, LineCounts& counts,
+              InboundRequest& r) {
   const std::size_t searches = r.SearchList.size(), commands = r.CommandList.size();
-  if (ParseRequestLine(upper, r)) {
+  if (ParseRequestLine(upper, words, r)) {
     if (counts.Commands < kMaxCommands) {
       ++counts.Commands;
       run.Log("Command: " + upper);
@@ -101,27 +84,15 @@ void TakeLine(Run& run, const std::string& upper, LineCounts& counts, InboundReq
 
 }  // namespace
 
-std::string SearchText(const SearchEntry& e) {
-  for (const SearchWord& s : kSearchWords)
-    if (s.Kind == e.Kind) return e.Term.empty() ? s.Word : std::string(s.Word) + " " + e.Term;
-  return e.Term;
-}
-
-std::string CommandText(const CommandEntry& e) {
-  for (const CommandWord& c : kCommandWords)
-    if (c.Code == e.Code) return e.Argument.empty() ? c.Word : std::string(c.Word) + " " + e.Argument;
-  return e.Argument;
-}
-
-bool ParseRequestLine(const std::string& upper, InboundRequest& r) {
+bool ParseRequestLine(const std::string& upper, const RequestWords& words, InboundRequest& r) {
   std::string first = ExtractWord(upper, 1);
-  for (const SearchWord& s : kSearchWords) {
+  for (const SearchWord& s : words.Searches) {
     if (first == s.Word) {
       r.SearchList.push_back({s.Kind, ExtractWord(upper, 2)});
       return true;
     }
   }
-  for (const CommandWord& c : kCommandWords) {
+  for (const CommandWord& c : words.Commands) {
     if (c.WholeLine ? upper == c.Word : first == c.Word) {
       r.CommandList.push_back({c.Code, c.WholeLine ? std::string() : ExtractWord(upper, 2)});
       return true;
@@ -130,7 +101,7 @@ bool ParseRequestLine(const std::string& upper, InboundRequest& r) {
   return false;
 }
 
-InboundRequest ParseRequest(Run& run, const std::string& path) {
+InboundRequest ParseRequest(Run& run, const std::string& path, const RequestWords& words) {
   InboundRequest r;
   r.SourcePath = path;
   InFile in(run.disk, path);
@@ -159,7 +130,7 @@ InboundRequest ParseRequest(Run& run, const std::string& path) {
     }
     if (line.rfind("---", 0) == 0 || line.rfind(" * Origin:", 0) == 0) continue;
     if (line.empty()) continue;
-    TakeLine(run, UpperCase(line), counts, r);
+    TakeLine(run, UpperCase(line), words, counts, r);
   }
   if (r.UnansweredCommands > 0)
     run.Log("Not answered: " + std::to_string(r.UnansweredCommands) + " commands after the first " +

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -66,14 +67,30 @@ struct InboundRequest {
   UnplacedMessage BackupCopy;
 };
 
+// The words a request line may start with and what each asks for. They are
+// the service's (service/commands.h); the parser is handed them so that it
+// can tell commands from other lines while it reads, and keep each within
+// its bound.
+struct SearchWord {
+  const char* Word;
+  SearchKind Kind;
+};
+struct CommandWord {
+  const char* Word;
+  CommandCode Code;
+  bool WholeLine;  // the line must be the word alone
+};
+// A line is tested against the searches, then the commands, each in order.
+struct RequestWords {
+  std::span<const SearchWord> Searches;
+  std::span<const CommandWord> Commands;
+};
+
 // Recognises one upper-cased text line; false when it is no command.
-bool ParseRequestLine(const std::string& upper, InboundRequest& request);
-// The command line a search or command entry stands for, as it was taken.
-std::string SearchText(const SearchEntry& entry);
-std::string CommandText(const CommandEntry& entry);
+bool ParseRequestLine(const std::string& upper, const RequestWords& words, InboundRequest& request);
 
 // Reads the message at path into a request. The message stays on disk: it
 // goes when its reply is put in place.
-InboundRequest ParseRequest(Run& run, const std::string& path);
+InboundRequest ParseRequest(Run& run, const std::string& path, const RequestWords& words);
 
 }  // namespace zlx

@@ -5,6 +5,7 @@
 
 #include "netmail/reply.h"
 #include "netmail/route.h"
+#include "service/commands.h"
 #include "service/listings.h"
 #include "service/register.h"
 #include "service/search.h"

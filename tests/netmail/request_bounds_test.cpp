@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "netmail/request.h"
+#include "service/commands.h"  // the words a request is read by
 #include "support/station.h"
 
 namespace zlx::test {
@@ -14,7 +15,7 @@ InboundRequest ParseLines(std::vector<std::string> lines, std::vector<std::strin
   NetmailStation s(true);
   TestMessage m;
   m.Lines = std::move(lines);
-  InboundRequest r = ParseRequest(s.run(), s.Put(1, m.Encode()));
+  InboundRequest r = ParseRequest(s.run(), s.Put(1, m.Encode()), kRequestWords);
   if (log) *log = s.LogTexts();
   return r;
 }
@@ -64,14 +65,6 @@ TEST(RequestBounds, CommandsPastTheBoundAreCountedOnce) {
   long commandLines = std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("Command: ", 0) == 0; });
   EXPECT_EQ(commandLines, kMaxCommands);
   EXPECT_NE(std::find(log.begin(), log.end(), "Not answered: 2 commands after the first 5000."), log.end());
-}
-
-TEST(RequestBounds, TheCommandTextOfAnEntry) {
-  EXPECT_EQ(SearchText({SearchKind::Keyword, "ZIP"}), "KEYWORD ZIP");
-  EXPECT_EQ(SearchText({SearchKind::Prog, ""}), "PROG");
-  EXPECT_EQ(CommandText({CommandCode::ListMagic, "1:2/3"}), "LISTMAGIC 1:2/3");
-  EXPECT_EQ(CommandText({CommandCode::Zones, ""}), "ZONES");
-  EXPECT_EQ(CommandText({CommandCode::Unknown, "HELLO THERE"}), "HELLO THERE");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "core/text.h"
 #include "netmail/message.h"
+#include "service/commands.h"
 #include "support/station.h"
 
 namespace zlx {
@@ -25,7 +26,7 @@ Parsed Parse(const TestMessage& m, bool logOn = true) {
   NetmailStation s(logOn);
   std::string path = s.Put(1, m.Encode());
   Parsed p;
-  p.request = ParseRequest(s.run(), path);
+  p.request = ParseRequest(s.run(), path, kRequestWords);
   p.console = s.t->Lines();
   p.log = s.LogTexts();
   p.fileKept = s.dir.Exists("netmail/1.msg");
