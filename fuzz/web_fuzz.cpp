@@ -66,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string plainBytes = bytes;
   std::replace_if(plainBytes.begin(), plainBytes.end(), IsMarkupByte, kPlain);
   const zlx::web::HeldList list = Held(s.run.config, bytes), plainList = Held(s.run.config, plainBytes);
-  const zlx::web::WebNode node = zlx::web::ReadWebNode(list, s.run.config, s.clock);
-  const zlx::web::WebNode plainNode = zlx::web::ReadWebNode(plainList, s.run.config, s.clock);
+  const zlx::web::WebNode node = zlx::web::ReadWebNode(list, s.run.config);
+  const zlx::web::WebNode plainNode = zlx::web::ReadWebNode(plainList, s.run.config);
 
   std::string written, plainWritten;
   zlx::web::NodePage(site, node, written);

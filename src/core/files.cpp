@@ -65,7 +65,9 @@ void HeldChanges::Hold(HeldStep step) {
 }
 
 InFile::InFile(Disk& disk, const std::string& path)
-    : handle_(disk.OpenRead(path)), path_(path), buffer_(new char[1 << 16]) {}
+    : handle_(disk.OpenRead(path)), path_(path), buffer_(new char[1 << 16]), data_(buffer_.get()) {}
+
+InFile::InFile(std::string_view bytes) : data_(bytes.data()), len_(bytes.size()) {}
 
 bool InFile::Fill() {
   if (!handle_) return false;

@@ -71,18 +71,20 @@ struct HeldChanges {
   void Hold(HeldStep step);
 };
 
-// Buffered byte reader over a file.
+// Buffered byte reader over a file, or over bytes already in memory.
 class InFile {
  public:
   InFile(Disk& disk, const std::string& path);
+  // Reads bytes held elsewhere, which must outlive the reader, in place.
+  explicit InFile(std::string_view bytes);
   // The next byte (0..255), or -1 at the end of the file.
   int Get() {
     if (pos_ == len_ && !Fill()) return -1;
-    return static_cast<unsigned char>(buffer_[pos_++]);
+    return static_cast<unsigned char>(data_[pos_++]);
   }
   int Peek() {
     if (pos_ == len_ && !Fill()) return -1;
-    return static_cast<unsigned char>(buffer_[pos_]);
+    return static_cast<unsigned char>(data_[pos_]);
   }
   // Reads exactly n bytes or fewer at the end; returns what was read.
   std::string ReadBytes(std::size_t n);
@@ -90,7 +92,7 @@ class InFile {
   // are left; empty at the end of the file. Skip(n) takes n of them.
   std::string_view Buffered() {
     if (pos_ == len_ && !Fill()) return {};
-    return std::string_view(buffer_.get() + pos_, len_ - pos_);
+    return std::string_view(data_ + pos_, len_ - pos_);
   }
   void Skip(std::size_t n) { pos_ += n; }
   const std::string& Path() const { return path_; }
@@ -100,6 +102,7 @@ class InFile {
   std::unique_ptr<ReadHandle> handle_;
   std::string path_;
   std::unique_ptr<char[]> buffer_;
+  const char* data_ = nullptr;  // buffer_, or the bytes in memory
   std::size_t pos_ = 0, len_ = 0;
 };
 

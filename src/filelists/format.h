@@ -32,6 +32,8 @@ constexpr int kEndOfList = 26;
 class ListReader {
  public:
   ListReader(Disk& disk, const std::string& path) : in_(disk, path) {}
+  // A list already in memory, read in place; the bytes must outlive the reader.
+  explicit ListReader(std::string_view bytes) : in_(bytes) {}
   // The next byte, or kEndOfList at the end of the list.
   int ReadCode();
   // The bytes up to the next CR or the end, at most 255 of them kept.

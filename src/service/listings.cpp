@@ -103,11 +103,9 @@ void ReadAkaLines(ListReader& list, int code, std::vector<NodeAddress>& akas) {
 
 }  // namespace
 
-NodeListing ReadNodeListing(Run& run, const std::string& listName, int16_t requesterZone) {
-  const std::string path = ListPath(run, listName, ".asf");
+NodeListing ReadNodeListing(ListReader& list, const std::string& listName, std::string date, int16_t requesterZone) {
   NodeListing node;
-  node.Date = FileDateText(run.disk, path);
-  ListReader list(run.disk, path);
+  node.Date = std::move(date);
   int code = list.ReadCode();
   while (code != LineAka && code != LineName && code != kEndOfList) {
     list.NextLine();
@@ -125,7 +123,10 @@ namespace {
 
 // LISTNODES: one line per list on hand.
 void WriteNodeLine(Run& run, ReplyWriter& reply, const std::string& listName, int16_t requesterZone) {
-  const NodeListing node = ReadNodeListing(run, listName, requesterZone);
+  const std::string path = ListPath(run, listName, ".asf");
+  std::string date = FileDateText(run.disk, path);
+  ListReader list(run.disk, path);
+  const NodeListing node = ReadNodeListing(list, listName, std::move(date), requesterZone);
   CountedLine(reply, node.Address + Pad(node.Address.size(), 16) + node.Name.substr(0, 40) +
                          Pad(node.Name.size(), 41) + ListDateText(node.Date) + "  AKAs: " + IntText(node.AkaCount));
 }
@@ -187,8 +188,7 @@ void ZoneTally::Into(ZoneList& zones) const {
   zones = std::move(merged);
 }
 
-void CountListZones(Run& run, const std::string& listName, ZoneTally& tally) {
-  ListReader list(run.disk, ListPath(run, listName, ".asf"));
+void CountListZones(ListReader& list, const std::string& listName, ZoneTally& tally) {
   const NodeAddress node = ListNameToAddress(listName);
   tally.Add(node.Zone);
   if (!SkipToCode(list, LineAddress)) return;
@@ -205,8 +205,7 @@ std::string ZoneLine(const ZoneEntry& e) {
 }
 
 // LISTMAGIC: the node heading and the magic filenames of one list.
-void WriteMagicNames(Run& run, ReplyWriter& reply, const std::string& path) {
-  ListReader list(run.disk, path);
+void WriteMagicNames(ListReader& list, ReplyWriter& reply) {
   for (int i = 0; i < 3; ++i) SkipLine(list);  // system, header, main address
   std::vector<NodeAddress> akas;
   ReadAkaLines(list, list.ReadCode(), akas);
@@ -226,8 +225,7 @@ void WriteMagicNames(Run& run, ReplyWriter& reply, const std::string& path) {
 }
 
 // LISTSECTIONS: the node heading and the section names of one list.
-void WriteSectionNames(Run& run, ReplyWriter& reply, const std::string& path) {
-  ListReader list(run.disk, path);
+void WriteSectionNames(ListReader& list, ReplyWriter& reply) {
   std::string name;
   if (SkipToCode(list, LineName)) name = list.ReadRest();
   list.ReadCode();
@@ -246,15 +244,17 @@ void WriteSectionNames(Run& run, ReplyWriter& reply, const std::string& path) {
 // The body of LISTMAGIC and LISTSECTIONS for the address asked: the list's
 // contents through write, or why there are none.
 void WriteOneNodeListing(Run& run, ReplyWriter& reply, const std::string& asked, const std::string& akaText,
-                         void (*write)(Run&, ReplyWriter&, const std::string&)) {
+                         void (*write)(ListReader&, ReplyWriter&)) {
   LocatedList found{LocatedList::kUnresolvable, {}, {}};
   if (ValidAddressText(asked)) found = LocateList(run, ParseAddress(asked), akaText, ".asf");
-  if (found.Result == LocatedList::kUnresolvable)
+  if (found.Result == LocatedList::kUnresolvable) {
     reply.Line(kUnresolvable + asked);
-  else if (found.Result == LocatedList::kNoList)
+  } else if (found.Result == LocatedList::kNoList) {
     reply.Line("No file lists for " + asked + " at this site.");
-  else
-    write(run, reply, found.Path);
+  } else {
+    ListReader list(run.disk, found.Path);
+    write(list, reply);
+  }
 }
 
 // "AKAs: " and the addresses separated by ", ", ended by "." ("none." for
@@ -285,8 +285,7 @@ void WriteAkaLines(ReplyWriter& reply, const std::vector<NodeAddress>& akas) {
 }
 
 // LISTAKA: name, main address and AKAs of a node whose list was found.
-void WriteNodeAkaList(Run& run, ReplyWriter& reply, const LocatedList& found) {
-  ListReader list(run.disk, found.Path);
+void WriteNodeAkaList(ListReader& list, ReplyWriter& reply, const NodeAddress& primary) {
   std::vector<NodeAddress> akas;
   if (SkipToCode(list, LineAddress)) {
     list.ReadRest();
@@ -294,7 +293,7 @@ void WriteNodeAkaList(Run& run, ReplyWriter& reply, const LocatedList& found) {
   }
   const std::string name = list.ReadRest();
   reply.Line(name);
-  reply.Line("Primary Address: " + AddressText(found.Primary));
+  reply.Line("Primary Address: " + AddressText(primary));
   WriteAkaLines(reply, akas);
 }
 
@@ -306,7 +305,8 @@ void WriteAkaUnresolvable(ReplyWriter& reply, const std::string& addressText) {
 // The per-node part of LISTAKA for a node that was looked up without fault.
 void WriteAkaLookup(Run& run, ReplyWriter& reply, const LocatedList& found) {
   if (found.Result == LocatedList::kFound) {
-    WriteNodeAkaList(run, reply, found);
+    ListReader list(run.disk, found.Path);
+    WriteNodeAkaList(list, reply, found.Primary);
   } else {
     reply.Line("Node does not have file list here.");
     reply.Line("");
@@ -326,18 +326,21 @@ void ListNodesBlock(Run& run, ReplyWriter& reply, const InboundRequest& request,
   reply.Count(1);
 }
 
-void CountZones(Run& run, const FileListCatalogue& catalogue) {
-  for (ZoneEntry& e : run.zones) e.NodeCount = 0;
+void CountZones(Disk& disk, const std::string& listDir, const FileListCatalogue& catalogue, ZoneList& zones) {
+  for (ZoneEntry& e : zones) e.NodeCount = 0;
   ZoneTally tally;
-  for (const std::string& listName : catalogue) CountListZones(run, listName, tally);
-  tally.Into(run.zones);
+  for (const std::string& listName : catalogue) {
+    ListReader list(disk, JoinPath(listDir, listName + ".asf"));
+    CountListZones(list, listName, tally);
+  }
+  tally.Into(zones);
 }
 
 void ZonesBlock(Run& run, ReplyWriter& reply, const FileListCatalogue& catalogue) {
   reply.Line(">>> List of zones with file listings at this location:");
   reply.Line("ZONE  ZONE DESCRIPTION     NODES");
   reply.Count(2);
-  CountZones(run, catalogue);
+  CountZones(run.disk, run.config.FileListPath, catalogue, run.zones);
   for (const ZoneEntry& e : run.zones) {
     if (reply.IsCut()) break;
     CountedLine(reply, ZoneLine(e));

@@ -6,6 +6,7 @@
 
 #include "core/run.h"
 #include "filelists/catalogue.h"
+#include "filelists/format.h"
 #include "netmail/reply.h"
 #include "netmail/request.h"
 
@@ -19,10 +20,12 @@ struct NodeListing {
   std::string Date;
   long AkaCount = 0;
 };
-NodeListing ReadNodeListing(Run& run, const std::string& listName, int16_t requesterZone);
-// Counts into run.zones, from zero, the main address and every AKA of each
-// list, adding an "Unknown" zone for a zone no ZONE line named.
-void CountZones(Run& run, const FileListCatalogue& catalogue);
+// Reads it from the list named listName (the node's address when it names
+// none), dated date; zanderlox-web reads it from the list's bytes in memory.
+NodeListing ReadNodeListing(ListReader& list, const std::string& listName, std::string date, int16_t requesterZone);
+// Counts into zones, from zero, the main address and every AKA of each list
+// in listDir, adding an "Unknown" zone for a zone no ZONE line named.
+void CountZones(Disk& disk, const std::string& listDir, const FileListCatalogue& catalogue, ZoneList& zones);
 
 void ListNodesBlock(Run& run, ReplyWriter& reply, const InboundRequest& request,
                     const FileListCatalogue& catalogue);

@@ -3,9 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <memory>
-#include <sstream>
 
 #include "core/dates.h"
 #include "core/text.h"
@@ -231,52 +229,6 @@ void ReadItems(std::string_view bytes, const std::string& listName, WebNode& nod
   }
 }
 
-// The one list, readable as a file at its own path; nothing else is there.
-class HeldListDisk : public Disk {
- public:
-  explicit HeldListDisk(const HeldList& list) : list_(list), key_(UpperCase(list.Path)) {}
-  int Probe(const std::string& path) override { return Is(path) ? 0 : Code(DosCode::FileNotFound); }
-  bool IsDirectory(const std::string&) override { return false; }
-  std::unique_ptr<ReadHandle> OpenRead(const std::string& path) override {
-    if (!Is(path)) throw DosError(Code(DosCode::FileNotFound), path);
-    return std::make_unique<BytesRead>(list_.Bytes);
-  }
-  std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool) override { throw Denied(path); }
-  std::unique_ptr<WriteHandle> OpenNew(const std::string& path) override { throw Denied(path); }
-  bool RenameNew(const std::string& from, const std::string&) override { throw Denied(from); }
-  std::unique_ptr<FileLock> TryLock(const std::string& path) override { throw Denied(path); }
-  void Remove(const std::string& path) override { throw Denied(path); }
-  void Rename(const std::string& from, const std::string&) override { throw Denied(from); }
-  void MakeDirectory(const std::string& path) override { throw Denied(path); }
-  void RemoveDirectory(const std::string& path) override { throw Denied(path); }
-  std::vector<std::string> ListFiles(const std::string&, const std::string&) override { return {}; }
-  std::vector<DirectoryEntry> ScanDirectory(const std::string& dir) override { throw Denied(dir); }
-  std::optional<DosDateTime> GetStamp(const std::string& path) override {
-    return Is(path) ? list_.Stamp : std::nullopt;
-  }
-  void SetStamp(const std::string&, const DosDateTime&) override {}
-
- private:
-  class BytesRead : public ReadHandle {
-   public:
-    explicit BytesRead(const std::string& bytes) : bytes_(bytes) {}
-    std::size_t Read(char* buffer, std::size_t n) override {
-      const std::size_t got = std::min(n, bytes_.size() - at_);
-      std::memcpy(buffer, bytes_.data() + at_, got);
-      at_ += got;
-      return got;
-    }
-
-   private:
-    const std::string& bytes_;
-    std::size_t at_ = 0;
-  };
-  bool Is(const std::string& path) const { return UpperCase(path) == key_; }
-  static DosError Denied(const std::string& path) { return DosError(Code(DosCode::AccessDenied), path); }
-  const HeldList& list_;
-  std::string key_;
-};
-
 }  // namespace
 
 long WebNode::FileCount() const {
@@ -339,14 +291,12 @@ HeldList LoadList(Disk& disk, const ServerConfig& config, const std::string& lis
   return list;
 }
 
-WebNode ReadWebNode(const HeldList& list, const ServerConfig& config, const Clock& clock) {
-  HeldListDisk disk(list);
-  std::ostringstream console;
-  Run run(disk, clock, console);
-  run.config = config;
+WebNode ReadWebNode(const HeldList& list, const ServerConfig& config) {
   WebNode node;
   node.ListName = list.ListName;
-  node.Listing = ReadNodeListing(run, list.ListName, config.SystemAddress.Zone);
+  ListReader reader(list.Bytes);
+  node.Listing = ReadNodeListing(reader, list.ListName, list.Stamp ? FileDateText(*list.Stamp) : std::string(),
+                                 config.SystemAddress.Zone);
   ReadItems(list.Bytes, list.ListName, node);
   node.Listing.AkaCount = static_cast<long>(node.Akas.size());
   return node;

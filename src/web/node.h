@@ -69,11 +69,11 @@ struct HeldList {
 HeldList LoadList(Disk& disk, const ServerConfig& config, const std::string& listName, std::string buffer = {},
                   std::size_t expected = 0);
 // Takes a held list apart as the search and LISTNODES read it; config gives
-// the file-list directory and the station's zone. The node's files view the
-// list's bytes: they must stay in place for as long as the node is used.
-WebNode ReadWebNode(const HeldList& list, const ServerConfig& config, const Clock& clock);
+// the station's zone. The node's files view the list's bytes: they must stay
+// in place for as long as the node is used.
+WebNode ReadWebNode(const HeldList& list, const ServerConfig& config);
 // Not from a list about to go: the node would view freed bytes.
-WebNode ReadWebNode(const HeldList&& list, const ServerConfig& config, const Clock& clock) = delete;
+WebNode ReadWebNode(const HeldList&& list, const ServerConfig& config) = delete;
 // The name with a blank for every underscore, as the search's node headings show it.
 std::string ShownName(const std::string& name);
 // yymmdd as yyyy-mm-dd (00 to 79 are 20xx); anything else as the netmail

@@ -172,7 +172,7 @@ struct RenderedNode {
 // puts them in catalogue order.
 RenderedNode Render(HeldList list, NodeBuffers buffers, Run& run, Disk& disk, const std::string& staging,
                     const SiteFacts& site) {
-  const WebNode node = ReadWebNode(list, run.config, run.clock);
+  const WebNode node = ReadWebNode(list, run.config);
   NodePage(site, node, buffers.Page);
   WriteFile(disk, JoinPath(staging, node.PageName()), buffers.Page);
   CatalogueJsonNode(node, site.Page, buffers.Json);
@@ -916,11 +916,11 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   const FileListCatalogue catalogue = BuildFileListCatalogue(disk, run.config.FileListPath);
   // The zones are counted on a thread of their own while the nodes are
   // handed out: they are wanted first at the head of catalogue.json.gz.
-  Run counting(disk, run.clock, run.console);
-  counting.config = run.config;
-  counting.zones = run.zones;
+  ZoneList counted = run.zones;
   std::future<void> zonesCounted =
-      std::async(std::launch::async, [&counting, &catalogue] { CountZones(counting, catalogue); });
+      std::async(std::launch::async, [&disk, &counted, &catalogue, dir = run.config.FileListPath] {
+        CountZones(disk, dir, catalogue, counted);
+      });
   PreviousSite previous(disk, target, state.Settings, options.KeepNothing);
   const ListFacts facts = ScanLists(disk, run.config.FileListPath);
   previous.Choose(catalogue, facts);
@@ -1006,7 +1006,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     if (!inFlight.front().Batch) handBatch();
     if (report.Nodes == 0) {
       zonesCounted.get();
-      run.zones = counting.zones;
+      run.zones = counted;
       json.Write(GzipMember(CatalogueJsonHead(site, run.zones)));
     }
     Pending& front = inFlight.front();
@@ -1107,7 +1107,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   givenBack.push_back(workers.Hand([] { malloc_trim(0); }));
   if (report.Nodes == 0) {
     zonesCounted.get();
-    run.zones = counting.zones;
+    run.zones = counted;
     json.Write(GzipMember(CatalogueJsonHead(site, run.zones)));
   }
   json.Write(GzipMember(CatalogueJsonTail()));

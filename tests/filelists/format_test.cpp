@@ -17,17 +17,21 @@ struct Read {
 };
 
 // Every line of a list as read with the three primitives, up to the end.
-std::vector<Read> ReadAll(const std::string& bytes) {
-  TempDir dir;
-  dir.Write("l.asf", bytes);
-  RealDisk disk(dir.Path());
-  ListReader in(disk, "l.asf");
+std::vector<Read> ReadAll(ListReader& in) {
   std::vector<Read> lines;
   for (int code = in.ReadCode(); code != kEndOfList; code = in.ReadCode()) {
     lines.push_back({code, in.ReadValue()});
     in.NextLine();
   }
   return lines;
+}
+
+std::vector<Read> ReadAll(const std::string& bytes) {
+  TempDir dir;
+  dir.Write("l.asf", bytes);
+  RealDisk disk(dir.Path());
+  ListReader in(disk, "l.asf");
+  return ReadAll(in);
 }
 
 TEST(ListReader, ReadsLines) {
@@ -48,8 +52,15 @@ TEST(ListReader, ReadsLines) {
       {"Ctrl-Z inside a value ends it", "\x01" "AB\x1a" "C\r\n\x02" "h\r\n", {{1, "AB"}}},
       {"last line without line end", "\x01" "A\r\n\x06" "S", {{1, "A"}, {6, "S"}}},
       {"empty file", "", {}},
+      {"a value across the file's read buffer", "\x02" + std::string(70000, 'x') + "\r\n\x03" "1:2/3\r\n",
+       {{2, std::string(255, 'x')}, {3, "1:2/3"}}},
   };
-  for (const Case& c : cases) EXPECT_EQ(ReadAll(c.bytes), c.lines) << c.name;
+  // A list in memory reads as the same list on disk.
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadAll(c.bytes), c.lines) << c.name;
+    ListReader held(c.bytes);
+    EXPECT_EQ(ReadAll(held), c.lines) << c.name << ", in memory";
+  }
 }
 
 TEST(ListReader, EndIsSeenRightAfterTheLastLine) {

@@ -243,7 +243,8 @@ TEST(TakeInFileLists, AkaLinesNotTakenAreLeftOutOfTheFiledList) {
     EXPECT_EQ(RealDisk(dir.Path()).GetStamp("filelists/0118C011.asf"), (DosDateTime{2025, 11, 3, 8, 15, 0}));
     EXPECT_EQ(dir.List("netfiles"), std::vector<std::string>{});
     EXPECT_EQ(dir.Read("zandrlox.aka"), "3:633/5 4:44/4\r\n1:396/17 2:250/6\r\n1:396/17 2:250/5\r\n");
-    const NodeListing node = ReadNodeListing(in.t.run, "0118C011", c.RequesterZone);
+    ListReader filed(in.t.run.disk, JoinPath(in.t.run.config.FileListPath, "0118C011.asf"));
+    const NodeListing node = ReadNodeListing(filed, "0118C011", "", c.RequesterZone);
     EXPECT_EQ(node.Address, "1:396/17");
     EXPECT_EQ(node.AkaCount, 2);
   }

@@ -13,7 +13,6 @@
 
 #include "core/address.h"
 #include "service/search.h"
-#include "support/fixed_clock.h"
 #include "support/memory_disk.h"
 #include "support/vector_levels.h"
 #include "web/catalogue_json.h"
@@ -76,8 +75,7 @@ ServerConfig Config() {
 WebNode ReadHeld(const std::string& bytes) {
   static std::deque<HeldList> held;
   held.push_back({kListName, JoinPath(kDir, kListName + ".asf"), bytes, DosDateTime{}});
-  const FixedClock clock(DosDateTime{});
-  return ReadWebNode(held.back(), Config(), clock);
+  return ReadWebNode(held.back(), Config());
 }
 
 // The search's reader over the same bytes, from a disk.
