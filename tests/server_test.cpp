@@ -409,12 +409,12 @@ TEST(ProgramMain, AConsoleThatCannotBeWrittenEndsTheRun) {
 }
 
 // A disk whose reads of the request run the heap dry.
-class HungryDisk : public RealDisk {
+class HungryDisk : public test::FaultyDisk {
  public:
-  using RealDisk::RealDisk;
+  using FaultyDisk::FaultyDisk;
   std::unique_ptr<ReadHandle> OpenRead(const std::string& path) override {
     if (path.find("1.msg") != std::string::npos) throw std::bad_alloc();
-    return RealDisk::OpenRead(path);
+    return FaultyDisk::OpenRead(path);
   }
 };
 
@@ -422,7 +422,8 @@ TEST(ProgramMain, RunningOutOfMemoryEndsTheRunWithItsOwnNumber) {
   TempDir dir;
   test::BuildStation(dir);
   dir.Write("netmail/1.msg", Request("Joe").Encode());
-  HungryDisk disk(dir.Path());
+  RealDisk real(dir.Path());
+  HungryDisk disk(real);
   Result r = Main(dir, &disk);
   EXPECT_EQ(r.code, 203);
   ASSERT_FALSE(r.console.empty());

@@ -55,14 +55,24 @@ void LockedDisk::SetStamp(const std::string& path, const DosDateTime& stamp) {
 int LockedDisk::ProbeWrite(const std::string& path) {
   return Locked([&] { return inner_.ProbeWrite(path); });
 }
+void LockedDisk::Flush(const std::string& path) {
+  Locked([&] { inner_.Flush(path); });
+}
+
+std::unique_ptr<FileView> LockedDisk::ViewFile(const std::string& path) {
+  return Locked([&] { return fast_ ? fast_->ViewFile(path) : nullptr; });
+}
 bool LockedDisk::MoveFile(const std::string& from, const std::string& to) {
-  return Locked([&] { return inner_.MoveFile(from, to); });
+  return Locked([&] { return fast_ && fast_->MoveFile(from, to); });
 }
 bool LockedDisk::LinkFile(const std::string& from, const std::string& to) {
-  return Locked([&] { return inner_.LinkFile(from, to); });
+  return Locked([&] { return fast_ && fast_->LinkFile(from, to); });
 }
 bool LockedDisk::Exchange(const std::string& first, const std::string& second) {
-  return Locked([&] { return inner_.Exchange(first, second); });
+  return Locked([&] { return fast_ && fast_->Exchange(first, second); });
+}
+bool LockedDisk::FlushFileSystem(const std::string& path) {
+  return Locked([&] { return fast_ && fast_->FlushFileSystem(path); });
 }
 
 }  // namespace zlx

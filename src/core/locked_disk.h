@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/disk.h"
+#include "core/fast_disk.h"
 
 namespace zlx {
 
@@ -14,15 +15,18 @@ namespace zlx {
 // writes a file of its own, and the system and test disks keep nothing
 // shared in a handle's writes (the fault-injecting disk guards its counts).
 //
-// The system's disk guards its caches itself: its calls pass straight
-// through, side by side, so that the workers opening lists and creating
-// pages do not wait on each other's system calls.
-class LockedDisk : public Disk {
+// A disk that guards its own state (the system's, SharedByThreads) has its
+// calls passed straight through, side by side, so that the workers opening
+// lists and creating pages do not wait on each other's system calls. The
+// fast operations are the inner disk's, under the same lock; each declines
+// when the inner disk has none.
+class LockedDisk final : public Disk, public FastDisk {
  public:
-  explicit LockedDisk(Disk& inner) : inner_(inner), free_(inner.SharedByThreads()) {}
+  explicit LockedDisk(Disk& inner) : inner_(inner), fast_(inner.Fast()), free_(zlx::SharedByThreads(inner)) {}
   int Probe(const std::string& path) override;
   bool IsDirectory(const std::string& path) override;
   bool IsSymlink(const std::string& path) override;
+  int ProbeWrite(const std::string& path) override;
   std::unique_ptr<ReadHandle> OpenRead(const std::string& path) override;
   std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) override;
   std::unique_ptr<WriteHandle> OpenNew(const std::string& path) override;
@@ -30,22 +34,26 @@ class LockedDisk : public Disk {
   void Rename(const std::string& from, const std::string& to) override;
   bool RenameNew(const std::string& from, const std::string& to) override;
   std::unique_ptr<FileLock> TryLock(const std::string& path) override;
+  std::optional<DosDateTime> GetStamp(const std::string& path) override;
+  void SetStamp(const std::string& path, const DosDateTime& stamp) override;
   void MakeDirectory(const std::string& path) override;
   void RemoveDirectory(const std::string& path) override;
   std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) override;
   std::vector<DirectoryEntry> ScanDirectory(const std::string& dir) override;
-  std::optional<DosDateTime> GetStamp(const std::string& path) override;
-  void SetStamp(const std::string& path, const DosDateTime& stamp) override;
-  int ProbeWrite(const std::string& path) override;
+  void Flush(const std::string& path) override;
+  FastDisk* Fast() override { return this; }
+
+  bool SharedByThreads() const override { return true; }
+  std::unique_ptr<FileView> ViewFile(const std::string& path) override;
   bool MoveFile(const std::string& from, const std::string& to) override;
   bool LinkFile(const std::string& from, const std::string& to) override;
   bool Exchange(const std::string& first, const std::string& second) override;
-  bool SharedByThreads() const override { return true; }
   // Not under the lock: it works on two handles, as their reads and writes
   // do, and a long copy must not hold up the other threads' calls.
   std::uint64_t AppendFrom(ReadHandle& from, std::uint64_t bytes, WriteHandle& to) override {
-    return inner_.AppendFrom(from, bytes, to);
+    return fast_ ? fast_->AppendFrom(from, bytes, to) : CopyThroughBuffer(from, bytes, to);
   }
+  bool FlushFileSystem(const std::string& path) override;
 
  private:
   template <class Call>
@@ -55,7 +63,8 @@ class LockedDisk : public Disk {
     return call();
   }
   Disk& inner_;
-  const bool free_;  // the inner disk needs no lock
+  FastDisk* const fast_;  // the inner disk's fast operations, if any
+  const bool free_;       // the inner disk needs no lock
   std::mutex mutex_;
 };
 

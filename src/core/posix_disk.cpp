@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <typeinfo>
 
 namespace zlx {
 
@@ -535,7 +534,10 @@ namespace {
 // page of zeros over the one that faulted, marks its view failed and lets
 // the program go on, and the view's Check turns that into the read fault
 // that a failed read gives. A fault outside every view goes to the handler
-// that was there before.
+// that was there before. The handler is the process's: it is put in place
+// once, when the first view is mapped, and stays for the rest of the run;
+// a program that views no file never has it. Nothing but these views maps
+// a file, so it lives here beside them.
 struct GuardedRange {
   std::atomic<bool> Taken{false};  // claimed by a view (views may be made on several threads)
   std::atomic<const char*> Start{nullptr};
@@ -719,8 +721,6 @@ void RealDisk::ForgetMoved(const std::string& src, const std::string& dst) const
   ForgetDirectoriesUnder(dst);
 }
 
-bool RealDisk::SharedByThreads() const { return typeid(*this) == typeid(RealDisk); }
-
 // fdatasync for a file (its size and data, not its times) and fsync for a
 // directory, through a descriptor of its own: either flushes what any
 // descriptor of it wrote. A name that is a link is not followed.
@@ -745,8 +745,8 @@ void RealDisk::Flush(const std::string& path) {
   }
 }
 
-void RealDisk::FlushFileSystem(const std::string& path) {
-  if (!flushing_) return;
+bool RealDisk::FlushFileSystem(const std::string& path) {
+  if (!flushing_) return true;
   std::string host;
   int fd = -1;
   int err = Attempt(path, NameMatch::AsWritten, host, [&](const std::string& h) {
@@ -758,6 +758,7 @@ void RealDisk::FlushFileSystem(const std::string& path) {
   const int flushErr = done == 0 ? 0 : errno;
   ::close(fd);
   if (flushErr) throw DosError(DosErrorCode(flushErr, true), path);
+  return true;
 }
 
 void RealDisk::SetFlushing(bool on) { flushing_ = on; }

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/disk.h"
+#include "core/fast_disk.h"
 
 namespace zlx {
 
@@ -16,13 +17,18 @@ namespace zlx {
 int DosErrorCode(int err, bool writing);
 
 // The real file system. Relative paths are taken below root (the current
-// directory when root is empty).
-class RealDisk : public Disk {
+// directory when root is empty). It offers every fast operation, and threads
+// share it without taking turns: the name caches below are guarded, and
+// every call outside them is the system's own. Nothing derives from it, so
+// that this holds of every RealDisk; a test that changes what it does wraps
+// it (tests/support/faulty_disk.h).
+class RealDisk final : public Disk, public FastDisk {
  public:
   explicit RealDisk(std::string root = "");
   int Probe(const std::string& path) override;
   bool IsDirectory(const std::string& path) override;
   bool IsSymlink(const std::string& path) override;
+  int ProbeWrite(const std::string& path) override;
   std::unique_ptr<ReadHandle> OpenRead(const std::string& path) override;
   std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) override;
   std::unique_ptr<WriteHandle> OpenNew(const std::string& path) override;
@@ -30,27 +36,28 @@ class RealDisk : public Disk {
   void Rename(const std::string& from, const std::string& to) override;
   bool RenameNew(const std::string& from, const std::string& to) override;
   std::unique_ptr<FileLock> TryLock(const std::string& path) override;
+  std::optional<DosDateTime> GetStamp(const std::string& path) override;
+  void SetStamp(const std::string& path, const DosDateTime& stamp) override;
   void MakeDirectory(const std::string& path) override;
   void RemoveDirectory(const std::string& path) override;
   std::vector<std::string> ListFiles(const std::string& dir, const std::string& ext) override;
   std::vector<DirectoryEntry> ScanDirectory(const std::string& dir) override;
-  std::optional<DosDateTime> GetStamp(const std::string& path) override;
-  void SetStamp(const std::string& path, const DosDateTime& stamp) override;
-  int ProbeWrite(const std::string& path) override;
+  void Flush(const std::string& path) override;
+  FastDisk* Fast() override { return this; }
+
+  // The fast operations (core/fast_disk.h). A view is mapped, guarded
+  // against a file that cannot be read under it (see posix_disk.cpp).
+  bool SharedByThreads() const override { return true; }
+  std::unique_ptr<FileView> ViewFile(const std::string& path) override;
   bool MoveFile(const std::string& from, const std::string& to) override;
   bool LinkFile(const std::string& from, const std::string& to) override;
   bool Exchange(const std::string& first, const std::string& second) override;
-  // The name caches below are guarded, and every call outside them is the
-  // system's own: threads share this disk without taking turns. A disk made
-  // from this one that adds state of its own is not taken to be safe.
-  bool SharedByThreads() const override;
-  std::unique_ptr<FileView> ViewFile(const std::string& path) override;
-  void Flush(const std::string& path) override;
-  void FlushFileSystem(const std::string& path) override;
-  // Off for a station whose disk keeps nothing over a power cut (a RAM
-  // disk), where a flush only costs time: Flush then does nothing.
-  void SetFlushing(bool on);
   std::uint64_t AppendFrom(ReadHandle& from, std::uint64_t bytes, WriteHandle& to) override;
+  bool FlushFileSystem(const std::string& path) override;
+
+  // Off for a station whose disk keeps nothing over a power cut (a RAM
+  // disk), where a flush only costs time: flushing then does nothing.
+  void SetFlushing(bool on);
 
   // The host path a DOS path resolves to (for messages and tests).
   std::string HostPath(const std::string& path) const;

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "core/disk.h"
+#include "core/fast_disk.h"
 
 namespace zlx {
 
-class ReadOnlyDisk : public Disk {
+class ReadOnlyDisk : public Disk, private FastDisk {
  public:
   explicit ReadOnlyDisk(Disk& inner) : inner_(inner) {}
 
@@ -26,11 +27,10 @@ class ReadOnlyDisk : public Disk {
   }
   std::optional<DosDateTime> GetStamp(const std::string& path) override { return inner_.GetStamp(path); }
   int ProbeWrite(const std::string& path) override { return inner_.ProbeWrite(path); }
-  std::unique_ptr<FileView> ViewFile(const std::string& path) override { return inner_.ViewFile(path); }
-  // The handles are this disk's own: a write handle writes nowhere.
-  std::uint64_t AppendFrom(ReadHandle& from, std::uint64_t bytes, WriteHandle& to) override {
-    return inner_.AppendFrom(from, bytes, to);
-  }
+  // Of the fast operations only the inner disk's view (a list checked as a
+  // run checks it); the rest would change the disk, and decline.
+  FastDisk* Fast() override { return inner_.Fast() ? this : nullptr; }
+  std::unique_ptr<FileView> ViewFile(const std::string& path) override { return inner_.Fast()->ViewFile(path); }
 
   // Nothing reaches the inner disk: a write goes nowhere, the rest is only noted.
   std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) override;
@@ -43,6 +43,8 @@ class ReadOnlyDisk : public Disk {
   void MakeDirectory(const std::string& path) override;
   void RemoveDirectory(const std::string& path) override;
   void SetStamp(const std::string& path, const DosDateTime& stamp) override;
+  // Nothing was written.
+  void Flush(const std::string&) override {}
 
   // What was withheld, in order, one sentence each ("create zandrlox.reg").
   const std::vector<std::string>& Withheld() const { return withheld_; }

@@ -24,6 +24,7 @@
 #include <immintrin.h>
 #endif
 
+#include "core/fast_disk.h"
 #include "core/processors.h"
 #include "core/text.h"
 #include "core/vectors.h"
@@ -182,7 +183,7 @@ class BlockListReader {
 
   // The list from its start, viewed by this reader.
   void Open(Disk& disk, const std::string& path) {
-    owned_ = disk.ViewFile(path);
+    owned_ = ViewFile(disk, path);
     Start(*owned_, 0);
   }
   // The list from offset from on, in a view another reader holds. The block

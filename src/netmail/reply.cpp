@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/fast_disk.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "netmail/replyrecord.h"
@@ -120,7 +121,7 @@ void ReplyWriter::HandOver() {
 
 void ReplyWriter::StartWriters() {
   writersTried_ = true;
-  if (run_.replyWriters == 0 || !run_.disk.SharedByThreads()) return;
+  if (run_.replyWriters == 0 || !SharedByThreads(run_.disk)) return;
   const unsigned count = std::min(run_.replyWriters, kMostPartWriters);
   auto writers = std::make_unique<PartWriters>(run_.disk, count);
   if (!writers->Started()) return;

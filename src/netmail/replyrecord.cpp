@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/fast_disk.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "netmail/part_writers.h"
@@ -50,8 +51,9 @@ constexpr std::size_t kPartsFlushedOneByOne = 8;
 // Every part on the medium, then the names of every file the record gives
 // in each directory: nothing the record names can be lost once it lasts.
 void FlushReady(Run& run, const ReplyRecord& record) {
-  if (record.Parts.size() > kPartsFlushedOneByOne) run.disk.FlushFileSystem(run.config.NetmailPath);
-  else
+  FastDisk* fast = run.disk.Fast();
+  const bool all = record.Parts.size() > kPartsFlushedOneByOne && fast && fast->FlushFileSystem(run.config.NetmailPath);
+  if (!all)
     for (const UnplacedMessage& part : record.Parts) run.disk.Flush(part.Temp);
   for (const std::string& dir : DirectoriesOf(run, record)) run.disk.Flush(dir);
 }
@@ -98,7 +100,8 @@ bool StillThere(Run& run, const std::string& path, const std::string& stamp) {
 
 void FileByStep(Run& run, const HeldStep& step) {
   if (!StillThere(run, step.From, step.Stamp)) return;
-  if (!run.disk.MoveFile(step.From, step.To)) {
+  FastDisk* fast = run.disk.Fast();
+  if (!fast || !fast->MoveFile(step.From, step.To)) {
     try {
       CopyFile(run.disk, step.From, step.Via);
       RenameDurably(run.disk, step.Via, step.To);

@@ -23,6 +23,7 @@
 #endif
 
 #include "core/address.h"
+#include "core/fast_disk.h"
 #include "core/processors.h"
 #include "core/text.h"
 #include "core/vectors.h"
@@ -1381,7 +1382,7 @@ void BlockSearchPass(Run& run, const InboundRequest& request, const FileListCata
 void RunSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue,
                    ResultHold* hold) {
   BlockSizes sizes;
-  if (run.disk.SharedByThreads()) sizes.Walkers = run.searchWalkers;
+  if (SharedByThreads(run.disk)) sizes.Walkers = run.searchWalkers;
   BlockSearchPass(run, request, catalogue, sizes, hold);
 }
 

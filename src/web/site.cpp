@@ -21,6 +21,7 @@
 #include <set>
 #include <thread>
 
+#include "core/fast_disk.h"
 #include "core/processors.h"
 #include "core/text.h"
 #include "core/version.h"
@@ -63,7 +64,7 @@ class SiteFile {
   // The next `bytes` of in, copied by the disk (inside the system where it
   // can); a file that ends first is a read fault.
   void Append(Disk& disk, ReadHandle& in, std::size_t bytes, const std::string& inPath) {
-    const std::uint64_t copied = disk.AppendFrom(in, bytes, *handle_);
+    const std::uint64_t copied = AppendFrom(disk, in, bytes, *handle_);
     written_ += copied;
     if (copied != bytes) throw DosError(Code(DosCode::ReadFault), inPath);
   }
@@ -498,7 +499,8 @@ class PreviousSite {
 // cannot link or the link fails; the node is then made anew.
 bool LinkPage(Disk& disk, const std::string& from, const std::string& to, const std::string& page) {
   try {
-    return disk.LinkFile(JoinPath(from, page), JoinPath(to, page));
+    FastDisk* fast = disk.Fast();
+    return fast && fast->LinkFile(JoinPath(from, page), JoinPath(to, page));
   } catch (const DosError&) {
     if (!FileMissing(disk, JoinPath(to, page))) disk.Remove(JoinPath(to, page));
     return false;
@@ -1124,7 +1126,8 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   // that a web server always finds a whole site there; where the file system
   // cannot swap, in two renames.
   const bool replacing = !FileMissing(disk, target);
-  const bool swapped = replacing && disk.Exchange(staging, target);
+  FastDisk* fast = disk.Fast();
+  const bool swapped = replacing && fast && fast->Exchange(staging, target);
   if (!swapped) {
     if (replacing) disk.Rename(target, old);
     disk.Rename(staging, target);

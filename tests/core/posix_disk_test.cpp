@@ -565,16 +565,17 @@ TEST(RealDisk, ExchangeSwapsTwoDirectories) {
 // Threads share one disk: each creates files of its own in one directory,
 // by names in another case than the directory's, and reads them back by yet
 // another, while the others change the names the disk knows there. A disk
-// made from this one, with state of its own, is not taken to be safe.
+// that passes its calls on to this one, with state of its own, is not
+// taken to be safe unless it says so.
 TEST(RealDisk, ThreadsShareTheDiskAndItsNames) {
-  struct Recording : RealDisk {
-    using RealDisk::RealDisk;
-  };
   TempDir dir;
   dir.MakeDir("Shared");
   RealDisk disk(dir.Path());
-  ASSERT_TRUE(disk.SharedByThreads());
-  EXPECT_FALSE(Recording(dir.Path()).SharedByThreads());
+  ASSERT_TRUE(SharedByThreads(disk));
+  test::FaultyDisk faulty(disk);
+  EXPECT_FALSE(SharedByThreads(faulty));
+  faulty.ShareByThreads();
+  EXPECT_TRUE(SharedByThreads(faulty));
   constexpr int kThreads = 8, kFiles = 60;
   std::vector<std::thread> threads;
   std::vector<int> wrong(kThreads, 0);

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/fast_disk.h"
 #include "core/files.h"
+#include "core/posix_disk.h"
 #include "support/memory_disk.h"
+#include "support/temp_dir.h"
 
 namespace zlx {
 namespace {
@@ -72,6 +75,31 @@ TEST(ReadOnlyDiskTest, NoReplaceOperationsAnswerAsTheyWouldAndChangeNothing) {
   EXPECT_EQ(inner.Files(), (std::map<std::string, std::string>{{"netmail/5.$$$", "ours"}, {"netmail/5.msg", "tossed"}}));
   EXPECT_NE(inner.TryLock("zandrlox.lck"), nullptr);
   EXPECT_EQ(disk.Withheld(), (std::vector<std::string>{"create netmail/6.msg", "rename netmail/5.$$$ to netmail/7.msg"}));
+}
+
+// Over the real disk the check views a list as a run does, and every fast
+// operation that would change the disk declines: its caller takes the plain
+// path instead, whose changes are withheld as above.
+TEST(ReadOnlyDiskTest, FastOperationsThatWouldChangeTheDiskDecline) {
+  test::TempDir dir;
+  dir.Write("netfiles/0118C011.asf", "list");
+  dir.MakeDir("filelists");
+  dir.Write("site/index.html", "old");
+  dir.Write("site.new/index.html", "new");
+  const auto before = dir.Snapshot();
+  RealDisk real(dir.Path());
+  ReadOnlyDisk disk(real);
+  FastDisk* fast = disk.Fast();
+  ASSERT_NE(fast, nullptr);
+  EXPECT_EQ(ViewFile(disk, "NETFILES\\0118c011.asf")->Bytes(), "list");
+  EXPECT_FALSE(fast->MoveFile("netfiles\\0118C011.asf", "filelists\\0118C011.asf"));
+  EXPECT_FALSE(fast->LinkFile("netfiles\\0118C011.asf", "filelists\\0118C011.asf"));
+  EXPECT_FALSE(fast->Exchange("site.new", "site"));
+  EXPECT_FALSE(fast->FlushFileSystem("netfiles"));
+  auto in = disk.OpenRead("netfiles\\0118C011.asf");
+  auto out = disk.OpenWrite("filelists\\0118C011.asf", false);
+  EXPECT_EQ(AppendFrom(disk, *in, 10, *out), 4u);
+  EXPECT_EQ(dir.Snapshot(), before);
 }
 
 }  // namespace

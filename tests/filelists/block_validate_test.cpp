@@ -343,22 +343,26 @@ TEST_P(BlockValidateAt, MappedListsGiveThePlainResults) {
 
 // A real disk on which another program cuts the list short just after the
 // check has mapped it.
-class CuttingDisk : public RealDisk {
+class CuttingDisk : public FaultyDisk {
  public:
-  using RealDisk::RealDisk;
+  explicit CuttingDisk(RealDisk& real) : FaultyDisk(real), real_(real) {}
   std::unique_ptr<FileView> ViewFile(const std::string& path) override {
-    std::unique_ptr<FileView> view = RealDisk::ViewFile(path);
-    EXPECT_EQ(::truncate(HostPath(path).c_str(), static_cast<off_t>(CutTo)), 0);
+    std::unique_ptr<FileView> view = real_.ViewFile(path);
+    EXPECT_EQ(::truncate(real_.HostPath(path).c_str(), static_cast<off_t>(CutTo)), 0);
     return view;
   }
   std::size_t CutTo = 100;
+
+ private:
+  RealDisk& real_;
 };
 
 // The check of a list that cannot all be read ends as a failed read does,
 // whichever pass meets the missing bytes.
 TEST(BlockValidate, AListCutShortWhileMappedIsAReadFault) {
   TempDir dir;
-  CuttingDisk disk(dir.Path());
+  RealDisk real(dir.Path());
+  CuttingDisk disk(real);
   FixedClock clock(DosDateTime{2026, 12, 22, 12, 0, 0});
   std::ostringstream console;
   zlx::Run run(disk, clock, console);

@@ -22,20 +22,20 @@ using test::ListLine;
 using test::TempDir;
 
 // A real disk that remembers every path the server looked at or opened.
-class RecordingDisk : public RealDisk {
+class RecordingDisk : public test::FaultyDisk {
  public:
-  using RealDisk::RealDisk;
+  using FaultyDisk::FaultyDisk;
   int Probe(const std::string& path) override {
     Touched.push_back(path);
-    return RealDisk::Probe(path);
+    return FaultyDisk::Probe(path);
   }
   std::unique_ptr<ReadHandle> OpenRead(const std::string& path) override {
     Touched.push_back(path);
-    return RealDisk::OpenRead(path);
+    return FaultyDisk::OpenRead(path);
   }
   std::optional<DosDateTime> GetStamp(const std::string& path) override {
     Touched.push_back(path);
-    return RealDisk::GetStamp(path);
+    return FaultyDisk::GetStamp(path);
   }
   std::vector<std::string> Touched;
 };
@@ -108,7 +108,8 @@ struct Station {
   }
 
   TempDir dir;
-  RecordingDisk disk{dir.Path()};
+  RealDisk real{dir.Path()};
+  RecordingDisk disk{real};
   FixedClock clock{DosDateTime{2026, 12, 22, 10, 30, 0}};
   std::ostringstream console;
   Run run{disk, clock, console};

@@ -300,6 +300,7 @@ class CutDisk : public Disk {
   void SetStamp(const std::string& path, const DosDateTime& s) override {
     if (!dead_) inner_.SetStamp(path, s);
   }
+  void Flush(const std::string& path) override { inner_.Flush(path); }
 
  private:
   class CutRead : public ReadHandle {

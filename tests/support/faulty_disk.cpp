@@ -74,10 +74,10 @@ class FaultyWrite : public WriteHandle {
 std::uint64_t FaultyDisk::AppendFrom(ReadHandle& from, std::uint64_t bytes, WriteHandle& to) {
   auto* in = dynamic_cast<FaultyRead*>(&from);
   auto* out = dynamic_cast<FaultyWrite*>(&to);
-  if (!in || !out) return Disk::AppendFrom(from, bytes, to);
+  if (!in || !out) return CopyThroughBuffer(from, bytes, to);
   if (Hits(kCopy, in->Path())) throw DosError(code_, in->Path());
   if (Hits(kCopy, out->Path())) throw DosError(code_, out->Path());
-  return inner_.AppendFrom(in->Inner(), bytes, out->Inner());
+  return inner_.Fast()->AppendFrom(in->Inner(), bytes, out->Inner());
 }
 
 std::unique_ptr<ReadHandle> FaultyDisk::OpenRead(const std::string& path) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/disk.h"
+#include "core/fast_disk.h"
 
 namespace zlx::test {
 
@@ -17,8 +18,10 @@ namespace zlx::test {
 int CodeOf(const std::function<void()>& fn);
 
 // A disk that passes everything to a real one, except that a chosen operation
-// fails with a chosen DOS error number.
-class FaultyDisk : public Disk {
+// fails with a chosen DOS error number. It offers the fast operations when
+// the disk beneath does, passing them on with the same faults; a test that
+// changes what a real disk does derives from this one.
+class FaultyDisk : public Disk, public FastDisk {
  public:
   // kOpenWrite covers OpenNew and kRename covers RenameNew.
   enum Op { kProbe, kOpenRead, kRead, kOpenWrite, kWrite, kClose, kRemove, kRename, kMkdir, kScan, kLock, kLink, kView, kCopy,
@@ -54,6 +57,11 @@ class FaultyDisk : public Disk {
   }
   std::optional<DosDateTime> GetStamp(const std::string& path) override { return inner_.GetStamp(path); }
   void SetStamp(const std::string& path, const DosDateTime& s) override { inner_.SetStamp(path, s); }
+  void Flush(const std::string& path) override { inner_.Flush(path); }
+  FastDisk* Fast() override { return plain_ || !inner_.Fast() ? nullptr : this; }
+  // From here on this disk offers no fast operation, as a disk that has
+  // none: its callers take the plain paths over the disk beneath.
+  void WithholdFastOperations() { plain_ = true; }
 
   // MoveFile moves through the inner disk (failing as kRename) once allowed;
   // until then this disk moves nothing, as across file systems, and its
@@ -62,7 +70,7 @@ class FaultyDisk : public Disk {
   bool MoveFile(const std::string& from, const std::string& to) override {
     if (!moves_) return false;
     if (Hits(kRename, from) || Hits(kRename, to)) throw DosError(code_, from);
-    return inner_.MoveFile(from, to);
+    return inner_.Fast()->MoveFile(from, to);
   }
 
   // Exchange fails as kExchange; once refused, this disk swaps nothing, as
@@ -71,29 +79,30 @@ class FaultyDisk : public Disk {
   bool Exchange(const std::string& first, const std::string& second) override {
     if (!exchanges_) return false;
     if (Hits(kExchange, first) || Hits(kExchange, second)) throw DosError(code_, first);
-    return inner_.Exchange(first, second);
+    return inner_.Fast()->Exchange(first, second);
   }
 
   bool LinkFile(const std::string& from, const std::string& to) override {
     if (Hits(kLink, from) || Hits(kLink, to)) throw DosError(code_, from);
-    return inner_.LinkFile(from, to);
+    return inner_.Fast()->LinkFile(from, to);
   }
 
-  // ViewFile fails as kView; otherwise it reads the file through this disk,
-  // so that a failed open or read reaches it as before.
+  // ViewFile fails as kView; otherwise it declines, and the file is read
+  // through this disk, so that a failed open or read reaches it as before.
   std::unique_ptr<FileView> ViewFile(const std::string& path) override {
     if (Hits(kView, path)) throw DosError(code_, path);
-    return Disk::ViewFile(path);
+    return nullptr;
   }
 
   // AppendFrom fails as kCopy (on the path of the file read or written);
   // otherwise it copies through the inner disk between the inner handles, so
   // that the system's own copy is what runs.
   std::uint64_t AppendFrom(ReadHandle& from, std::uint64_t bytes, WriteHandle& to) override;
+  bool FlushFileSystem(const std::string& path) override { return inner_.Fast()->FlushFileSystem(path); }
 
   // From here on this disk may be called by several threads at once when
   // the disk beneath may (its own counts are guarded).
-  void ShareByThreads() { shared_ = inner_.SharedByThreads(); }
+  void ShareByThreads() { shared_ = zlx::SharedByThreads(inner_); }
   bool SharedByThreads() const override { return shared_; }
 
   bool Hits(Op op, const std::string& path);
@@ -104,6 +113,7 @@ class FaultyDisk : public Disk {
   bool moves_ = false;
   bool exchanges_ = true;
   bool shared_ = false;
+  bool plain_ = false;
   Op op_ = kProbe;
   std::string part_;
   int code_ = 0, skip_ = 0;

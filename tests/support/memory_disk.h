@@ -9,10 +9,15 @@
 #include <string>
 
 #include "core/disk.h"
+#include "core/fast_disk.h"
 
 namespace zlx {
 
-class MemoryDisk : public Disk {
+// Of the fast operations it offers only the view, a copy that takes exactly
+// the file's room, so that the sanitizer sees any look past the end as a
+// mapped file's last page would fault on it; the rest decline, and the code
+// above it takes the plain paths.
+class MemoryDisk : public Disk, private FastDisk {
  public:
   MemoryDisk();
   // Puts a file in place, creating its directories.
@@ -26,8 +31,6 @@ class MemoryDisk : public Disk {
   int Probe(const std::string& path) override;
   bool IsDirectory(const std::string& path) override;
   std::unique_ptr<ReadHandle> OpenRead(const std::string& path) override;
-  // The file's bytes as they are now, with the errors of OpenRead.
-  std::unique_ptr<FileView> ViewFile(const std::string& path) override;
   std::unique_ptr<WriteHandle> OpenWrite(const std::string& path, bool append) override;
   std::unique_ptr<WriteHandle> OpenNew(const std::string& path) override;
   void Remove(const std::string& path) override;
@@ -41,10 +44,11 @@ class MemoryDisk : public Disk {
   std::vector<DirectoryEntry> ScanDirectory(const std::string& dir) override;
   std::optional<DosDateTime> GetStamp(const std::string& path) override;
   void SetStamp(const std::string& path, const DosDateTime& stamp) override;
-  // A copy under the new name: memory has no links, and the copy reads the same.
-  bool LinkFile(const std::string& from, const std::string& to) override;
-  // Swaps two files or two directories, with all that lies beneath them.
-  bool Exchange(const std::string& first, const std::string& second) override;
+  // Memory keeps nothing over a power cut: nothing to flush.
+  void Flush(const std::string&) override {}
+  FastDisk* Fast() override { return this; }
+  // The file's bytes as they are now, with the errors of OpenRead.
+  std::unique_ptr<FileView> ViewFile(const std::string& path) override;
 
  private:
   struct File {
@@ -55,9 +59,6 @@ class MemoryDisk : public Disk {
   static std::string Key(const std::string& path);
   static std::string ParentKey(const std::string& key);
   void RequireParent(const std::string& key, const std::string& path) const;
-  bool Exists(const std::string& key) const { return files_.count(key) || dirs_.count(key); }
-  // The key with the leading `from` (itself or a directory) put as `to`.
-  static std::string Moved(const std::string& key, const std::string& from, const std::string& to);
   const std::string& BytesToRead(const std::string& path) const;
   std::map<std::string, File> files_;
   std::set<std::string> dirs_;

@@ -47,13 +47,13 @@ TEST(MemoryDisk, ViewFileKeepsTheBytesItWasGiven) {
   MemoryDisk disk;
   disk.MakeDirectory("netfiles");
   disk.Put("netfiles/0118C011.asf", "list");
-  std::unique_ptr<FileView> view = disk.ViewFile("NETFILES\\0118c011.ASF");
+  std::unique_ptr<FileView> view = zlx::ViewFile(disk, "NETFILES\\0118c011.ASF");
   disk.Put("netfiles/0118C011.asf", "changed");
   disk.Remove("netfiles\\0118C011.asf");
   EXPECT_EQ(view->Bytes(), "list");
   for (const char* path : {"netfiles\\0118C011.asf", "nodir\\x.asf", "netfiles"}) {
     try {
-      disk.ViewFile(path);
+      zlx::ViewFile(disk, path);
       ADD_FAILURE() << path;
     } catch (const DosError& e) {
       try {
@@ -76,45 +76,6 @@ TEST(MemoryDisk, RenameReplacesAndStampsTravel) {
   EXPECT_EQ(FileDateText(disk, "a.aka"), "251103");
 }
 
-TEST(MemoryDisk, LinkIsACopyThatReplacesNothing) {
-  MemoryDisk disk;
-  disk.Put("site/a.html", "page");
-  disk.Put("new/b.html", "other");
-  EXPECT_TRUE(disk.LinkFile("SITE\\A.HTML", "new/a.html"));
-  EXPECT_EQ(disk.Get("new/a.html"), "page");
-  EXPECT_EQ(test::CodeOf([&] { disk.LinkFile("site/a.html", "new/B.HTML"); }), Code(DosCode::AccessDenied));
-  EXPECT_EQ(disk.Get("new/b.html"), "other");
-  EXPECT_EQ(test::CodeOf([&] { disk.LinkFile("site/none.html", "new/none.html"); }), Code(DosCode::FileNotFound));
-  EXPECT_EQ(test::CodeOf([&] { disk.LinkFile("site/a.html", "nodir/a.html"); }), Code(DosCode::PathNotFound));
-}
-
-// Two names swap in one step, directories with all beneath them; both must
-// be there, and neither may lie beneath the other.
-TEST(MemoryDisk, ExchangeSwapsTwoNames) {
-  MemoryDisk disk;
-  disk.Put("site/index.html", "old");
-  disk.Put("site/Old.html", "gone soon");
-  disk.Put("site.new/index.html", "new");
-  disk.Put("site.new/pages/a.html", "a");
-  disk.Put("a.txt", "first");
-  disk.Put("b.txt", "second");
-  EXPECT_TRUE(disk.Exchange("SITE.NEW", "site"));
-  EXPECT_EQ(disk.Get("site/index.html"), "new");
-  EXPECT_EQ(disk.Get("site/pages/a.html"), "a");
-  EXPECT_TRUE(disk.IsDirectory("site/pages"));
-  EXPECT_FALSE(disk.Has("site/old.html"));
-  EXPECT_EQ(disk.Get("site.new/index.html"), "old");
-  EXPECT_EQ(disk.ListFiles("site.new", "html"), (std::vector<std::string>{"index.html", "Old.html"}));
-  EXPECT_FALSE(disk.IsDirectory("site.new/pages"));
-  EXPECT_TRUE(disk.Exchange("a.txt", "B.TXT"));
-  EXPECT_EQ(disk.Get("a.txt"), "second");
-  EXPECT_EQ(disk.Get("b.txt"), "first");
-  EXPECT_EQ(test::CodeOf([&] { disk.Exchange("site", "none"); }), Code(DosCode::FileNotFound));
-  EXPECT_EQ(test::CodeOf([&] { disk.Exchange("nodir/x", "site"); }), Code(DosCode::PathNotFound));
-  EXPECT_EQ(test::CodeOf([&] { disk.Exchange("site", "site/pages"); }), Code(DosCode::AccessDenied));
-  EXPECT_EQ(disk.Get("site/index.html"), "new");
-}
-
 // A copy between handles goes through a buffer, from where the file read
 // stands, and stops where it ends; through the fault-injecting disk it fails
 // on demand and otherwise copies as the disk beneath does.
@@ -127,8 +88,8 @@ TEST(MemoryDisk, AppendFromCopiesTheNextBytes) {
   ASSERT_EQ(in->Read(skipped, 5), 5u);
   auto out = disk.OpenWrite("new/catalogue.json", false);
   out->Write("{", 1);
-  EXPECT_EQ(disk.AppendFrom(*in, 11, *out), 11u);
-  EXPECT_EQ(disk.AppendFrom(*in, 100, *out), 4u) << "the file read from ends first";
+  EXPECT_EQ(zlx::AppendFrom(disk, *in, 11, *out), 11u);
+  EXPECT_EQ(zlx::AppendFrom(disk, *in, 100, *out), 4u) << "the file read from ends first";
   out->Close();
   EXPECT_EQ(disk.Get("new/catalogue.json"), "{kept piece]rest");
 
@@ -136,8 +97,8 @@ TEST(MemoryDisk, AppendFromCopiesTheNextBytes) {
   auto again = faulty.OpenRead("old/catalogue.json");
   auto copy = faulty.OpenWrite("new/copy.json", false);
   faulty.FailOn(test::FaultyDisk::kCopy, "copy.json", Code(DosCode::DiskFull));
-  EXPECT_EQ(test::CodeOf([&] { faulty.AppendFrom(*again, 4, *copy); }), Code(DosCode::DiskFull));
-  EXPECT_EQ(faulty.AppendFrom(*again, 4, *copy), 4u);
+  EXPECT_EQ(test::CodeOf([&] { zlx::AppendFrom(faulty, *again, 4, *copy); }), Code(DosCode::DiskFull));
+  EXPECT_EQ(zlx::AppendFrom(faulty, *again, 4, *copy), 4u);
   copy->Close();
   EXPECT_EQ(disk.Get("new/copy.json"), "skip");
 }

@@ -190,11 +190,12 @@ std::size_t PowerCutDisk::FirstRemovalOf(const std::string& path) const {
   return changes_.size();
 }
 
-void PowerCutDisk::FlushFileSystem(const std::string& path) {
+bool PowerCutDisk::FlushFileSystem(const std::string& path) {
   (void)path;
   Change c = Made(Kind::Flush, 0, "", "");
   c.Everything = true;
   changes_.push_back(std::move(c));
+  return true;
 }
 
 bool PowerCutDisk::Lasting(std::size_t change, std::size_t flush) const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/disk.h"
+#include "core/fast_disk.h"
 #include "support/memory_disk.h"
 
 namespace zlx::test {
@@ -26,7 +27,11 @@ namespace zlx::test {
 //    a later change may last while an earlier one is lost (reordering).
 // A lost change leaves what was there before it: a file's earlier content
 // (a half-written file), a name that is not there, a rename not made.
-class PowerCutDisk : public Disk {
+//
+// Of the fast operations it offers only the flush of the whole file system,
+// which it records as the one change that makes everything before it last;
+// the rest decline, and the run takes the plain paths.
+class PowerCutDisk : public Disk, private FastDisk {
  public:
   explicit PowerCutDisk(const MemoryDisk& start);
 
@@ -65,8 +70,9 @@ class PowerCutDisk : public Disk {
   std::optional<DosDateTime> GetStamp(const std::string& path) override { return live_.GetStamp(path); }
   void SetStamp(const std::string& path, const DosDateTime& stamp) override;
   void Flush(const std::string& path) override;
+  FastDisk* Fast() override { return this; }
   // Everything done so far lasts (the memory disk is one file system).
-  void FlushFileSystem(const std::string& path) override;
+  bool FlushFileSystem(const std::string& path) override;
 
   // Called by the write handles: the file's content after a write.
   void NoteContent(int inode, const std::string& path);

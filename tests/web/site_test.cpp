@@ -553,6 +553,26 @@ TEST_P(SiteReuseTest, AKeptSiteIsTheSiteWrittenAfresh) {
 INSTANTIATE_TEST_SUITE_P(Changes, SiteReuseTest, ::testing::ValuesIn(kReuseCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A disk without the fast operations (no swap, no links, no copy inside the
+// system) gets the same site; a rewrite over it, which can link no page,
+// makes every node anew.
+TEST(SiteTest, ADiskWithoutFastOperationsGetsTheSameSite) {
+  Station s;
+  AgeLists(s.dir);
+  test::FaultyDisk plain(s.run.disk);
+  plain.WithholdFastOperations();
+  s.WriteOn(plain, CodePage::Cp437, false, "site");
+  const ino_t before = Inode(s.dir, "site/node-03279007.html");
+  PutList(s.dir, "1:105/42", test::SampleList("1:105/42", "Sunny_City"));
+  s.dir.SetDate("filelists/0106902A.asf", {2026, 12, 1, 9, 0, 0});
+  EXPECT_EQ(s.WriteOn(plain, CodePage::Cp437, false, "site").KeptNodes, 0);
+  s.Write(CodePage::Cp437, true, "fresh");
+  EXPECT_EQ(SiteFiles(s.dir, "site"), SiteFiles(s.dir, "fresh"));
+  EXPECT_NE(Inode(s.dir, "site/node-03279007.html"), before);
+  EXPECT_FALSE(s.dir.Exists("site.old"));
+  EXPECT_FALSE(s.dir.Exists("site.new"));
+}
+
 // A kept node's JSON or index piece that cannot be copied forward fails the
 // writing as a failed write does: the site before stays whole, and the next
 // writing keeps its nodes as a fresh writing would. The copies run through
