@@ -77,7 +77,7 @@ std::uint64_t FaultyDisk::AppendFrom(ReadHandle& from, std::uint64_t bytes, Writ
   if (!in || !out) return CopyThroughBuffer(from, bytes, to);
   if (Hits(kCopy, in->Path())) throw DosError(code_, in->Path());
   if (Hits(kCopy, out->Path())) throw DosError(code_, out->Path());
-  return inner_.Fast()->AppendFrom(in->Inner(), bytes, out->Inner());
+  return Beneath().AppendFrom(in->Inner(), bytes, out->Inner());
 }
 
 std::unique_ptr<ReadHandle> FaultyDisk::OpenRead(const std::string& path) {

@@ -70,7 +70,7 @@ class FaultyDisk : public Disk, public FastDisk {
   bool MoveFile(const std::string& from, const std::string& to) override {
     if (!moves_) return false;
     if (Hits(kRename, from) || Hits(kRename, to)) throw DosError(code_, from);
-    return inner_.Fast()->MoveFile(from, to);
+    return Beneath().MoveFile(from, to);
   }
 
   // Exchange fails as kExchange; once refused, this disk swaps nothing, as
@@ -79,12 +79,12 @@ class FaultyDisk : public Disk, public FastDisk {
   bool Exchange(const std::string& first, const std::string& second) override {
     if (!exchanges_) return false;
     if (Hits(kExchange, first) || Hits(kExchange, second)) throw DosError(code_, first);
-    return inner_.Fast()->Exchange(first, second);
+    return Beneath().Exchange(first, second);
   }
 
   bool LinkFile(const std::string& from, const std::string& to) override {
     if (Hits(kLink, from) || Hits(kLink, to)) throw DosError(code_, from);
-    return inner_.Fast()->LinkFile(from, to);
+    return Beneath().LinkFile(from, to);
   }
 
   // ViewFile fails as kView; otherwise it declines, and the file is read
@@ -98,7 +98,7 @@ class FaultyDisk : public Disk, public FastDisk {
   // otherwise it copies through the inner disk between the inner handles, so
   // that the system's own copy is what runs.
   std::uint64_t AppendFrom(ReadHandle& from, std::uint64_t bytes, WriteHandle& to) override;
-  bool FlushFileSystem(const std::string& path) override { return inner_.Fast()->FlushFileSystem(path); }
+  bool FlushFileSystem(const std::string& path) override { return Beneath().FlushFileSystem(path); }
 
   // From here on this disk may be called by several threads at once when
   // the disk beneath may (its own counts are guarded).
@@ -109,6 +109,11 @@ class FaultyDisk : public Disk, public FastDisk {
   int Code() const { return code_; }
 
  private:
+  // The fast operations of the disk beneath, or ones that all decline when
+  // it has none (a test may call them on this disk directly).
+  FastDisk& Beneath() { return inner_.Fast() ? *inner_.Fast() : declining_; }
+  struct Declining : FastDisk {};
+  Declining declining_;
   Disk& inner_;
   bool moves_ = false;
   bool exchanges_ = true;
