@@ -1,11 +1,12 @@
 // Flushing through the real disk: a file's data, a directory's names and a
 // whole file system, by DOS paths (case-blind, "\" separators); what is not
 // there, or is a link, fails with a DOS number; a disk told not to flush
-// asks nothing of the system.
+// asks nothing of the system; a disk that passes calls on passes a flush on.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "core/locked_disk.h"
 #include "core/posix_disk.h"
 #include "support/faulty_disk.h"
 #include "support/temp_dir.h"
@@ -40,6 +41,24 @@ TEST(RealDiskFlush, FlushesWhatIsThereAndRefusesTheRest) {
     disk.SetFlushing(false);
     EXPECT_EQ(CodeOf([&] { disk.Flush(c.path); }), 0);
     EXPECT_EQ(CodeOf([&] { disk.FlushFileSystem(c.path); }), 0);
+  }
+}
+
+// A flush of what is not there fails through a disk that passes calls on
+// as on the real disk; a flush dropped on the way would seem to have worked.
+TEST(RealDiskFlush, DisksThatPassCallsOnPassTheFlushOn) {
+  TempDir dir;
+  dir.Write("netmail/2.msg", "message");
+  RealDisk real(dir.Path());
+  LockedDisk locked(real);
+  FaultyDisk faulty(real);
+  const std::pair<const char*, Disk*> disks[] = {{"locked", &locked}, {"faulty", &faulty}};
+  for (const auto& [name, disk] : disks) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(CodeOf([&] { disk->Flush("netmail\\2.msg"); }), 0);
+    EXPECT_EQ(CodeOf([&] { disk->Flush("netmail\\3.msg"); }), Code(DosCode::FileNotFound));
+    ASSERT_NE(disk->Fast(), nullptr);
+    EXPECT_EQ(CodeOf([&] { disk->Fast()->FlushFileSystem("netmail\\3.msg"); }), Code(DosCode::FileNotFound));
   }
 }
 
