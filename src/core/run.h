@@ -23,14 +23,6 @@ struct NetmailFull : std::runtime_error {
   explicit NetmailFull(std::string_view directory = "netmail");
 };
 
-// The writers of a long reply's parts: one per processor, up to eight (the
-// search is over while they write, and each creates its parts in a
-// directory of its own; more gained nothing); none on one processor, where
-// the run's own thread writes them.
-constexpr unsigned ReplyWritersFor(unsigned processors) {
-  return processors >= 8 ? 8 : processors >= 2 ? processors : 0;
-}
-
 // Threads that walk the lists of a search side by side: one per processor,
 // up to three (more gain nothing: the run's thread taking their hits in
 // turn is then the slower, and each costs about 1.5 MB); on one processor
@@ -53,8 +45,6 @@ struct Run {
   std::vector<std::string> busyFlagsHeld;
   // The processors the run may use, asked once.
   unsigned processors = Processors();
-  // Threads that write a long reply's parts beside the search.
-  unsigned replyWriters = ReplyWritersFor(processors);
   // Threads that walk the lists of a search (see SearchWalkersFor).
   unsigned searchWalkers = SearchWalkersFor(processors);
   // The stored message being looked at or answered, when the run is at one:

@@ -3,17 +3,13 @@
 // building the next parts.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
-#include <exception>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "core/disk.h"
+#include "core/workers.h"
 
 namespace zlx {
 
@@ -43,6 +39,14 @@ struct RefusedPart {
   std::string Bytes;
 };
 
+// The writers of a long reply's parts: one per processor, up to eight (the
+// search is over while they write, and each creates its parts in a
+// directory of its own; more gained nothing); none on one processor, where
+// the run's own thread writes them.
+constexpr unsigned ReplyWritersFor(unsigned processors) {
+  return processors >= kMostPartWriters ? kMostPartWriters : processors >= 2 ? processors : 0;
+}
+
 // The writers of one reply. The disk must be shared by threads. Each part
 // is created with a name of its own, so the writers wait on each other only
 // in the system, never on the run.
@@ -57,7 +61,7 @@ class PartWriters {
 
   // Hands over the part of the given index; waits while kWaiting parts are
   // waiting already, so that a reply of thousands of parts never holds more
-  // than a few. Raises the first error a writer met.
+  // than a few. Raises a writer's fault once the parts before it are taken.
   void Write(std::size_t index, std::string temp, std::string bytes);
   // Removes a file beside the parts, in turn with them; a failure is raised
   // as a writer's. Dropped, like the parts, when the writers are stopped.
@@ -71,7 +75,7 @@ class PartWriters {
   // reply's to remove.
   std::vector<std::size_t> Stop();
   // False when no thread could be started: the caller writes the parts.
-  bool Started() const { return !threads_.empty(); }
+  bool Started() const { return workers_.Threads() > 0; }
   // The memory of a part written, for the next part to use (empty when
   // there is none): taking and giving back 16 KB a part on several threads
   // held them up on the memory allocator's lock.
@@ -84,28 +88,25 @@ class PartWriters {
 
  private:
   struct Part {
-    std::size_t Index;
+    std::size_t Index = 0;
     std::string Temp;  // or the file to remove
     std::string Bytes;
     bool Removal = false;
   };
-  void Hand(Part part);
-  void Work();
-  void RaiseFault();
-  void DropWaiting();
+  // What came of a part: its bytes back, to be written elsewhere when its
+  // name was taken or their memory used again.
+  struct Written {
+    std::size_t Index = 0;
+    bool Refused = false;
+    std::string Bytes;
+  };
+  // Takes the oldest part handed over that is not yet taken.
+  void TakeOne();
 
-  Disk& disk_;
-  std::mutex mutex_;
-  std::condition_variable work_;   // a part is waiting, or the writers stop
-  std::condition_variable room_;   // a part was taken, or one was written
-  std::deque<Part> waiting_;
-  std::vector<std::string> rooms_;  // the memory of parts written
-  std::size_t handed_ = 0, written_ = 0;
-  bool stopping_ = false;
-  std::exception_ptr fault_;
   std::vector<RefusedPart> refused_;
-  std::vector<std::size_t> dropped_;
-  std::vector<std::thread> threads_;
+  std::vector<std::string> rooms_;  // the memory of parts written
+  Written taken_;
+  Workers<Part, Written> workers_;  // last: stopped before the rest is gone
 };
 
 }  // namespace zlx

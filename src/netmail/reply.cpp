@@ -121,8 +121,8 @@ void ReplyWriter::HandOver() {
 
 void ReplyWriter::StartWriters() {
   writersTried_ = true;
-  if (run_.replyWriters == 0 || !SharedByThreads(run_.disk)) return;
-  const unsigned count = std::min(run_.replyWriters, kMostPartWriters);
+  const unsigned count = ReplyWritersFor(run_.processors);
+  if (count == 0 || !SharedByThreads(run_.disk)) return;
   auto writers = std::make_unique<PartWriters>(run_.disk, count);
   if (!writers->Started()) return;
   writers_ = std::move(writers);

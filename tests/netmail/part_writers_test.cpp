@@ -97,9 +97,9 @@ TEST(PartWriters, AWritersFaultIsRaisedOnTheRunsThread) {
 // are written on the run's thread or on writers of their own. A part whose
 // temporary name another program holds keeps its number.
 TEST(ReplyWriter, ALongReplyIsTheSameWithAndWithoutWriters) {
-  auto reply = [](unsigned writers, const std::string& taken) {
+  auto reply = [](unsigned processors, const std::string& taken) {
     StationRun s;
-    s.run().replyWriters = writers;
+    s.run().processors = processors;
     s.run().config.MaxReply = 0;
     if (!taken.empty()) s.dir.Write("netmail/" + taken, "another program's");
     InboundRequest r = RequestFrom(ParseAddress("1:100/5"));
@@ -118,7 +118,7 @@ TEST(ReplyWriter, ALongReplyIsTheSameWithAndWithoutWriters) {
   };
   for (const std::string taken : {"", "12.$$$"}) {
     SCOPED_TRACE(taken);
-    const auto inLine = reply(0, taken);
+    const auto inLine = reply(1, taken);
     EXPECT_EQ(std::count_if(inLine.begin(), inLine.end(), [](const auto& f) { return f.first.ends_with(".msg"); }),
               61);
     EXPECT_NE(inLine.at("netmail/12.msg").find("part 11\r\n"), std::string::npos);
@@ -126,7 +126,8 @@ TEST(ReplyWriter, ALongReplyIsTheSameWithAndWithoutWriters) {
     if (!taken.empty()) {
       EXPECT_EQ(inLine.at("netmail/" + taken), "another program's");
     }
-    for (unsigned writers : {1u, 2u, 4u, 8u}) EXPECT_EQ(reply(writers, taken), inLine) << writers << " writers";
+    for (unsigned processors : {2u, 4u, 8u, 16u})
+      EXPECT_EQ(reply(processors, taken), inLine) << processors << " processors";
   }
 }
 
@@ -138,7 +139,7 @@ TEST(ReplyWriter, AWritersDirectoryIsNeverALink) {
   StationRun s;
   s.dir.MakeDir("elsewhere");
   std::filesystem::create_directory_symlink(s.dir / "elsewhere", s.dir / "netmail/zandrw1.$$$");
-  s.run().replyWriters = 2;
+  s.run().processors = 2;
   s.run().config.MaxReply = 0;
   InboundRequest r = RequestFrom(ParseAddress("1:100/5"));
   {
@@ -160,7 +161,7 @@ TEST(ReplyWriter, AWritersDirectoryIsNeverALink) {
 // it with its DOS error (returned; 0 when none).
 int LongReply(FaultyStationRun& s, int parts) {
   s.disk.ShareByThreads();
-  s.run.replyWriters = 2;
+  s.run.processors = 2;
   s.run.config.MaxReply = 0;
   s.dir.Write("netmail/1.msg", "the request");
   s.run.counter = 1;
