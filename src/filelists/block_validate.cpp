@@ -11,11 +11,8 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <functional>
 #include <initializer_list>
 #include <memory>
-#include <system_error>
-#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -28,6 +25,7 @@
 #include "core/processors.h"
 #include "core/text.h"
 #include "core/vectors.h"
+#include "core/workers.h"
 #include "filelists/format.h"
 
 namespace zlx {
@@ -825,19 +823,15 @@ void KeepFound(BlockCheck& c, PassFound& found) {
 // is read, to the end or to the start of a later piece.
 void CheckPiece(BlockListReader& in, PassFound& found, FileView& view, const std::vector<std::size_t>& starts,
                 std::size_t index) {
-  try {
-    in.ReleaseEvery(PassReleaseStep(starts.size() + 1));
-    in.OpenPiece(view, starts[index - 1]);
-    BlockCheck c{in, found.result};
-    c.code = LineFileName;
-    c.pieceStarts = &starts;
-    c.nextPiece = index;
-    CheckEntries(c);
-    KeepFound(c, found);
-    in.Close();
-  } catch (...) {
-    found.failed = std::current_exception();
-  }
+  in.ReleaseEvery(PassReleaseStep(starts.size() + 1));
+  in.OpenPiece(view, starts[index - 1]);
+  BlockCheck c{in, found.result};
+  c.code = LineFileName;
+  c.pieceStarts = &starts;
+  c.nextPiece = index;
+  CheckEntries(c);
+  KeepFound(c, found);
+  in.Close();
 }
 
 // The messages of a pass, numbered: its lines come after `before` others.
@@ -845,15 +839,6 @@ void AppendNumbered(ValidationResult& into, const PassFound& pass, long before) 
   const std::vector<std::string>& messages = pass.result.Messages;
   for (std::size_t i = 0; i < messages.size() && into.Messages.size() < kMaxListMessages; ++i)
     into.Messages.push_back(Cut(messages[i] + " in line " + IntText(before + pass.messageLines[i]) + "."));
-}
-
-// Runs a pass on a thread of its own, or here when no thread is to be had.
-void StartPass(std::vector<std::thread>& passes, const std::function<void()>& pass) {
-  try {
-    passes.emplace_back(pass);
-  } catch (const std::system_error&) {
-    pass();
-  }
 }
 
 }  // namespace
@@ -866,44 +851,50 @@ BlockValidator::~BlockValidator() = default;
 // beside it, each on a thread of its own while this one waits (a thread
 // that goes on working beside new ones shares its processor with one of
 // them for a while). The result follows the passes from one to the piece
-// it came to, as the check from end to end would have gone.
+// it came to, as the check from end to end would have gone: a pass's fault
+// counts only when the result comes to it.
 ValidationResult BlockValidator::Validate(Run& run, const std::string& listName) {
   reader_->Open(run.disk, JoinPath(run.config.NetfilesPath, listName + ".asf"));
   const std::vector<std::size_t> starts = PieceStarts(reader_->View().Bytes(), sizes_);
   reader_->ReleaseEvery(PassReleaseStep(starts.size() + 1));
   std::vector<PassFound> found(starts.size() + 1);  // the first pass's, then each piece's
   ListAkas akas(ListNameToAddress(listName));
-  auto checkFirst = [&] {
+  auto checkFirst = [&](PassFound& first) {
+    BlockCheck c{*reader_, first.result};
+    c.pieceStarts = &starts;
+    CheckHeader(c, run.config, akas);
+    CheckMagicNames(c);
+    CheckSections(c);
+    KeepFound(c, first);
+  };
+  if (starts.empty()) {
     try {
-      BlockCheck c{*reader_, found[0].result};
-      c.pieceStarts = &starts;
-      CheckHeader(c, run.config, akas);
-      CheckMagicNames(c);
-      CheckSections(c);
-      KeepFound(c, found[0]);
+      checkFirst(found[0]);
     } catch (...) {
       found[0].failed = std::current_exception();
     }
-  };
-  if (starts.empty()) {
-    checkFirst();
   } else {
     std::vector<std::unique_ptr<BlockListReader>> readers;
-    std::vector<std::thread> passes;
-    // Every pass has ended before the view goes, whatever happens here.
-    struct Joined {
-      std::vector<std::thread>& threads;
-      ~Joined() {
-        for (std::thread& t : threads) t.join();
-      }
-    } joined{passes};
-    for (std::size_t i = 1; i <= starts.size(); ++i) {
+    for (std::size_t i = 1; i <= starts.size(); ++i)
       readers.push_back(std::make_unique<BlockListReader>(sizes_.BlockBytes));
-      StartPass(passes, [&in = *readers.back(), &pass = found[i], &view = reader_->View(), &starts, i] {
-        CheckPiece(in, pass, view, starts, i);
-      });
+    auto pass = [&](std::size_t& i, Workers<std::size_t, PassFound>::Handing& out) {
+      PassFound made;
+      if (i == 0) checkFirst(made);
+      else CheckPiece(*readers[i - 1], made, reader_->View(), starts, i);
+      out.GiveLast(made);
+    };
+    // Every pass has ended before the view goes, whatever happens here.
+    Workers<std::size_t, PassFound> passes(static_cast<unsigned>(found.size()), {.Items = found.size()},
+                                           [&pass] { return pass; });
+    for (std::size_t i = 0; i < found.size(); ++i) passes.Hand(i);
+    PassFound taken;
+    for (PassFound& f : found) {
+      try {
+        passes.TakeItem(taken, [&f](PassFound& made) { f = std::move(made); });
+      } catch (...) {
+        f.failed = std::current_exception();
+      }
     }
-    StartPass(passes, checkFirst);
   }
   reader_->Close();
 
