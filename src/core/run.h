@@ -23,12 +23,6 @@ struct NetmailFull : std::runtime_error {
   explicit NetmailFull(std::string_view directory = "netmail");
 };
 
-// Threads that walk the lists of a search side by side: one per processor,
-// up to three (more gain nothing: the run's thread taking their hits in
-// turn is then the slower, and each costs about 1.5 MB); on one processor
-// the run's thread walks them itself.
-constexpr unsigned SearchWalkersFor(unsigned processors) { return processors > 3 ? 3 : processors > 1 ? processors : 1; }
-
 struct Run {
   Run(Disk& d, const Clock& c, std::ostream& out) : disk(d), clock(c), console(out) {}
 
@@ -45,8 +39,6 @@ struct Run {
   std::vector<std::string> busyFlagsHeld;
   // The processors the run may use, asked once.
   unsigned processors = Processors();
-  // Threads that walk the lists of a search (see SearchWalkersFor).
-  unsigned searchWalkers = SearchWalkersFor(processors);
   // The stored message being looked at or answered, when the run is at one:
   // a run that fails there counts against that message.
   std::string handling;

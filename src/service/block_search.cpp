@@ -7,13 +7,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -27,6 +23,7 @@
 #include "core/processors.h"
 #include "core/text.h"
 #include "core/vectors.h"
+#include "core/workers.h"
 #include "filelists/format.h"
 #include "netmail/reply.h"
 #include "service/search.h"
@@ -1155,55 +1152,6 @@ class SideBySideWalk {
     int16_t RequesterZone;
   };
 
-  SideBySideWalk(const Pass& pass, SearchResults& results, std::size_t commands)
-      : pass_(pass),
-        results_(results),
-        commands_(commands),
-        heldBytes_(kPiecesHeld * std::max<std::size_t>(pass.Sizes.HandOverBytes, 1)),
-        lists_(pass.Paths.size()) {}
-  SideBySideWalk(const SideBySideWalk&) = delete;
-  SideBySideWalk& operator=(const SideBySideWalk&) = delete;
-
-  ~SideBySideWalk() {
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
-      stopping_ = true;
-    }
-    room_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
-
-  // False when no thread could be started: nothing has been walked then.
-  bool Start(unsigned walkers) {
-    window_ = 4 * std::size_t{walkers};
-    for (unsigned i = 0; i < walkers; ++i) {
-      try {
-        threads_.emplace_back([this] { Serve(); });
-      } catch (const std::system_error&) {
-        break;  // the walkers started do the work
-      }
-    }
-    return !threads_.empty();
-  }
-
-  void TakeInOrder(Run& run) {
-    for (std::size_t j = 0; j < lists_.size() && !results_.Satisfied(); ++j) {
-      run.Say("Scanning " + pass_.Paths[j]);
-      while (TakeNext(j)) {
-      }
-    }
-  }
-
- private:
-  // What a walker found in one list, waiting for the run's thread.
-  struct Walked {
-    std::vector<HitPiece> Pieces;  // a few at most: no room taken before the first
-    bool Done = false;
-    std::exception_ptr Fault;
-  };
-  // Thrown inside a walker's walk when the pass is given up.
-  struct Stopped {};
-
   // The walkers ahead of the run's thread hold no more than this many
   // pieces' bytes between them (a piece more each where each has just
   // handed one over); the walker of the list being taken waits while this
@@ -1213,114 +1161,90 @@ class SideBySideWalk {
   static constexpr std::size_t kPiecesHeld = 16;
   static constexpr std::size_t kPiecesOfTheListTaken = 2;
 
-  // Takes the next piece of list j into the results; false once the list
-  // is done, after raising its fault.
-  bool TakeNext(std::size_t j) {
-    Walked& list = lists_[j];
-    std::unique_lock<std::mutex> hold(mutex_);
-    arrived_.wait(hold, [&] { return !list.Pieces.empty() || list.Done; });
-    if (list.Pieces.empty()) {
-      const std::exception_ptr fault = list.Fault;
-      list.Fault = nullptr;
-      taken_ = j + 1;
-      hold.unlock();
-      room_.notify_all();
-      if (fault) std::rethrow_exception(fault);
-      return false;
-    }
-    HitPiece piece = std::move(list.Pieces.front());
-    list.Pieces.erase(list.Pieces.begin());
-    const std::size_t bytes = piece.Text.size();
-    // A walker waits only at these two bounds: below them, none is woken.
-    const bool room = (held_ >= heldBytes_ && held_ - bytes < heldBytes_) ||
-                      list.Pieces.size() + 1 == kPiecesOfTheListTaken;
-    held_ -= bytes;
-    hold.unlock();
-    if (room) room_.notify_all();
-    results_.Append(piece);
-    piece.Clear();
-    hold.lock();
-    spare_.push_back(std::move(piece));
-    return true;
-  }
+  SideBySideWalk(const Pass& pass, SearchResults& results, std::size_t commands, unsigned walkers)
+      : pass_(pass),
+        results_(results),
+        commands_(commands),
+        walkers_(walkers,
+                 {.Items = 4 * std::size_t{walkers},
+                  .Held = kPiecesHeld * std::max<std::size_t>(pass.Sizes.HandOverBytes, 1),
+                  .HeldOfFirst = kPiecesOfTheListTaken},
+                 [this] { return Walker(); }) {}
 
-  void Serve() {
-    ListBlock block(pass_.Sizes.BlockBytes);
-    std::vector<Item> items;
-    items.reserve(std::min<std::size_t>(pass_.Sizes.ItemsPerRound, 1 << 16));
-    const TermMatcher matcher = pass_.Matcher;  // its scratch room is its own
-    std::size_t j = 0;
-    ListHits hits(results_.Groups(), commands_, std::max<std::size_t>(pass_.Sizes.HandOverBytes, 1),
-                  [&] { HandOver(j, hits, false); }, &results_.Wanted());
-    while (true) {
-      {
-        std::unique_lock<std::mutex> hold(mutex_);
-        room_.wait(hold, [&] { return stopping_ || next_ >= lists_.size() || next_ < taken_ + window_; });
-        if (stopping_ || next_ >= lists_.size()) return;
-        j = next_++;
-      }
-      std::exception_ptr fault;
-      try {
-        if (results_.Satisfied()) throw Stopped{};
-        block.Open(pass_.ListDisk, pass_.Paths[j]);
-        items.clear();
-        BlockWalk(block, items, pass_.Sizes, hits, matcher, pass_.Terms, pass_.Names[j], pass_.RequesterZone).Walk();
-      } catch (const Stopped&) {
-        return;
-      } catch (...) {
-        fault = std::current_exception();  // raised by the run's thread at this list
-      }
-      try {
-        HandOver(j, hits, true, fault);
-      } catch (const Stopped&) {
-        return;
-      }
-    }
-  }
+  // False when no thread could be started: nothing has been walked then.
+  bool Started() const { return walkers_.Threads() > 0; }
 
-  // Hands over the lines held for list j, the last of them when the list is
-  // done. Before the list is done, waits while the walkers hold too many,
-  // or, on the list the run's thread is taking, while a piece waits.
-  void HandOver(std::size_t j, ListHits& hits, bool done, std::exception_ptr fault = nullptr) {
-    std::unique_lock<std::mutex> hold(mutex_);
-    if (stopping_) throw Stopped{};
+  void TakeInOrder(Run& run) {
+    const std::size_t lists = pass_.Paths.size();
+    std::size_t handed = 0;
     HitPiece piece;
-    if (!spare_.empty()) {
-      piece = std::move(spare_.back());
-      spare_.pop_back();
+    for (std::size_t j = 0; j < lists && !results_.Satisfied(); ++j) {
+      while (handed < lists && !walkers_.Full()) walkers_.Hand(handed++);
+      run.Say("Scanning " + pass_.Paths[j]);
+      walkers_.TakeItem(piece, [this](HitPiece& p) {
+        results_.Append(p);
+        p.Clear();
+      });
     }
-    hold.unlock();
-    hits.TakeInto(piece);
-    hold.lock();
-    if (stopping_) throw Stopped{};
-    held_ += piece.Text.size();
-    Walked& list = lists_[j];
-    list.Pieces.push_back(std::move(piece));
-    list.Done = done;
-    list.Fault = fault;
-    if (j == taken_) arrived_.notify_one();  // no other list is waited for
-    if (done) return;
-    room_.wait(hold, [&] {
-      return stopping_ || (j == taken_ ? list.Pieces.size() < kPiecesOfTheListTaken : held_ < heldBytes_);
-    });
-    if (stopping_) throw Stopped{};
+  }
+
+ private:
+  using Walkers = zlx::Workers<std::size_t, HitPiece>;
+
+  // A walker's own: its block, items, copy of the term tables (their
+  // scratch room is its own) and the hits of the list it walks, kept from
+  // list to list with their memory.
+  struct Own {
+    Own(const Pass& pass, SearchResults& results, std::size_t commands)
+        : block(pass.Sizes.BlockBytes),
+          matcher(pass.Matcher),
+          hits(results.Groups(), commands, std::max<std::size_t>(pass.Sizes.HandOverBytes, 1),
+               [this] { HandOver(false); }, &results.Wanted()) {
+      items.reserve(std::min<std::size_t>(pass.Sizes.ItemsPerRound, 1 << 16));
+    }
+    // Hands over the lines held for the list, the last of them when it is
+    // done; before that, waits while the walkers hold too many, or, on the
+    // list the run's thread is taking, while a piece waits.
+    void HandOver(bool last) {
+      hits.TakeInto(piece);
+      const std::size_t bytes = std::max<std::size_t>(piece.Text.size(), 1);
+      if (last) handing->GiveLast(piece, bytes);
+      else handing->Give(piece, bytes);
+    }
+    ListBlock block;
+    std::vector<Item> items;
+    const TermMatcher matcher;
+    ListHits hits;
+    HitPiece piece;
+    Walkers::Handing* handing = nullptr;  // of the list being walked
+  };
+
+  Walkers::Work Walker() {
+    auto own = std::make_shared<Own>(pass_, results_, commands_);
+    return [this, own](std::size_t& j, Walkers::Handing& out) {
+      if (results_.Satisfied()) return;  // the run's thread takes no more
+      Own& w = *own;
+      w.handing = &out;
+      try {
+        w.block.Open(pass_.ListDisk, pass_.Paths[j]);
+        w.items.clear();
+        BlockWalk(w.block, w.items, pass_.Sizes, w.hits, w.matcher, pass_.Terms, pass_.Names[j],
+                  pass_.RequesterZone)
+            .Walk();
+      } catch (const Walkers::Stopped&) {
+        throw;
+      } catch (...) {
+        w.HandOver(true);  // the hits before the fault, then the fault
+        throw;
+      }
+      w.HandOver(true);
+    };
   }
 
   const Pass& pass_;
   SearchResults& results_;
   const std::size_t commands_;
-  const std::size_t heldBytes_;
-  std::mutex mutex_;
-  std::condition_variable arrived_;  // the run's thread waits here for hits
-  std::condition_variable room_;     // the walkers wait here for a list or room
-  std::vector<Walked> lists_;
-  std::vector<HitPiece> spare_;      // taken pieces, their room kept
-  std::size_t next_ = 0;             // the next list for a walker
-  std::size_t taken_ = 0;            // the lists the run's thread is done with
-  std::size_t window_ = 2;
-  std::size_t held_ = 0;             // the bytes of the pieces not yet taken
-  bool stopping_ = false;
-  std::vector<std::thread> threads_;  // last: joined before the rest is gone
+  Walkers walkers_;  // last: stopped before the rest is gone
 };
 
 // What the search's walkers may be, within the memory the threads share.
@@ -1358,8 +1282,9 @@ void BlockSearchPass(Run& run, const InboundRequest& request, const FileListCata
     std::vector<std::string> names(catalogue.begin(), catalogue.end()), paths;
     for (const std::string& listName : names) paths.push_back(JoinPath(run.config.FileListPath, listName + ".asf"));
     const SideBySideWalk::Pass pass{run.disk, paths, names, matcher, terms, sizes, zone};
-    SideBySideWalk walk(pass, results, request.SearchList.size());
-    if (walk.Start(static_cast<unsigned>(std::min<std::size_t>(walkers, names.size())))) {
+    SideBySideWalk walk(pass, results, request.SearchList.size(),
+                        static_cast<unsigned>(std::min<std::size_t>(walkers, names.size())));
+    if (walk.Started()) {
       walk.TakeInOrder(run);
       results.Finish();
       return;
@@ -1382,7 +1307,7 @@ void BlockSearchPass(Run& run, const InboundRequest& request, const FileListCata
 void RunSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue,
                    ResultHold* hold) {
   BlockSizes sizes;
-  if (SharedByThreads(run.disk)) sizes.Walkers = run.searchWalkers;
+  if (SharedByThreads(run.disk)) sizes.Walkers = SearchWalkersFor(run.processors);
   BlockSearchPass(run, request, catalogue, sizes, hold);
 }
 

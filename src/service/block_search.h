@@ -28,6 +28,12 @@ struct BlockSizes {
   std::size_t HandOverBytes = 128 << 10;
 };
 
+// Threads that walk the lists of a search side by side: one per processor,
+// up to three (more gain nothing: the run's thread taking their hits in
+// turn is then the slower, and each costs about 1.5 MB); on one processor
+// the run's thread walks them itself.
+constexpr unsigned SearchWalkersFor(unsigned processors) { return processors > 3 ? 3 : processors > 1 ? processors : 1; }
+
 // Writes the result files as the plain walk does.
 void BlockSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue,
                      const BlockSizes& sizes = BlockSizes(), ResultHold* hold = nullptr);

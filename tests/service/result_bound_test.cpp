@@ -96,7 +96,7 @@ Served Serve(const std::string& config, const std::vector<SearchEntry>& searches
   Run run(tally, s.clock, s.console);
   run.config = s.run.config;
   run.zones = s.run.zones;
-  run.searchWalkers = walkers;
+  run.processors = walkers;  // as many walkers, up to three
   lists(s.dir);
   InboundRequest r = RequestWith(searches, {});
   ServeRequest(run, r, BuildFileListCatalogue(run.disk, "filelists"));
