@@ -80,6 +80,12 @@ class Workers {
     std::lock_guard<std::mutex> hold(mutex_);
     return items_.empty();
   }
+  // True when Take would not wait: the first item has a piece waiting or is
+  // done (false when there is no item).
+  bool Ready() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return !items_.empty() && (!items_.front().Pieces.empty() || items_.front().Done);
+  }
 
   // Hands an item in, after the others.
   void Hand(In in) {

@@ -7,24 +7,20 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <functional>
-#include <future>
 #include <iterator>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
-#include <thread>
 
 #include "core/fast_disk.h"
 #include "core/processors.h"
 #include "core/text.h"
 #include "core/version.h"
+#include "core/workers.h"
 #include "filelists/catalogue.h"
 #include "service/listings.h"
 #include "web/assets.h"
@@ -157,6 +153,22 @@ void ClearLeftover(Disk& disk, const std::string& dir) {
 struct NodeBuffers {
   std::string List, Page, Json, Records;
 };
+
+// Work that only has to be done (or fail), handed to threads of their own:
+// its pieces are nothing.
+struct Done {};
+using Aside = Workers<std::function<void()>, Done>;
+
+Aside::MakeWork RunningTasks() {
+  return [] { return [](std::function<void()>& task, Aside::Handing&) { task(); }; };
+}
+
+// Waits for the oldest work handed aside; raises its fault.
+template <class In>
+void Await(Workers<In, Done>& aside) {
+  Done done;
+  aside.TakeItem(done, [](Done&) {});
+}
 
 // What the site takes from one node, made away from the disk or kept from
 // the site before.
@@ -459,24 +471,29 @@ class PreviousSite {
   // not kept twice, in the mark too): each group's bytes, kGramGroupBytes
   // a node, read side by side.
   void StartGroups(Disk& disk, const std::string& dir, std::size_t nodes) {
-    for (std::size_t g = 0; g < kGramGroups; ++g)
-      reading_.push_back(std::async(std::launch::async, [&disk, path = JoinPath(dir, GramGroupName(g)), g, nodes] {
-        return GroupBytes(ReadWhole(disk, path), g, nodes);
-      }));
+    reading_ = std::make_unique<Groups>(kGramGroups, Groups::Bounds{.Items = kGramGroups}, [&disk, dir, nodes] {
+      return [&disk, dir, nodes](std::size_t& g, Groups::Handing& out) {
+        std::optional<std::string> bytes = GroupBytes(ReadWhole(disk, JoinPath(dir, GramGroupName(g))), g, nodes);
+        out.GiveLast(bytes);
+      };
+    });
+    for (std::size_t g = 0; g < kGramGroups; ++g) reading_->Hand(g);
   }
   // False when a group is missing, cannot be read or is not of its size.
   bool TakeGroups() {
     bool whole = true;
-    for (auto& group : reading_) {
+    std::optional<std::string> bytes;
+    for (std::size_t g = 0; reading_ && g < kGramGroups; ++g) {
       try {
-        std::optional<std::string> bytes = group.get();
-        whole = whole && bytes;
-        if (bytes) groups_.push_back(std::move(*bytes));
+        reading_->TakeItem(bytes, [&](std::optional<std::string>& group) {
+          whole = whole && group;
+          if (group) groups_.push_back(std::move(*group));
+        });
       } catch (const DosError&) {
         whole = false;
       }
     }
-    reading_.clear();
+    reading_.reset();
     return whole;
   }
   static std::optional<std::string> GroupBytes(const std::string& script, std::size_t g, std::size_t nodes) {
@@ -489,7 +506,8 @@ class PreviousSite {
     return deflated ? Inflated(*deflated, nodes * kGramGroupBytes) : std::nullopt;
   }
   std::optional<SiteState> state_;
-  std::vector<std::future<std::optional<std::string>>> reading_;
+  using Groups = Workers<std::size_t, std::optional<std::string>>;
+  std::unique_ptr<Groups> reading_;
   std::vector<std::string> groups_;
   std::map<std::string, NodeRecord> kept_;
   OldFile json_;
@@ -535,23 +553,16 @@ bool LinkNode(Disk& disk, const std::string& from, const std::string& to, const 
   return false;
 }
 
-// Nodes kept from the site before, a run of them in catalogue order, whose
-// pages are linked by one task on a worker: a kept node is too little work
-// to be handed out on its own.
-struct KeptBatch {
-  std::vector<std::pair<const std::string*, const NodeRecord*>> Nodes;
-  std::future<std::vector<RenderedNode>> Made;  // valid once handed out
-  std::vector<RenderedNode> Got;
-  bool Taken = false;
-
-  RenderedNode Take(std::size_t i) {
-    if (!Taken) {
-      Got = Made.get();
-      Taken = true;
-    }
-    return std::move(Got[i]);
-  }
+// What the node workers are handed: a node to make, or a run of nodes kept
+// from the site before, in catalogue order, whose pages are linked by one
+// worker (a kept node is too little work to be handed out on its own).
+struct NodeWork {
+  std::vector<std::pair<const std::string*, const NodeRecord*>> Kept;
+  const std::string* ListName = nullptr;  // the node to make, when no run of kept ones
+  std::size_t Bytes = 0;
+  std::string Json;  // room for its JSON
 };
+using NodeWorkers = Workers<NodeWork, std::vector<RenderedNode>>;
 
 SiteFacts StationFacts(const ServerConfig& config, CodePage page, const DosDateTime& now) {
   SiteFacts site;
@@ -562,79 +573,6 @@ SiteFacts StationFacts(const ServerConfig& config, CodePage page, const DosDateT
   site.Written = WrittenStamp(now);
   return site;
 }
-
-// A fixed set of threads that run the tasks handed to them in order. Made
-// once for the writing rather than one thread per node: a new thread's
-// stack is mapped while the others fault in their buffers, and the two wait
-// on each other in the kernel, with the handing out on this thread.
-class Workers {
- public:
-  explicit Workers(unsigned count) {
-    for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Serve(); });
-  }
-  ~Workers() {
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
-      stopping_ = true;
-      queue_.clear();  // a writing given up: what has not begun is not done
-    }
-    ready_.notify_all();
-    each_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
-  Workers(const Workers&) = delete;
-  Workers& operator=(const Workers&) = delete;
-
-  // Runs task once on each of the threads, when each is free: all of them
-  // wait, once done, until every one has begun its own.
-  // (A writing given up lets them go.)
-  std::vector<std::future<void>> OnEach(const std::function<void()>& task) {
-    auto waiting = std::make_shared<std::size_t>(threads_.size());
-    std::vector<std::future<void>> done;
-    for (std::size_t i = 0; i < threads_.size(); ++i)
-      done.push_back(Hand([this, task, waiting] {
-        task();
-        std::unique_lock<std::mutex> hold(mutex_);
-        if (--*waiting == 0) each_.notify_all();
-        each_.wait(hold, [&] { return *waiting == 0 || stopping_; });
-      }));
-    return done;
-  }
-
-  // A failure of the task goes to the caller through the future.
-  template <class Task>
-  auto Hand(Task task) -> std::future<decltype(task())> {
-    auto job = std::make_shared<std::packaged_task<decltype(task())()>>(std::move(task));
-    auto result = job->get_future();
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
-      queue_.emplace_back([job] { (*job)(); });
-    }
-    ready_.notify_one();
-    return result;
-  }
-
- private:
-  void Serve() {
-    for (;;) {
-      std::function<void()> task;
-      {
-        std::unique_lock<std::mutex> hold(mutex_);
-        ready_.wait(hold, [this] { return stopping_ || !queue_.empty(); });
-        if (queue_.empty()) return;
-        task = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      task();
-    }
-  }
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::condition_variable each_;  // the threads that wait in OnEach
-  std::deque<std::function<void()>> queue_;
-  bool stopping_ = false;
-  std::vector<std::thread> threads_;
-};
 
 // catalogue.json.gz as the nodes come, in catalogue order: the members made
 // in this writing and the kept ones copied from the old file. The writing
@@ -671,24 +609,18 @@ class CatalogueFile {
   }
 
  private:
-  template <class Task>
-  void Hand(Task task) {
+  void Hand(std::function<void()> task) {
     Settle(false);
-    written_.push_back(writer_.Hand(std::move(task)));
+    writer_.Hand(std::move(task));
   }
   // Takes the writes done so far (all of them at the end), passing on the
   // first failure.
   void Settle(bool all) {
-    while (!written_.empty() &&
-           (all || written_.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
-      written_.front().get();
-      written_.pop_front();
-    }
+    while (!writer_.Empty() && (all || writer_.Ready())) Await(writer_);
   }
   PieceFile file_;
   std::size_t end_ = 0;
-  std::deque<std::future<void>> written_;
-  Workers writer_{1};  // last, so that it is gone before what its tasks use
+  Aside writer_{1, {.Items = SIZE_MAX}, RunningTasks()};  // last, so that it is gone before what its tasks use
 };
 
 // The search index beside the nodes' piece files (each written or linked
@@ -716,18 +648,22 @@ class IndexFile {
     for (const std::string& g : grams_) bits.push_back(&g);
     // Each group is made and written on a thread of its own: they are the
     // last the writing waits for before the pages of the whole site.
-    std::vector<std::future<std::size_t>> written;
-    for (std::size_t g = 0; g < kGramGroups; ++g)
-      written.push_back(std::async(std::launch::async, [this, &bits, g] {
+    using Groups = Workers<std::size_t, std::size_t>;
+    Groups written(kGramGroups, {.Items = kGramGroups}, [this, &bits] {
+      return [this, &bits](std::size_t& g, Groups::Handing& out) {
         const std::string script = GramScript(g, bits);
         WriteFile(disk_, JoinPath(dir_, GramGroupName(g)), script);
-        return script.size();
-      }));
+        std::size_t bytes = script.size();
+        out.GiveLast(bytes);
+      };
+    });
+    for (std::size_t g = 0; g < kGramGroups; ++g) written.Hand(g);
     std::vector<std::size_t> sizes;
     std::exception_ptr failed;
-    for (std::future<std::size_t>& f : written) {
+    std::size_t bytes = 0;
+    for (std::size_t g = 0; g < kGramGroups; ++g) {
       try {
-        sizes.push_back(f.get());
+        written.TakeItem(bytes, [&sizes](std::size_t& b) { sizes.push_back(b); });
       } catch (...) {
         if (!failed) failed = std::current_exception();
       }
@@ -832,11 +768,18 @@ unsigned GivingBackThreads(unsigned processors, std::size_t held) {
 // False when the directory holds files not written here (they stay, with
 // the directory). The first failure is passed on once every task is done.
 bool RemoveSiteAside(Disk& disk, const std::string& dir, HeldSite& held, unsigned threads) {
-  Workers giving(threads);
-  std::vector<std::future<void>> done;
+  struct GivenBack {
+    std::string Path;  // the name to go first, if any
+    std::shared_ptr<ReadHandle> Handle;
+  };
+  Workers<GivenBack, Done> giving(threads, {.Items = SIZE_MAX}, [&disk] {
+    return [&disk](GivenBack& file, Workers<GivenBack, Done>::Handing&) {
+      if (!file.Path.empty()) disk.Remove(file.Path);
+      file.Handle.reset();
+    };
+  });
   auto letGo = [&](std::vector<std::shared_ptr<ReadHandle>> handles) {
-    for (std::shared_ptr<ReadHandle>& handle : handles)
-      done.push_back(giving.Hand([handle = std::move(handle)]() mutable { handle.reset(); }));
+    for (std::shared_ptr<ReadHandle>& handle : handles) giving.Hand(GivenBack{std::string(), std::move(handle)});
   };
   // The old files opened for the copies of kept pieces go first: their names
   // and pages are held, and go with the others.
@@ -848,10 +791,7 @@ bool RemoveSiteAside(Disk& disk, const std::string& dir, HeldSite& held, unsigne
     for (const std::string& name : disk.ListFiles(dir, *ext)) {
       std::shared_ptr<ReadHandle> handle = held.Of(name);
       if (handle) {
-        done.push_back(giving.Hand([&disk, path = JoinPath(dir, name), handle = std::move(handle)]() mutable {
-          disk.Remove(path);
-          handle.reset();
-        }));
+        giving.Hand(GivenBack{JoinPath(dir, name), std::move(handle)});
         continue;
       }
       try {
@@ -861,9 +801,9 @@ bool RemoveSiteAside(Disk& disk, const std::string& dir, HeldSite& held, unsigne
       }
     }
   letGo(held.Rest(false));
-  for (std::future<void>& f : done) {
+  while (!giving.Empty()) {
     try {
-      f.get();
+      Await(giving);
     } catch (...) {
       if (!failed) failed = std::current_exception();
     }
@@ -919,10 +859,9 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   // The zones are counted on a thread of their own while the nodes are
   // handed out: they are wanted first at the head of catalogue.json.gz.
   ZoneList counted = run.zones;
-  std::future<void> zonesCounted =
-      std::async(std::launch::async, [&disk, &counted, &catalogue, dir = run.config.FileListPath] {
-        CountZones(disk, dir, catalogue, counted);
-      });
+  Aside zonesCounted(1, {}, RunningTasks());
+  zonesCounted.Hand(
+      [&disk, &counted, &catalogue, dir = run.config.FileListPath] { CountZones(disk, dir, catalogue, counted); });
   PreviousSite previous(disk, target, state.Settings, options.KeepNothing);
   const ListFacts facts = ScanLists(disk, run.config.FileListPath);
   previous.Choose(catalogue, facts);
@@ -938,13 +877,11 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   // on the bytes of the lists held, by their sizes in the directory. A node
   // kept from the site before is taken in turn from the old files.
   struct Pending {
-    std::future<RenderedNode> Result;  // a node made anew
-    std::shared_ptr<KeptBatch> Batch;  // or one kept, unless its page cannot be linked
-    std::size_t InBatch;
+    const NodeRecord* Kept;  // a node kept, or one made anew
+    std::size_t InBatch;     // a kept node's place in its run
+    bool Early;              // made before the others, see below
     std::size_t Bytes;
     const std::string* ListName;
-    // A kept node is ready at once: it goes in from its record.
-    bool Ready() const { return Batch || Result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
   };
   std::deque<Pending> inFlight;
   std::vector<NodeBuffers> spare;
@@ -956,70 +893,118 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   // catalogue.json.gz and the index's writing beside it take about one
   // processor between them, and a worker more only takes turns with them.
   const unsigned processors = Processors();
-  // Last, so that it is gone before what its tasks use.
-  Workers workers(processors > 2 ? processors - 1 : std::max(1u, processors));
-  // Kept nodes are linked in long runs on few workers: links into one
+  // Each worker's own buffers go back to the system as the worker ends.
+  struct OwnBuffers {
+    ~OwnBuffers() { GiveBack(t_workerBuffers); }
+  };
+  auto makeNodes = [&] {
+    return [&, own = std::make_shared<OwnBuffers>(), nodes = std::vector<RenderedNode>()](
+               NodeWork& work, NodeWorkers::Handing& out) mutable {
+      nodes.clear();
+      if (work.ListName)
+        nodes.push_back(RenderOnWorker(*work.ListName, work.Bytes, std::move(work.Json), run, disk, staging, site));
+      for (const auto& [listName, kept] : work.Kept) {
+        if (LinkNode(disk, target, staging, PageNameOf(*listName))) {
+          nodes.push_back(KeptNode(*listName, *kept));
+        } else {  // made anew
+          const std::size_t bytes = static_cast<std::size_t>(kept->ListBytes);
+          nodes.push_back(RenderOnWorker(*listName, bytes, std::string(), run, disk, staging, site));
+        }
+      }
+      out.GiveLast(nodes);
+    };
+  };
+  // Last but the work aside below, so that they are gone before what their
+  // work uses: the workers that make nodes, and those that link the kept
+  // ones. Kept nodes are linked in long runs on few workers: links into one
   // directory wait on its lock, and many workers linking at once spent more
   // time waiting than linking (on the bench station, runs of 256 against
   // 16: a rewrite after one list changed 5 to 15 % quicker).
+  const unsigned makers = processors > 2 ? processors - 1 : std::max(1u, processors);
+  NodeWorkers workers(makers, {.Items = SIZE_MAX}, makeNodes);
+  NodeWorkers linkers(std::min(2u, makers), {.Items = SIZE_MAX}, makeNodes);
   constexpr std::size_t kKeptBatchNodes = 256;
-  std::shared_ptr<KeptBatch> batch;  // the kept nodes not yet handed out
+  NodeWork batch;  // the kept nodes not yet handed out
+  // The runs of kept nodes whose links are not yet settled, each with the
+  // place of its first node in catalogue order once it is taken.
+  std::deque<std::pair<std::vector<const std::string*>, std::size_t>> linking;
+  std::size_t placed = 0;  // the runs whose first node is taken
   auto handBatch = [&] {
-    if (!batch) return;
-    auto link = [nodes = batch->Nodes, &site, &run, &disk, &target, &staging] {
-      std::vector<RenderedNode> made;
-      for (const auto& [listName, kept] : nodes) {
-        if (LinkNode(disk, target, staging, PageNameOf(*listName))) {
-          made.push_back(KeptNode(*listName, *kept));
-        } else {  // made anew
-          const std::size_t bytes = static_cast<std::size_t>(kept->ListBytes);
-          made.push_back(RenderOnWorker(*listName, bytes, std::string(), run, disk, staging, site));
-        }
-      }
-      return made;
-    };
-    batch->Made = workers.Hand(std::move(link));
-    batch.reset();
+    if (batch.Kept.empty()) return;
+    linkers.Hand(std::move(batch));
+    batch = NodeWork();
   };
-  // The batches of kept nodes whose links are not yet settled, each with
-  // the place of its first node in catalogue order.
-  std::vector<std::pair<std::shared_ptr<KeptBatch>, std::size_t>> linking;
   // A node whose page could not be linked was made anew from its list,
   // which is as it was: its JSON stays the one kept, its page and piece are
   // the ones just made.
+  std::vector<RenderedNode> linkedNodes;
   auto settleLinks = [&] {
-    for (auto& [settled, first] : linking)
-      for (std::size_t i = 0; i < settled->Nodes.size(); ++i) {
-        RenderedNode made = settled->Take(i);
+    for (const auto& [names, first] : linking) {
+      linkers.TakeItem(linkedNodes, [](std::vector<RenderedNode>&) {});
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        RenderedNode& made = linkedNodes[i];
         if (made.Kept) continue;
         --report.KeptNodes;
-        run.Say("Reading " + JoinPath(run.config.FileListPath, *settled->Nodes[i].first + ".asf"));
+        run.Say("Reading " + JoinPath(run.config.FileListPath, *names[i] + ".asf"));
         index.Replace(first + i, made);
         state.Nodes[made.Summary.ListName].IndexBytes = made.PieceBytes;
         Keep(spare, std::move(made.Made));
       }
+    }
     linking.clear();
+    placed = 0;
   };
-  // A kept node is taken without waiting for its batch, which is handed
-  // out at its size, when a node made anew comes, or before this thread
-  // waits for one: a worker links a long run while the others make nodes
-  // (links into one directory wait on its lock, and many at once wait long).
+  // The largest lists to be made anew, when well above the usual size, are
+  // handed out before all others, as many as there are workers: one reached
+  // late in the catalogue would be made alone at the end while the other
+  // workers wait. They come first from the workers, and their nodes wait
+  // here for their turn in catalogue.json.gz.
+  const auto largest = LargestLists(catalogue, facts, previous, workers.Threads());
+  std::vector<const std::string*> earlyNames;  // in the order handed out
+  std::size_t earlyTaken = 0;
+  std::map<const std::string*, RenderedNode> early;
+  std::vector<RenderedNode> made;  // what the workers made for the front node
+  auto takeEarly = [&] {
+    workers.TakeItem(made, [](std::vector<RenderedNode>&) {});
+    early.emplace(earlyNames[earlyTaken++], std::move(made.front()));
+  };
+  // A kept node is ready at once: it goes in from its record.
+  auto frontReady = [&] {
+    while (earlyTaken < earlyNames.size() && workers.Ready()) takeEarly();
+    const Pending& front = inFlight.front();
+    if (front.Kept) return true;
+    if (front.Early) return early.count(front.ListName) > 0;
+    return earlyTaken == earlyNames.size() && workers.Ready();
+  };
+  // A kept node is taken without waiting for its run, which is handed out
+  // at its size, when a node made anew comes, or before this thread waits
+  // for one: a worker links a long run while the others make nodes (links
+  // into one directory wait on its lock, and many at once wait long).
   auto takeFront = [&] {
-    if (!inFlight.front().Batch) handBatch();
+    if (!inFlight.front().Kept) handBatch();
     if (report.Nodes == 0) {
-      zonesCounted.get();
+      Await(zonesCounted);
       run.zones = counted;
       json.Write(GzipMember(CatalogueJsonHead(site, run.zones)));
     }
     Pending& front = inFlight.front();
     const std::string path = JoinPath(run.config.FileListPath, *front.ListName + ".asf");
-    run.Say((front.Batch ? "Unchanged " : "Reading ") + path);
+    run.Say((front.Kept ? "Unchanged " : "Reading ") + path);
     // A kept node goes into the new files from its record while its page is
     // linked: the copy of catalogue.json.gz need not wait for the links.
-    RenderedNode r = front.Batch ? KeptNode(*front.ListName, *front.Batch->Nodes[front.InBatch].second)
-                                 : front.Result.get();
-    if (front.Batch && (linking.empty() || linking.back().first != front.Batch))
-      linking.emplace_back(front.Batch, static_cast<std::size_t>(report.Nodes) - front.InBatch);
+    RenderedNode r;
+    if (front.Kept) {
+      r = KeptNode(*front.ListName, *front.Kept);
+      if (front.InBatch == 0) linking[placed++].second = static_cast<std::size_t>(report.Nodes);
+    } else if (front.Early) {
+      while (!early.count(front.ListName)) takeEarly();
+      r = std::move(early.at(front.ListName));
+      early.erase(front.ListName);
+    } else {
+      while (earlyTaken < earlyNames.size()) takeEarly();
+      workers.TakeItem(made, [](std::vector<RenderedNode>&) {});
+      r = std::move(made.front());
+    }
     if (r.Kept) ++report.KeptNodes;
     heldBytes -= inFlight.front().Bytes;
     inFlight.pop_front();
@@ -1048,67 +1033,62 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     summaries.push_back(std::move(r.Summary));
   };
   auto handMake = [&](const std::string& listName, std::size_t bytes) {
-    NodeBuffers buffers;
+    NodeWork work;
     if (!spare.empty()) {
-      buffers = std::move(spare.back());
+      work.Json = std::move(spare.back().Json);
       spare.pop_back();
     }
     heldBytes += bytes;
-    auto make = [&listName, bytes, json = std::move(buffers.Json), &site, &run, &disk, &staging]() mutable {
-      return RenderOnWorker(listName, bytes, std::move(json), run, disk, staging, site);
-    };
-    return workers.Hand(std::move(make));
+    work.ListName = &listName;
+    work.Bytes = bytes;
+    workers.Hand(std::move(work));
   };
-  // The largest lists to be made anew, when well above the usual size, are
-  // handed out before all others: one reached late in the catalogue would
-  // be made alone at the end while the other workers wait. Their nodes wait
-  // for their turn in catalogue.json.gz (a few, one per processor at most).
-  std::map<const std::string*, std::future<RenderedNode>> early;
-  for (const auto& [listName, bytes] : LargestLists(catalogue, facts, previous, Processors()))
-    early.emplace(listName, handMake(*listName, bytes));
+  for (const auto& [listName, bytes] : largest) {
+    handMake(*listName, bytes);
+    earlyNames.push_back(listName);
+  }
+  const std::set<const std::string*> handedEarly(earlyNames.begin(), earlyNames.end());
   for (const std::string& listName : catalogue) {
     if (const NodeRecord* kept = previous.Kept(listName)) {
       linked.insert(UpperCase(PageNameOf(listName)));
       linked.insert(UpperCase(PieceFileName(PageNameOf(listName))));
-      if (!batch) batch = std::make_shared<KeptBatch>();
-      inFlight.push_back({{}, batch, batch->Nodes.size(), 0, &listName});
-      batch->Nodes.emplace_back(&listName, kept);
-      if (batch->Nodes.size() == kKeptBatchNodes) handBatch();
+      if (batch.Kept.empty()) linking.emplace_back();
+      linking.back().first.push_back(&listName);
+      inFlight.push_back({kept, batch.Kept.size(), false, 0, &listName});
+      batch.Kept.emplace_back(&listName, kept);
+      if (batch.Kept.size() == kKeptBatchNodes) handBatch();
     } else {
       handBatch();
       const DirectoryEntry* list = FactsOf(facts, listName);
       const std::size_t bytes = list ? list->Size : 0;
-      auto handed = early.find(&listName);
-      if (handed != early.end()) {
-        inFlight.push_back({std::move(handed->second), nullptr, 0, bytes, &listName});
-        early.erase(handed);
-      } else {
-        inFlight.push_back({handMake(listName, bytes), nullptr, 0, bytes, &listName});
-      }
+      if (!handedEarly.count(&listName)) handMake(listName, bytes);
+      inFlight.push_back({nullptr, 0, handedEarly.count(&listName) > 0, bytes, &listName});
     }
     while (inFlight.size() >= window || (heldBytes > kHeldBytesLimit && inFlight.size() > 1)) takeFront();
     // What is done already is taken at once: the copying begins as soon as
     // the first nodes are there.
-    while (!inFlight.empty() && inFlight.front().Ready()) takeFront();
+    while (!inFlight.empty() && frontReady()) takeFront();
   }
   handBatch();
-  // Every node is handed out: the site in place is held, on a worker, while
-  // the last are made.
-  std::future<HeldSite> holding = workers.Hand([&disk, &target, &linked] { return HeldSite(disk, target, linked); });
+  // Every node is handed out: the site in place is held, aside, while the
+  // last are made.
+  std::optional<HeldSite> holding;
+  Aside aside(1, {.Items = SIZE_MAX}, RunningTasks());
+  aside.Hand([&disk, &target, &linked, &holding] { holding.emplace(disk, target, linked); });
   while (!inFlight.empty()) takeFront();
   settleLinks();
-  // Every node is made: the workers give their buffers back side by side
-  // while the last files are written here and the old site goes.
-  std::vector<std::future<void>> givenBack;
-  givenBack.push_back(workers.Hand([spare = std::move(spare)]() mutable {
+  // Every node is made: the workers give their buffers back side by side as
+  // they end, while the last files are written here and the old site goes;
+  // and then what lies free in the memory the nodes were made in (their
+  // JSON and index pieces, once written).
+  aside.Hand([spare = std::move(spare), &workers, &linkers]() mutable {
     for (NodeBuffers& buffers : spare) GiveBack(buffers);
-  }));
-  for (std::future<void>& f : workers.OnEach([] { GiveBack(t_workerBuffers); })) givenBack.push_back(std::move(f));
-  // And then what lies free in the memory the nodes were made in (their
-  // JSON and index pieces, once written), on one of them.
-  givenBack.push_back(workers.Hand([] { malloc_trim(0); }));
+    linkers.Stop();
+    workers.Stop();
+    malloc_trim(0);
+  });
   if (report.Nodes == 0) {
-    zonesCounted.get();
+    Await(zonesCounted);
     run.zones = counted;
     json.Write(GzipMember(CatalogueJsonHead(site, run.zones)));
   }
@@ -1133,14 +1113,15 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     disk.Rename(staging, target);
   }
   // The old site goes last, each file's name and then its pages, side by side.
-  HeldSite held = holding.get();
+  Await(aside);
+  HeldSite& held = *holding;
   for (std::unique_ptr<ReadHandle>& handle : previous.Handles()) held.Take(std::move(handle));
   const std::string& gone = swapped ? staging : old;
   if (replacing && !RemoveSiteAside(disk, gone, held, GivingBackThreads(processors, held.Count()))) {
     if (swapped) disk.Rename(staging, old);
     run.Say("Kept " + old + ": it holds files not written by zanderlox-web.");
   }
-  for (std::future<void>& f : givenBack) f.get();
+  Await(aside);
   return report;
 }
 

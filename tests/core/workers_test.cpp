@@ -159,10 +159,13 @@ TEST(Workers, StoppingDropsWhatHadNotBegun) {
   for (int i = 1; i < 5; ++i) workers.Hand(i);
   EXPECT_EQ(workers.Stop(), (std::vector<int>{1, 2, 3, 4}));
   std::string piece;
+  EXPECT_TRUE(workers.Ready());
   ASSERT_TRUE(workers.Take(piece));
   EXPECT_EQ(piece, "first");
+  EXPECT_TRUE(workers.Ready());  // its end
   EXPECT_FALSE(workers.Take(piece));
   EXPECT_TRUE(workers.Empty());
+  EXPECT_FALSE(workers.Ready());
 }
 
 }  // namespace
