@@ -77,12 +77,14 @@ class Workers {
     return items_.size() >= bounds_.Items;
   }
   bool Empty() const {
+    if (ended_) return false;
     std::lock_guard<std::mutex> hold(mutex_);
     return items_.empty();
   }
   // True when Take would not wait: the first item has a piece waiting or is
   // done (false when there is no item).
   bool Ready() const {
+    if (ended_) return true;
     std::lock_guard<std::mutex> hold(mutex_);
     return !items_.empty() && (!items_.front().Pieces.empty() || items_.front().Done);
   }
@@ -103,6 +105,10 @@ class Workers {
   // was: the item's fault, if its work met one, is raised here instead. The
   // next call goes on to the next item. There must be an item.
   bool Take(Out& piece) {
+    if (ended_) {  // its last piece ended it already
+      ended_ = false;
+      return false;
+    }
     std::unique_lock<std::mutex> hold(mutex_);
     Item& item = items_.front();
     if (alone_ && next_ == first_) WorkHere(hold);
@@ -112,10 +118,7 @@ class Workers {
     }
     if (item.Pieces.empty()) {
       const std::exception_ptr fault = item.Fault;
-      items_.pop_front();
-      ++first_;
-      hold.unlock();
-      room_.notify_all();  // another item is the first now
+      PopFirst(hold);
       if (fault) std::rethrow_exception(fault);
       return false;
     }
@@ -127,6 +130,13 @@ class Workers {
     held_ -= weight;
     spare_.push_back(std::move(piece));
     piece = std::move(taken);
+    // An item done with its last piece taken ends here, not in a call of
+    // its own: the caller's thread takes the lock once an item.
+    if (item.Pieces.empty() && item.Done && !item.Fault) {
+      ended_ = true;
+      PopFirst(hold);
+      return true;
+    }
     hold.unlock();
     if (room) room_.notify_all();
     return true;
@@ -188,6 +198,14 @@ class Workers {
   };
 
   Item& At(std::size_t number) { return items_[number - first_]; }
+
+  // Lets the first item go; unlocks.
+  void PopFirst(std::unique_lock<std::mutex>& hold) {
+    items_.pop_front();
+    ++first_;
+    hold.unlock();
+    room_.notify_all();  // another item is the first now
+  }
 
   // Works the item numbered next_ and marks it done; called and returning
   // with the lock held.
@@ -251,6 +269,7 @@ class Workers {
 
   const Bounds bounds_;
   const MakeWork makeWork_;
+  bool ended_ = false;  // the caller's: the first item ended with its last piece, not yet told
   bool alone_ = false;  // no thread could be started: the caller works the items
   Work here_;           // the caller's own work then
   mutable std::mutex mutex_;

@@ -31,7 +31,7 @@ bool WriteUnplacedPart(Disk& disk, const std::string& temp, std::string_view byt
 // run's thread in the order they went, a writer's fault at its part.
 PartWriters::PartWriters(Disk& disk, unsigned threads)
     : workers_(std::max(1u, threads),
-               {.Items = kWaiting + kMostPartWriters, .Held = kWaiting + kMostPartWriters, .WakeAt = kWakeAt},
+               {.Items = kInFlight, .Held = kInFlight, .WakeAt = kWakeAt},
                [&disk] {
                  return [&disk, written = Written()](Part& part, Workers<Part, Written>::Handing& out) mutable {
                    written.Index = part.Index;
@@ -46,6 +46,7 @@ PartWriters::PartWriters(Disk& disk, unsigned threads)
 PartWriters::~PartWriters() { Stop(); }
 
 void PartWriters::TakeOne() {
+  --inFlight_;
   workers_.TakeItem(taken_, [this](Written& part) {
     if (part.Refused) refused_.push_back(RefusedPart{part.Index, std::move(part.Bytes)});
     // Kept for the next parts, as many as can wait at once.
@@ -56,11 +57,13 @@ void PartWriters::TakeOne() {
 
 std::vector<std::size_t> PartWriters::Stop() {
   std::vector<std::size_t> notWritten;
-  for (const Part& part : workers_.Stop())
+  const std::vector<Part> dropped = workers_.Stop();
+  inFlight_ -= dropped.size();
+  for (const Part& part : dropped)
     if (!part.Removal) notWritten.push_back(part.Index);
   // What the writers were at is done now: a name found taken is not the
   // reply's, a fault ends only its own part.
-  while (!workers_.Empty()) {
+  while (inFlight_ > 0) {
     try {
       TakeOne();
     } catch (...) {
@@ -71,13 +74,20 @@ std::vector<std::size_t> PartWriters::Stop() {
   return notWritten;
 }
 
+// Counted here rather than asked of the writers: the run's thread takes
+// their lock as seldom as it can.
+void PartWriters::MakeRoom() {
+  if (inFlight_ == kInFlight) TakeOne();
+  ++inFlight_;
+}
+
 void PartWriters::Write(std::size_t index, std::string temp, std::string bytes) {
-  if (workers_.Full()) TakeOne();
+  MakeRoom();
   workers_.Hand(Part{index, std::move(temp), std::move(bytes)});
 }
 
 void PartWriters::Remove(std::string path) {
-  if (workers_.Full()) TakeOne();
+  MakeRoom();
   workers_.Hand(Part{0, std::move(path), std::string(), true});
 }
 
@@ -89,7 +99,7 @@ std::string PartWriters::Room() {
 }
 
 std::vector<RefusedPart> PartWriters::Finish() {
-  while (!workers_.Empty()) TakeOne();
+  while (inFlight_ > 0) TakeOne();
   return std::move(refused_);
 }
 

@@ -59,9 +59,9 @@ class PartWriters {
   PartWriters(const PartWriters&) = delete;
   PartWriters& operator=(const PartWriters&) = delete;
 
-  // Hands over the part of the given index; waits while kWaiting parts are
-  // waiting already, so that a reply of thousands of parts never holds more
-  // than a few. Raises a writer's fault once the parts before it are taken.
+  // Hands over the part of the given index; waits while kInFlight parts are
+  // handed over and not yet taken back, so that a reply of thousands of
+  // parts never holds more than a few. Raises a writer's fault once the parts before it are taken.
   void Write(std::size_t index, std::string temp, std::string bytes);
   // Removes a file beside the parts, in turn with them; a failure is raised
   // as a writer's. Dropped, like the parts, when the writers are stopped.
@@ -82,6 +82,10 @@ class PartWriters {
   std::string Room();
 
   static constexpr std::size_t kWaiting = 32;
+  // Parts handed over and not yet taken back, written or not: room for
+  // kWaiting to wait behind a slow one (a result file of megabytes removed)
+  // while the writers go on with the others.
+  static constexpr std::size_t kInFlight = 2 * kWaiting + kMostPartWriters;
   // A writer is woken once this many parts wait (or at the reply's end):
   // a wake per part cost the run's thread more than the writing gained.
   static constexpr std::size_t kWakeAt = 4;
@@ -102,10 +106,12 @@ class PartWriters {
   };
   // Takes the oldest part handed over that is not yet taken.
   void TakeOne();
+  void MakeRoom();
 
   std::vector<RefusedPart> refused_;
   std::vector<std::string> rooms_;  // the memory of parts written
   Written taken_;
+  std::size_t inFlight_ = 0;  // handed over, not yet taken back
   Workers<Part, Written> workers_;  // last: stopped before the rest is gone
 };
 
