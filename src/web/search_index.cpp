@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -269,14 +270,22 @@ std::string PieceScript(const std::string& listName, std::string_view piece) {
   return script;
 }
 
-std::string PieceFileName(const std::string& pageName) {
-  const std::size_t dot = pageName.rfind('.');
-  return pageName.substr(0, dot) + ".js";
+std::string ContentTag(std::string_view bytes) {
+  static const char kHex[] = "0123456789abcdef";
+  const std::uint64_t hash = std::hash<std::string_view>{}(bytes);
+  std::string tag;
+  for (int shift = 44; shift >= 0; shift -= 4) tag += kHex[hash >> shift & 15];
+  return tag;
 }
 
-std::string GramGroupName(std::size_t group) {
+std::string PieceFileName(const std::string& pageName, const std::string& tag) {
+  const std::size_t dot = pageName.rfind('.');
+  return pageName.substr(0, dot) + "-" + tag + ".js";
+}
+
+std::string GramGroupName(std::size_t group, const std::string& tag) {
   static const char kHex[] = "0123456789abcdef";
-  return std::string("grams-") + kHex[group >> 4 & 15] + kHex[group & 15] + ".js";
+  return std::string("grams-") + kHex[group >> 4 & 15] + kHex[group & 15] + "-" + tag + ".js";
 }
 
 std::string GramScript(std::size_t group, const std::vector<const std::string*>& nodeBits) {
@@ -301,7 +310,7 @@ std::optional<std::string> Inflated(std::string_view deflated, std::size_t size)
 }
 
 std::string IndexManifest(const std::string& settings, const std::vector<std::size_t>& groupBytes,
-                          const std::vector<std::string>& entries) {
+                          const std::vector<std::string>& groupFiles, const std::vector<std::string>& entries) {
   std::string s = "// The search index of this site, written by zanderlox-web: what the search\n"
                   "// page opens with. The nodes' pieces and the trigram groups are fetched as a\n"
                   "// search needs them.\nZLX_INDEX = {" + settings + (settings.empty() ? "" : ", ") +
@@ -309,6 +318,8 @@ std::string IndexManifest(const std::string& settings, const std::vector<std::si
                   IntText(static_cast<long>(kGramGroups)) + ", \"grams\": [";
   for (std::size_t g = 0; g < groupBytes.size(); ++g)
     s += (g ? "," : "") + IntText(static_cast<long>(groupBytes[g]));
+  s += "], \"gramFiles\": [";
+  for (std::size_t g = 0; g < groupFiles.size(); ++g) s += (g ? "," : "") + Json(groupFiles[g]);
   s += "],\n\"nodes\": [";
   for (std::size_t i = 0; i < entries.size(); ++i) s += (i ? ",\n" : "\n") + entries[i];
   return s + "]};\n";

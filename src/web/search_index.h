@@ -61,19 +61,27 @@ std::string GramBits(std::string_view records);
 
 // A node's piece file: ZLX_PIECE("list name", "base64 piece");
 std::string PieceScript(const std::string& listName, std::string_view piece);
-// The piece file's name beside its page: the page's with .js for .html.
-std::string PieceFileName(const std::string& pageName);
+// Twelve hex digits that change whenever the bytes do: the piece files and
+// the trigram groups are named by their content, so that a rewrite leaves a
+// file in place while it is the same and puts a changed one beside the old
+// one, which the search index in place still names.
+std::string ContentTag(std::string_view bytes);
 
-// The group file of group g: ZLX_GRAMS(g, "base64 of raw deflate of
-// kGramGroupBytes per node").
-std::string GramGroupName(std::size_t group);
+// The piece file's name beside its page: the page's with "-tag.js" for
+// ".html", the tag that of the piece file's bytes.
+std::string PieceFileName(const std::string& pageName, const std::string& tag);
+
+// The group file of group g, grams-gg-tag.js: ZLX_GRAMS(g, "base64 of raw
+// deflate of kGramGroupBytes per node"), the tag that of its bytes.
+std::string GramGroupName(std::size_t group, const std::string& tag);
 std::string GramScript(std::size_t group, const std::vector<const std::string*>& nodeBits);
 
 // The script the search page opens with, ZLX_INDEX = {settings..., "grams":
-// [group file sizes], "nodes": [[list name, piece file, its size], ...]}:
-// entries is the nodes' part, each entry a JSON array.
+// [group file sizes], "gramFiles": [group file names], "nodes": [[list
+// name, piece file, its size], ...]}: entries is the nodes' part, each
+// entry a JSON array.
 std::string IndexManifest(const std::string& settings, const std::vector<std::size_t>& groupBytes,
-                          const std::vector<std::string>& entries);
+                          const std::vector<std::string>& groupFiles, const std::vector<std::string>& entries);
 
 // The text as one gzip member of its own (RFC 1952, no name, no time),
 // deflated as the index pieces are. Members one after the other are one

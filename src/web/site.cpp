@@ -83,11 +83,19 @@ std::string WrittenStamp(const DosDateTime& t) {
   return IntText(t.Year) + "-" + two(t.Month) + "-" + two(t.Day) + " " + two(t.Hour) + ":" + two(t.Minute);
 }
 
-// The last of removing a site directory once its pages are gone: its mark,
-// and the directory itself unless it holds anything else (then false).
+// A file with a fixed name is written under this prefix and its name, and
+// renamed over the file in place once the whole rewrite is written.
+constexpr const char* kAside = "new-";
+
+// The last of removing a site directory once its pages are gone: its mark
+// (and one a rewrite cut short left aside), and the directory itself unless
+// it holds anything else (then false).
 bool RemoveEmptiedSite(Disk& disk, const std::string& dir) {
-  const std::string mark = JoinPath(dir, kSiteMark);
-  if (!FileMissing(disk, mark)) disk.Remove(mark);
+  for (const std::string& name : {std::string(kSiteMark), kAside + std::string(kSiteMark)}) {
+    const std::string mark = JoinPath(dir, name);
+    if (!FileMissing(disk, mark)) disk.Remove(mark);
+  }
+
   try {
     disk.RemoveDirectory(dir);
     return true;
@@ -146,6 +154,81 @@ void ClearLeftover(Disk& disk, const std::string& dir) {
     throw SiteRefused(dir + " is in the way and holds files not written by zanderlox-web.");
 }
 
+// Where a writing puts its files. A site written whole goes into the
+// staging directory under its own names. A rewrite goes into the site in
+// place: a file named by its content (a node's piece, a trigram group) is
+// written under its name unless the site in place names it already (and so
+// holds it whole), beside the old ones that the search index in place names; a file with a fixed name (a page,
+// index.html, the search page and index, the catalogue, the mark) is written
+// aside and renamed over the old one once everything is written, the pages
+// first and the mark last. A reader meanwhile finds the site before whole,
+// and afterwards every page and piece a shared file names is there. What a
+// failed rewrite made is taken back, so the site before is as it was.
+class Placement {
+ public:
+  Placement(std::string dir, bool inPlace, std::set<std::string> present, std::set<std::string> named)
+      : dir_(std::move(dir)), inPlace_(inPlace), present_(std::move(present)), whole_(std::move(named)) {}
+  const std::string& Dir() const { return dir_; }
+  bool InPlace() const { return inPlace_; }
+  // The path to write a file of a fixed name to.
+  std::string Aside(const std::string& name) {
+    if (!inPlace_) return JoinPath(dir_, name);
+    std::lock_guard<std::mutex> hold(mutex_);
+    aside_.push_back(name);
+    return JoinPath(dir_, kAside + name);
+  }
+  // Writes a file named by its content, unless it lies there already (a node
+  // made anew from a list only touched, or a group no node changed).
+  void WriteNamed(Disk& disk, const std::string& name, std::string_view bytes);
+  // The fixed-name files written aside take the old ones' places: the
+  // pages first, then the shared files in the order given. An old file is
+  // swapped with its new one where the disk can, and goes with the files no
+  // longer named: ext4 writes a file renamed over another out at once (its
+  // guard for programs that replace a file so without a flush), and the
+  // 25 MB catalogue's rename then held up the renames after it by 5 ms.
+  template <std::size_t N>
+  void Commit(Disk& disk, const char* const (&shared)[N]) {
+    if (!inPlace_) return;
+    committed_ = true;
+    std::vector<std::string> order;
+    for (const std::string& name : aside_)
+      if (std::find(std::begin(shared), std::end(shared), name) == std::end(shared)) order.push_back(name);
+    for (const char* name : shared)
+      if (std::find(aside_.begin(), aside_.end(), name) != aside_.end()) order.push_back(name);
+    FastDisk* fast = disk.Fast();
+    for (const std::string& name : order) {
+      const std::string from = JoinPath(dir_, kAside + name), to = JoinPath(dir_, name);
+      if (!(fast && present_.count(name) && fast->Exchange(from, to))) disk.Rename(from, to);
+    }
+    aside_.clear();
+  }
+  // After a failure: what this rewrite wrote goes, as far as it can, and the
+  // files named by content only while no shared file in place names them.
+  void TakeBack(Disk& disk) noexcept {
+    if (!inPlace_) return;
+    auto remove = [&](const std::string& path) {
+      try {
+        if (!FileMissing(disk, path)) disk.Remove(path);
+      } catch (const DosError&) {
+      }
+    };
+    for (const std::string& name : aside_) remove(JoinPath(dir_, kAside + name));
+    if (!committed_)
+      for (const std::string& name : written_) remove(JoinPath(dir_, name));
+  }
+
+ private:
+  std::string dir_;
+  bool inPlace_;
+  std::set<std::string> present_;  // the names in the site in place as the rewrite began
+  // The files named by content that the site in place names: whole, unlike
+  // one of the same name that a run cut short may have left half written.
+  std::set<std::string> whole_;
+  std::mutex mutex_;
+  std::vector<std::string> aside_, written_;
+  bool committed_ = false;
+};
+
 // The large strings of one node: the list as read, its page, its JSON and
 // its index records. They go back and forth between the reading and the
 // making of nodes, so that their memory serves node after node instead of
@@ -177,27 +260,39 @@ struct RenderedNode {
   NodeBuffers Made;  // Json filled, the rest given back to the worker that made it
   std::string Grams;          // the trigram buckets of its texts (GramBits)
   std::size_t PieceBytes = 0;  // its piece file, as written
+  std::string PieceTag;        // the tag in its name
   std::optional<NodeRecord> Kept;  // where the node's JSON and index piece lie in the old files, when kept
 };
 
-// Makes a node and writes its page (through the shared disk: this runs on a
-// thread of its own); the JSON and the index piece go to the caller, who
-// puts them in catalogue order.
-RenderedNode Render(HeldList list, NodeBuffers buffers, Run& run, Disk& disk, const std::string& staging,
+void Placement::WriteNamed(Disk& disk, const std::string& name, std::string_view bytes) {
+  if (inPlace_ && whole_.count(name) && present_.count(name)) return;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    written_.push_back(name);
+  }
+  WriteFile(disk, JoinPath(dir_, name), bytes);
+}
+
+// Makes a node and writes its page and piece file (through the shared disk:
+// this runs on a thread of its own); the JSON and the index piece go to the
+// caller, who puts them in catalogue order.
+RenderedNode Render(HeldList list, NodeBuffers buffers, Run& run, Disk& disk, Placement& placement,
                     const SiteFacts& site) {
   const WebNode node = ReadWebNode(list, run.config);
   NodePage(site, node, buffers.Page);
-  WriteFile(disk, JoinPath(staging, node.PageName()), buffers.Page);
+  WriteFile(disk, placement.Aside(node.PageName()), buffers.Page);
   CatalogueJsonNode(node, site.Page, buffers.Json);
   buffers.Json = GzipMember(buffers.Json);
   const std::string piece = PieceScript(ToUtf8(node.ListName, site.Page), IndexPiece(node, site.Page, buffers.Records));
-  WriteFile(disk, JoinPath(staging, PieceFileName(node.PageName())), piece);
+  std::string tag = ContentTag(piece);
+  placement.WriteNamed(disk, PieceFileName(node.PageName(), tag), piece);
   std::string grams = GramBits(buffers.Records);
   buffers.List = std::move(list.Bytes);  // the node views it up to here
   return {{node.ListName, node.PageName(), node.PageHref(), node.Listing, node.FileCount()},
           std::move(buffers),
           std::move(grams),
           piece.size(),
+          std::move(tag),
           std::nullopt};
 }
 
@@ -222,11 +317,11 @@ void Keep(std::vector<NodeBuffers>& spare, NodeBuffers&& buffers) {
 thread_local NodeBuffers t_workerBuffers;
 
 RenderedNode RenderOnWorker(const std::string& listName, std::size_t bytes, std::string json, Run& run, Disk& disk,
-                            const std::string& staging, const SiteFacts& site) {
+                            Placement& placement, const SiteFacts& site) {
   NodeBuffers buffers = std::move(t_workerBuffers);
   buffers.Json = std::move(json);
   HeldList held = LoadList(disk, run.config, listName, std::move(buffers.List), bytes);
-  RenderedNode made = Render(std::move(held), std::move(buffers), run, disk, staging, site);
+  RenderedNode made = Render(std::move(held), std::move(buffers), run, disk, placement, site);
   t_workerBuffers.List = std::move(made.Made.List);
   t_workerBuffers.Page = std::move(made.Made.Page);
   t_workerBuffers.Records = std::move(made.Made.Records);
@@ -394,6 +489,12 @@ class PieceFile {
   std::string_view owed_;  // the text after the stretch's last piece
 };
 
+std::string PageNameOf(const std::string& listName) {
+  WebNode node;
+  node.ListName = listName;
+  return node.PageName();
+}
+
 // The site in place, as far as the new one may keep its nodes: a node is
 // kept when its list has the size and date it had then and was older by
 // more than a DOS stamp's two seconds than that writing (a list replaced
@@ -411,7 +512,8 @@ class PreviousSite {
       // The trigram groups are read on threads while the directory is
       // looked at here and the caller scans the lists: a rewrite after one
       // list changed waits for all three before anything else.
-      StartGroups(disk, dir, state->GramNodes);
+      if (state->GramTags.size() != kGramGroups) return;
+      StartGroups(disk, dir, *state);
       if (FilesAsWritten(disk, dir, *state)) state_ = std::move(*state);
     } catch (const DosError&) {
     }
@@ -429,7 +531,9 @@ class PreviousSite {
       const DirectoryEntry* list = FactsOf(facts, listName);
       if (it == state_->Nodes.end() || !list) continue;
       const NodeRecord& r = it->second;
+      const std::string page = PageNameOf(listName);
       if (r.ListBytes == list->Size && r.ListStamp == list->Stamp && SecondsOf(list->Stamp) + 2 < state_->WrittenAt &&
+          present_.count(page) && present_.count(PieceFileName(page, r.PieceTag)) &&
           Within(r.JsonAt, r.JsonBytes, state_->JsonFileBytes) &&
           r.IndexBytes > 0 && r.GramsAt < state_->GramNodes && r.JsonAt >= jsonEnd) {
         NodeRecord& kept = kept_[listName] = r;
@@ -445,6 +549,21 @@ class PreviousSite {
     return it == kept_.end() ? nullptr : &it->second;
   }
   OldFile& Json() { return json_; }
+  // Whether the site in place may be rewritten where it lies: its mark and
+  // files are as written, so that its nodes may be kept.
+  bool Usable() const { return state_.has_value(); }
+  // The names in the site in place (none when it is not usable).
+  std::set<std::string> Present() const { return state_ ? present_ : std::set<std::string>(); }
+  // The files named by content that the site in place names (none when it
+  // is not usable): its nodes' pieces and its trigram groups.
+  std::set<std::string> Named() const {
+    std::set<std::string> named;
+    if (!state_) return named;
+    for (const auto& [listName, record] : state_->Nodes)
+      named.insert(PieceFileName(PageNameOf(listName), record.PieceTag));
+    for (std::size_t g = 0; g < kGramGroups; ++g) named.insert(GramGroupName(g, state_->GramTags[g]));
+    return named;
+  }
   // The old catalogue.json.gz as opened for the copies: the last handle of a
   // removed file gives its pages back, which takes a while for a file this
   // large, and is better done off this thread.
@@ -458,10 +577,11 @@ class PreviousSite {
   static bool Within(std::size_t at, std::size_t bytes, std::uint64_t size) {
     return bytes > 0 && at <= size && bytes <= size - at;
   }
-  static bool FilesAsWritten(Disk& disk, const std::string& dir, const SiteState& state) {
+  bool FilesAsWritten(Disk& disk, const std::string& dir, const SiteState& state) {
     std::uint64_t json = 0, index = 0;
     for (const DirectoryEntry& e : disk.ScanDirectory(dir)) {
       if (e.Kind != EntryKind::File) continue;
+      present_.insert(e.Name);
       if (e.Name == kCatalogueFile) json = e.Size;
       if (e.Name == "search-index.js") index = e.Size;
     }
@@ -470,10 +590,13 @@ class PreviousSite {
   // The buckets of the nodes as the old trigram groups hold them (they are
   // not kept twice, in the mark too): each group's bytes, kGramGroupBytes
   // a node, read side by side.
-  void StartGroups(Disk& disk, const std::string& dir, std::size_t nodes) {
-    reading_ = std::make_unique<Groups>(kGramGroups, Groups::Bounds{.Items = kGramGroups}, [&disk, dir, nodes] {
-      return [&disk, dir, nodes](std::size_t& g, Groups::Handing& out) {
-        std::optional<std::string> bytes = GroupBytes(ReadWhole(disk, JoinPath(dir, GramGroupName(g))), g, nodes);
+  void StartGroups(Disk& disk, const std::string& dir, const SiteState& state) {
+    const std::size_t nodes = state.GramNodes;
+    reading_ = std::make_unique<Groups>(kGramGroups, Groups::Bounds{.Items = kGramGroups},
+                                        [&disk, dir, nodes, tags = state.GramTags] {
+      return [&disk, dir, nodes, tags](std::size_t& g, Groups::Handing& out) {
+        std::optional<std::string> bytes =
+            GroupBytes(ReadWhole(disk, JoinPath(dir, GramGroupName(g, tags[g]))), g, nodes);
         out.GiveLast(bytes);
       };
     });
@@ -510,26 +633,9 @@ class PreviousSite {
   std::unique_ptr<Groups> reading_;
   std::vector<std::string> groups_;
   std::map<std::string, NodeRecord> kept_;
+  std::set<std::string> present_;
   OldFile json_;
 };
-
-// A kept node's page: a second name for the old one. False when the disk
-// cannot link or the link fails; the node is then made anew.
-bool LinkPage(Disk& disk, const std::string& from, const std::string& to, const std::string& page) {
-  try {
-    FastDisk* fast = disk.Fast();
-    return fast && fast->LinkFile(JoinPath(from, page), JoinPath(to, page));
-  } catch (const DosError&) {
-    if (!FileMissing(disk, JoinPath(to, page))) disk.Remove(JoinPath(to, page));
-    return false;
-  }
-}
-
-std::string PageNameOf(const std::string& listName) {
-  WebNode node;
-  node.ListName = listName;
-  return node.PageName();
-}
 
 // A kept node as the index page shows it: all from the site before, its list unread.
 RenderedNode KeptNode(const std::string& listName, const NodeRecord& record) {
@@ -539,26 +645,15 @@ RenderedNode KeptNode(const std::string& listName, const NodeRecord& record) {
   kept.Summary = {listName, node.PageName(), node.PageHref(), record.Listing, record.Files};
   kept.Grams = record.Grams;
   kept.PieceBytes = record.IndexBytes;
+  kept.PieceTag = record.PieceTag;
   kept.Kept = record;
   return kept;
 }
 
-// A kept node's page and piece file linked into the new site, both or
-// neither (a page left linked would be written through, into the old site,
-// by the node made anew).
-bool LinkNode(Disk& disk, const std::string& from, const std::string& to, const std::string& page) {
-  if (!LinkPage(disk, from, to, page)) return false;
-  if (LinkPage(disk, from, to, PieceFileName(page))) return true;
-  disk.Remove(JoinPath(to, page));
-  return false;
-}
-
-// What the node workers are handed: a node to make, or a run of nodes kept
-// from the site before, in catalogue order, whose pages are linked by one
-// worker (a kept node is too little work to be handed out on its own).
+// What the node workers are handed: a node to make (a node kept from the
+// site before is no work: its files stay where they lie).
 struct NodeWork {
-  std::vector<std::pair<const std::string*, const NodeRecord*>> Kept;
-  const std::string* ListName = nullptr;  // the node to make, when no run of kept ones
+  const std::string* ListName = nullptr;
   std::size_t Bytes = 0;
   std::string Json;  // room for its JSON
 };
@@ -577,8 +672,8 @@ SiteFacts StationFacts(const ServerConfig& config, CodePage page, const DosDateT
 // catalogue.json.gz as the nodes come, in catalogue order: the members made
 // in this writing and the kept ones copied from the old file. The writing
 // is done on a thread of its own: after one list changed nearly all of the
-// file is copied forward, and the copy goes on while the kept nodes' pages
-// are linked. Where a member will lie is known before it is written, from
+// file is copied forward, and the copy goes on while the index and the pages
+// are written. Where a member will lie is known before it is written, from
 // the lengths.
 class CatalogueFile {
  public:
@@ -623,13 +718,15 @@ class CatalogueFile {
   Aside writer_{1, {.Items = SIZE_MAX}, RunningTasks()};  // last, so that it is gone before what its tasks use
 };
 
-// The search index beside the nodes' piece files (each written or linked
-// with its page): what the search page opens with, search-index.js, the
-// nodes in catalogue order with their piece files, and the trigram groups
-// made from every node's buckets. All of it is small and made anew each time.
+// The search index beside the nodes' piece files (each written with its
+// page): what the search page opens with, search-index.js, the nodes in
+// catalogue order with their piece files, and the trigram groups made from
+// every node's buckets. All of it is small and made anew each time; a group
+// that came out as the site in place has it stays the file in place.
 class IndexFile {
  public:
-  IndexFile(Disk& disk, const std::string& dir, const SiteFacts& site) : disk_(disk), dir_(dir), page_(site.Page) {
+  IndexFile(Disk& disk, Placement& placement, const SiteFacts& site)
+      : disk_(disk), placement_(placement), page_(site.Page) {
     settings_ = "\"station\": " + Json(site.StationAddress) + ", \"zone\": " + IntText(site.StationZone) +
                 ", \"codepage\": " + Json(CodePageName(site.Page));
   }
@@ -637,22 +734,19 @@ class IndexFile {
     entries_.push_back(Entry(node));
     grams_.push_back(node.Grams);
   }
-  // The node at place i, added before, as made after all.
-  void Replace(std::size_t i, const RenderedNode& node) {
-    entries_.at(i) = Entry(node);
-    grams_.at(i) = node.Grams;
-  }
-  // Gives the bytes of search-index.js.
-  std::size_t Close() {
+  // Gives the bytes of search-index.js; tags is given the groups' tags.
+  std::size_t Close(std::vector<std::string>& tags) {
     std::vector<const std::string*> bits;
     for (const std::string& g : grams_) bits.push_back(&g);
     // Each group is made and written on a thread of its own: they are the
     // last the writing waits for before the pages of the whole site.
+    tags.assign(kGramGroups, std::string());
     using Groups = Workers<std::size_t, std::size_t>;
-    Groups written(kGramGroups, {.Items = kGramGroups}, [this, &bits] {
-      return [this, &bits](std::size_t& g, Groups::Handing& out) {
+    Groups written(kGramGroups, {.Items = kGramGroups}, [this, &bits, &tags] {
+      return [this, &bits, &tags](std::size_t& g, Groups::Handing& out) {
         const std::string script = GramScript(g, bits);
-        WriteFile(disk_, JoinPath(dir_, GramGroupName(g)), script);
+        tags[g] = ContentTag(script);
+        placement_.WriteNamed(disk_, GramGroupName(g, tags[g]), script);
         std::size_t bytes = script.size();
         out.GiveLast(bytes);
       };
@@ -669,17 +763,21 @@ class IndexFile {
       }
     }
     if (failed) std::rethrow_exception(failed);
-    const std::string manifest = IndexManifest(settings_, sizes, entries_);
-    WriteFile(disk_, JoinPath(dir_, "search-index.js"), manifest);
+    std::vector<std::string> names;
+    for (std::size_t g = 0; g < kGramGroups; ++g) names.push_back(GramGroupName(g, tags[g]));
+    const std::string manifest = IndexManifest(settings_, sizes, names, entries_);
+    WriteFile(disk_, placement_.Aside("search-index.js"), manifest);
     return manifest.size();
   }
 
  private:
   Disk& disk_;
-  std::string dir_, settings_;
+  Placement& placement_;
+  std::string settings_;
   CodePage page_;
   std::string Entry(const RenderedNode& node) const {
-    return "[" + Json(ToUtf8(node.Summary.ListName, page_)) + "," + Json(PieceFileName(node.Summary.PageHref)) + "," +
+    return "[" + Json(ToUtf8(node.Summary.ListName, page_)) + "," +
+           Json(PieceFileName(node.Summary.PageHref, node.PieceTag)) + "," +
            IntText(static_cast<long>(node.PieceBytes)) + "]";
   }
   std::vector<std::string> entries_, grams_;
@@ -689,21 +787,19 @@ class IndexFile {
 // removed file's pages are given back to the system when its last name and
 // handle go: with the handles held, the opening is done while the last
 // nodes are made, and removing the old site is each name and then its
-// handle, the files side by side. The pages linked
-// into the new site keep their pages anyway and are not held. Holding is
+// handle, the files side by side. Holding is
 // only for speed: a file that cannot be held is removed as it would be, and
 // no more are held than a quarter of the files the process may have open
 // (at most 256), so that the writing never runs short of handles.
 class HeldSite {
  public:
   HeldSite() = default;
-  HeldSite(Disk& disk, const std::string& dir, const std::set<std::string>& linked) : most_(MostHeld()) {
+  HeldSite(Disk& disk, const std::string& dir) : most_(MostHeld()) {
     try {
       if (FileMissing(disk, dir) || !IsSite(disk, dir)) return;
       // catalogue.json.gz and the index first: the largest files by far.
       for (auto ext = std::rbegin(kSiteExtensions); ext != std::rend(kSiteExtensions); ++ext)
-        for (const std::string& name : disk.ListFiles(dir, *ext))
-          if (!linked.count(UpperCase(name))) Hold(disk, dir, name);
+        for (const std::string& name : disk.ListFiles(dir, *ext)) Hold(disk, dir, name);
     } catch (const DosError&) {
     }
   }
@@ -756,7 +852,7 @@ class HeldSite {
 // discard, discarded, before its last handle closes), and files given back
 // side by side share the waits. So more of them than processors, though
 // not without bound; and no more than there are files held to give back
-// (the rest of the names, the pages kept by a link, only go: that is quick).
+// (the rest of the names only go: that is quick).
 unsigned GivingBackThreads(unsigned processors, std::size_t held) {
   const unsigned most = std::clamp(4 * processors, 8u, 32u);
   return static_cast<unsigned>(std::clamp<std::size_t>(held, 2, most));
@@ -784,8 +880,8 @@ bool RemoveSiteAside(Disk& disk, const std::string& dir, HeldSite& held, unsigne
   // The old files opened for the copies of kept pieces go first: their names
   // and pages are held, and go with the others.
   letGo(held.Rest(true));
-  // A name with no handle held (a page linked into the new site, mostly)
-  // only goes, here: handing it to a thread would cost more than the call.
+  // A name with no handle held only goes, here: handing it to a thread
+  // would cost more than the call.
   std::exception_ptr failed;
   for (auto ext = std::rbegin(kSiteExtensions); ext != std::rend(kSiteExtensions); ++ext)
     for (const std::string& name : disk.ListFiles(dir, *ext)) {
@@ -834,6 +930,34 @@ std::vector<std::pair<const std::string*, std::size_t>> LargestLists(const FileL
   return lists;
 }
 
+// Removes from a site rewritten in place the files no shared file names any
+// more: the old pieces and groups, the pages of lists gone, and what a
+// rewrite cut short left. named holds the upper-case names of the site's
+// files. The first failure is passed on once the rest are gone.
+void RemoveUnnamed(Disk& disk, const std::string& dir, const std::set<std::string>& named) {
+  std::exception_ptr failed;
+  auto remove = [&](const std::string& path) {
+    try {
+      disk.Remove(path);
+    } catch (...) {
+      if (!failed) failed = std::current_exception();
+    }
+  };
+  for (const char* ext : kSiteExtensions)
+    for (const std::string& name : disk.ListFiles(dir, ext))
+      if (!named.count(UpperCase(name))) remove(JoinPath(dir, name));
+  const std::string mark = JoinPath(dir, kAside + std::string(kSiteMark));
+  if (!FileMissing(disk, mark)) remove(mark);
+  if (failed) std::rethrow_exception(failed);
+}
+
+// The files every writing writes under fixed names besides the pages, in
+// the order a rewrite puts them in place: the search index once the pieces
+// it names are there, the pages that name the others after them, the mark
+// last (a rewrite cut short before it keeps only what the mark before holds).
+const char* const kSharedFiles[] = {"search-index.js", kCatalogueFile, "search.js",  "style.css",
+                                    "search.html",     "index.html",   kSiteMark};
+
 }  // namespace
 
 SiteReport WriteSite(Run& run, const SiteOptions& options) {
@@ -846,9 +970,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   CheckTarget(disk, target, staging);
   ClearLeftover(disk, staging);
   ClearLeftover(disk, old);
-  disk.MakeDirectory(staging);
   SiteState state;
-  WriteFile(disk, JoinPath(staging, kSiteMark), SiteStateText(state));
 
   const DosDateTime now = run.Now();
   const SiteFacts site = StationFacts(run.config, options.Page, now);
@@ -865,20 +987,38 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   PreviousSite previous(disk, target, state.Settings, options.KeepNothing);
   const ListFacts facts = ScanLists(disk, run.config.FileListPath);
   previous.Choose(catalogue, facts);
-  CatalogueFile json(disk, JoinPath(staging, kCatalogueFile), previous.Json());
-  IndexFile index(disk, staging, site);
+  // A site whose nodes may be kept is rewritten where it lies, its kept
+  // nodes' files untouched; any other is written whole beside it and takes
+  // its place in one swap.
+  Placement placement(previous.Usable() ? target : staging, previous.Usable(), previous.Present(), previous.Named());
+  if (!placement.InPlace()) {
+    disk.MakeDirectory(staging);
+    WriteFile(disk, JoinPath(staging, kSiteMark), SiteStateText(state));
+  }
+  // A rewrite that fails takes back what it wrote, once everything that
+  // writes (declared after this) has stopped.
+  struct TakingBack {
+    Placement& Of;
+    Disk& On;
+    bool Done = false;
+    ~TakingBack() {
+      if (!Done) Of.TakeBack(On);
+    }
+  } takingBack{placement, disk};
+  CatalogueFile json(disk, placement.Aside(kCatalogueFile), previous.Json());
+  IndexFile index(disk, placement, site);
   std::vector<NodeSummary> summaries;
+  std::set<std::string> named;  // the upper-case names of the new site's files
   SiteReport report;
-  // Each node is read, made and its page written on one of the workers, and
-  // a kept node's page is linked there; catalogue.json.gz and the index are
-  // written here, in catalogue order, as the nodes come.
+  // Each node is read, made and its page written on one of the workers;
+  // catalogue.json.gz and the index are written here, in catalogue order,
+  // as the nodes come.
   // Several nodes per processor are kept going (eight: on a busy machine
   // fewer left the writing waiting for the node in front), up to a bound
   // on the bytes of the lists held, by their sizes in the directory. A node
   // kept from the site before is taken in turn from the old files.
   struct Pending {
     const NodeRecord* Kept;  // a node kept, or one made anew
-    std::size_t InBatch;     // a kept node's place in its run
     bool Early;              // made before the others, see below
     std::size_t Bytes;
     const std::string* ListName;
@@ -888,7 +1028,6 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   const std::size_t window = 8 * std::max(2u, Processors());
   constexpr std::size_t kHeldBytesLimit = std::size_t{128} << 20;
   std::size_t heldBytes = 0;
-  std::set<std::string> linked;  // the upper-case names of the pages to be kept by a link
   // One worker fewer than processors, from three up: this thread writing
   // catalogue.json.gz and the index's writing beside it take about one
   // processor between them, and a worker more only takes turns with them.
@@ -901,59 +1040,14 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     return [&, own = std::make_shared<OwnBuffers>(), nodes = std::vector<RenderedNode>()](
                NodeWork& work, NodeWorkers::Handing& out) mutable {
       nodes.clear();
-      if (work.ListName)
-        nodes.push_back(RenderOnWorker(*work.ListName, work.Bytes, std::move(work.Json), run, disk, staging, site));
-      for (const auto& [listName, kept] : work.Kept) {
-        if (LinkNode(disk, target, staging, PageNameOf(*listName))) {
-          nodes.push_back(KeptNode(*listName, *kept));
-        } else {  // made anew
-          const std::size_t bytes = static_cast<std::size_t>(kept->ListBytes);
-          nodes.push_back(RenderOnWorker(*listName, bytes, std::string(), run, disk, staging, site));
-        }
-      }
+      nodes.push_back(RenderOnWorker(*work.ListName, work.Bytes, std::move(work.Json), run, disk, placement, site));
       out.GiveLast(nodes);
     };
   };
   // Last but the work aside below, so that they are gone before what their
-  // work uses: the workers that make nodes, and those that link the kept
-  // ones. Kept nodes are linked in long runs on few workers: links into one
-  // directory wait on its lock, and many workers linking at once spent more
-  // time waiting than linking (on the bench station, runs of 256 against
-  // 16: a rewrite after one list changed 5 to 15 % quicker).
+  // work uses: the workers that make nodes.
   const unsigned makers = processors > 2 ? processors - 1 : std::max(1u, processors);
   NodeWorkers workers(makers, {.Items = SIZE_MAX}, makeNodes);
-  NodeWorkers linkers(std::min(2u, makers), {.Items = SIZE_MAX}, makeNodes);
-  constexpr std::size_t kKeptBatchNodes = 256;
-  NodeWork batch;  // the kept nodes not yet handed out
-  // The runs of kept nodes whose links are not yet settled, each with the
-  // place of its first node in catalogue order once it is taken.
-  std::deque<std::pair<std::vector<const std::string*>, std::size_t>> linking;
-  std::size_t placed = 0;  // the runs whose first node is taken
-  auto handBatch = [&] {
-    if (batch.Kept.empty()) return;
-    linkers.Hand(std::move(batch));
-    batch = NodeWork();
-  };
-  // A node whose page could not be linked was made anew from its list,
-  // which is as it was: its JSON stays the one kept, its page and piece are
-  // the ones just made.
-  std::vector<RenderedNode> linkedNodes;
-  auto settleLinks = [&] {
-    for (const auto& [names, first] : linking) {
-      linkers.TakeItem(linkedNodes, [](std::vector<RenderedNode>&) {});
-      for (std::size_t i = 0; i < names.size(); ++i) {
-        RenderedNode& made = linkedNodes[i];
-        if (made.Kept) continue;
-        --report.KeptNodes;
-        run.Say("Reading " + JoinPath(run.config.FileListPath, *names[i] + ".asf"));
-        index.Replace(first + i, made);
-        state.Nodes[made.Summary.ListName].IndexBytes = made.PieceBytes;
-        Keep(spare, std::move(made.Made));
-      }
-    }
-    linking.clear();
-    placed = 0;
-  };
   // The largest lists to be made anew, when well above the usual size, are
   // handed out before all others, as many as there are workers: one reached
   // late in the catalogue would be made alone at the end while the other
@@ -976,12 +1070,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     if (front.Early) return early.count(front.ListName) > 0;
     return earlyTaken == earlyNames.size() && workers.Ready();
   };
-  // A kept node is taken without waiting for its run, which is handed out
-  // at its size, when a node made anew comes, or before this thread waits
-  // for one: a worker links a long run while the others make nodes (links
-  // into one directory wait on its lock, and many at once wait long).
   auto takeFront = [&] {
-    if (!inFlight.front().Kept) handBatch();
     if (report.Nodes == 0) {
       Await(zonesCounted);
       run.zones = counted;
@@ -990,12 +1079,10 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     Pending& front = inFlight.front();
     const std::string path = JoinPath(run.config.FileListPath, *front.ListName + ".asf");
     run.Say((front.Kept ? "Unchanged " : "Reading ") + path);
-    // A kept node goes into the new files from its record while its page is
-    // linked: the copy of catalogue.json.gz need not wait for the links.
+    // A kept node goes into the new files from its record.
     RenderedNode r;
     if (front.Kept) {
       r = KeptNode(*front.ListName, *front.Kept);
-      if (front.InBatch == 0) linking[placed++].second = static_cast<std::size_t>(report.Nodes);
     } else if (front.Early) {
       while (!early.count(front.ListName)) takeEarly();
       r = std::move(early.at(front.ListName));
@@ -1021,12 +1108,15 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     record.Listing = r.Summary.Listing;
     index.Add(r);
     record.IndexBytes = r.PieceBytes;
+    record.PieceTag = r.PieceTag;
     record.GramsAt = static_cast<std::size_t>(report.Nodes);
     if (const DirectoryEntry* list = FactsOf(facts, r.Summary.ListName)) {
       record.ListBytes = list->Size;
       record.ListStamp = list->Stamp;
       state.Nodes[r.Summary.ListName] = record;
     }
+    named.insert(UpperCase(r.Summary.PageName));
+    named.insert(UpperCase(PieceFileName(r.Summary.PageName, r.PieceTag)));
     if (!r.Kept) Keep(spare, std::move(r.Made));
     report.Files += r.Summary.Files;
     ++report.Nodes;
@@ -1050,40 +1140,30 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
   const std::set<const std::string*> handedEarly(earlyNames.begin(), earlyNames.end());
   for (const std::string& listName : catalogue) {
     if (const NodeRecord* kept = previous.Kept(listName)) {
-      linked.insert(UpperCase(PageNameOf(listName)));
-      linked.insert(UpperCase(PieceFileName(PageNameOf(listName))));
-      if (batch.Kept.empty()) linking.emplace_back();
-      linking.back().first.push_back(&listName);
-      inFlight.push_back({kept, batch.Kept.size(), false, 0, &listName});
-      batch.Kept.emplace_back(&listName, kept);
-      if (batch.Kept.size() == kKeptBatchNodes) handBatch();
+      inFlight.push_back({kept, false, 0, &listName});
     } else {
-      handBatch();
       const DirectoryEntry* list = FactsOf(facts, listName);
       const std::size_t bytes = list ? list->Size : 0;
       if (!handedEarly.count(&listName)) handMake(listName, bytes);
-      inFlight.push_back({nullptr, 0, handedEarly.count(&listName) > 0, bytes, &listName});
+      inFlight.push_back({nullptr, handedEarly.count(&listName) > 0, bytes, &listName});
     }
     while (inFlight.size() >= window || (heldBytes > kHeldBytesLimit && inFlight.size() > 1)) takeFront();
     // What is done already is taken at once: the copying begins as soon as
     // the first nodes are there.
     while (!inFlight.empty() && frontReady()) takeFront();
   }
-  handBatch();
-  // Every node is handed out: the site in place is held, aside, while the
-  // last are made.
+  // Every node is handed out: a site to be replaced whole is held, aside,
+  // while the last are made.
   std::optional<HeldSite> holding;
   Aside aside(1, {.Items = SIZE_MAX}, RunningTasks());
-  aside.Hand([&disk, &target, &linked, &holding] { holding.emplace(disk, target, linked); });
+  if (!placement.InPlace()) aside.Hand([&disk, &target, &holding] { holding.emplace(disk, target); });
   while (!inFlight.empty()) takeFront();
-  settleLinks();
   // Every node is made: the workers give their buffers back side by side as
   // they end, while the last files are written here and the old site goes;
   // and then what lies free in the memory the nodes were made in (their
   // JSON and index pieces, once written).
-  aside.Hand([spare = std::move(spare), &workers, &linkers]() mutable {
+  aside.Hand([spare = std::move(spare), &workers]() mutable {
     for (NodeBuffers& buffers : spare) GiveBack(buffers);
-    linkers.Stop();
     workers.Stop();
     malloc_trim(0);
   });
@@ -1093,15 +1173,34 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     json.Write(GzipMember(CatalogueJsonHead(site, run.zones)));
   }
   json.Write(GzipMember(CatalogueJsonTail()));
-  state.JsonFileBytes = json.Close();
-  report.IndexBytes = state.IndexFileBytes = index.Close();
+  // The index and the pages are written while catalogue.json.gz is still
+  // being copied forward on its own thread: after one list changed that
+  // copy is most of the file, and the longest part of the rewrite.
+  report.IndexBytes = state.IndexFileBytes = index.Close(state.GramTags);
   state.GramNodes = static_cast<std::size_t>(report.Nodes);
-  WriteFile(disk, JoinPath(staging, "search.js"), kSearchScript);
-  WriteFile(disk, JoinPath(staging, "style.css"), kStyleSheet);
-  WriteFile(disk, JoinPath(staging, "search.html"), SearchPage(site, run.zones));
-  WriteFile(disk, JoinPath(staging, "index.html"), IndexPage(site, summaries, run.zones));
-  WriteFile(disk, JoinPath(staging, kSiteMark), SiteStateText(state));
+  WriteFile(disk, placement.Aside("search.js"), kSearchScript);
+  WriteFile(disk, placement.Aside("style.css"), kStyleSheet);
+  WriteFile(disk, placement.Aside("search.html"), SearchPage(site, run.zones));
+  WriteFile(disk, placement.Aside("index.html"), IndexPage(site, summaries, run.zones));
+  state.JsonFileBytes = json.Close();
+  WriteFile(disk, placement.Aside(kSiteMark), SiteStateText(state));
 
+  if (placement.InPlace()) {
+    placement.Commit(disk, kSharedFiles);
+    for (const char* name : kSharedFiles) named.insert(UpperCase(name));
+    for (std::size_t g = 0; g < kGramGroups; ++g) named.insert(UpperCase(GramGroupName(g, state.GramTags[g])));
+    RemoveUnnamed(disk, target, named);
+    // The old catalogue.json.gz, replaced and removed, gives its pages and
+    // blocks back as its last handle goes: aside, beside the rest.
+    std::shared_ptr<ReadHandle> oldJson;
+    for (std::unique_ptr<ReadHandle>& handle : previous.Handles()) oldJson = std::move(handle);
+    aside.Hand([oldJson]() mutable { oldJson.reset(); });
+    oldJson.reset();
+    Await(aside);
+    Await(aside);
+    takingBack.Done = true;
+    return report;
+  }
   // The new site takes the old one's place in one swap of the two names, so
   // that a web server always finds a whole site there; where the file system
   // cannot swap, in two renames.
@@ -1122,6 +1221,7 @@ SiteReport WriteSite(Run& run, const SiteOptions& options) {
     run.Say("Kept " + old + ": it holds files not written by zanderlox-web.");
   }
   Await(aside);
+  takingBack.Done = true;
   return report;
 }
 

@@ -1,6 +1,8 @@
 // Writing the whole site for a station: pages, search index, catalogue.json
-// and the static files, first into a directory beside the target, which then
-// takes the target's place, so a web server never serves half a site.
+// and the static files, either into a directory beside the target which then
+// takes the target's place, or as a rewrite of the site in place that puts
+// its shared files in place once the files they name are there, so a web
+// server never serves half a site.
 #pragma once
 
 #include <string>
@@ -30,8 +32,9 @@ inline constexpr const char* kSiteMark = ".zanderlox-web";
 
 // Reads the station's file lists (run.config already read and checked) and
 // puts the new site in place. A node whose list is as it was when the site
-// in place was written keeps its page (by a hard link where the disk can)
-// and its JSON and index piece. Throws SiteRefused when the output directory
+// in place was written keeps its page and piece file where they lie, and its
+// JSON and index entry; only the other nodes' files and the shared ones are
+// written. Throws SiteRefused when the output directory
 // holds files this program did not write, or its parent is missing or may
 // not be written; file failures throw DosError.
 SiteReport WriteSite(Run& run, const SiteOptions& options);

@@ -11,7 +11,7 @@ namespace zlx::web {
 namespace {
 
 const char kMarkLine[] =
-    "Written by zanderlox-web: this directory is replaced whole each time the site is written.\r\n";
+    "Written by zanderlox-web: the files of this directory are replaced each time the site is written.\r\n";
 
 std::string Hex(const std::string& bytes) {
   static const char kDigits[] = "0123456789abcdef";
@@ -53,12 +53,14 @@ std::string StampText(const DosDateTime& t) {
 std::string SiteStateText(const SiteState& state) {
   std::ostringstream s;
   s << kMarkLine << "settings " << Hex(state.Settings) << "\r\nwritten " << state.WrittenAt << "\r\nfiles "
-    << state.JsonFileBytes << ' ' << state.IndexFileBytes << ' ' << state.GramNodes << "\r\n";
+    << state.JsonFileBytes << ' ' << state.IndexFileBytes << ' ' << state.GramNodes << "\r\ngrams";
+  for (const std::string& tag : state.GramTags) s << ' ' << Word(tag);
+  s << "\r\n";
   for (const auto& [name, n] : state.Nodes)
     s << "node " << name << ' ' << n.ListBytes << ' ' << StampText(n.ListStamp) << ' ' << n.JsonAt << ' '
       << n.JsonBytes << ' ' << n.IndexBytes << ' ' << n.Files << ' ' << Word(n.Listing.Address)
       << ' ' << Word(n.Listing.Name) << ' ' << Word(n.Listing.Date) << ' ' << n.Listing.AkaCount << ' ' << n.GramsAt
-      << "\r\n";
+      << ' ' << Word(n.PieceTag) << "\r\n";
   return s.str();
 }
 
@@ -66,7 +68,7 @@ std::optional<SiteState> ReadSiteState(const std::string& text) {
   std::istringstream in(text);
   std::string line;
   SiteState state;
-  bool settings = false, written = false;
+  bool settings = false, written = false, grams = false;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::istringstream words(line);
@@ -84,21 +86,30 @@ std::optional<SiteState> ReadSiteState(const std::string& text) {
       written = true;
     } else if (key == "files") {
       if (!(words >> state.JsonFileBytes >> state.IndexFileBytes >> state.GramNodes)) return std::nullopt;
+    } else if (key == "grams") {
+      for (std::string word; words >> word;) {
+        auto tag = FromWord(word);
+        if (!tag) return std::nullopt;
+        state.GramTags.push_back(*tag);
+      }
+      grams = true;
     } else if (key == "node") {
-      std::string name, address, nodeName, date;
+      std::string name, address, nodeName, date, piece;
       NodeRecord n;
       DosDateTime& t = n.ListStamp;
       if (!(words >> name >> n.ListBytes >> t.Year >> t.Month >> t.Day >> t.Hour >> t.Minute >> t.Second >>
             n.JsonAt >> n.JsonBytes >> n.IndexBytes >> n.Files >> address >> nodeName >> date >>
-            n.Listing.AkaCount >> n.GramsAt))
+            n.Listing.AkaCount >> n.GramsAt >> piece))
         return std::nullopt;
-      auto a = FromWord(address), m = FromWord(nodeName), d = FromWord(date);
-      if (!a || !m || !d) return std::nullopt;
+      auto a = FromWord(address), m = FromWord(nodeName), d = FromWord(date), p = FromWord(piece);
+      if (!a || !m || !d || !p) return std::nullopt;
+      n.PieceTag = *p;
       n.Listing = {*a, *m, *d, n.Listing.AkaCount};
       state.Nodes[name] = n;
     }
   }
-  if (!settings || !written) return std::nullopt;
+  // A mark without the groups' tags is of a site whose files had fixed names.
+  if (!settings || !written || !grams) return std::nullopt;
   return state;
 }
 

@@ -1,15 +1,16 @@
 // What a written site remembers of itself, so that the next writing can
 // keep the pages of the lists that have not changed: the settings the
 // pages were made under and, per node, its list's size and date and where
-// its JSON lies in catalogue.json, its index piece's size and the trigram
-// buckets of its texts,
-// and what the index page shows of it.
+// its JSON lies in catalogue.json, its index piece's size and tag and the
+// trigram buckets of its texts, and what the index page shows of it; and
+// the tags of the trigram groups.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/dates.h"
 #include "service/listings.h"
@@ -25,6 +26,7 @@ struct NodeRecord {
   std::string Grams;           // those buckets, once taken from the groups (not in the mark)
   long Files = 0;
   NodeListing Listing;  // as the index page shows it: taken from the list, which is as it was
+  std::string PieceTag;  // the tag in its piece file's name (ContentTag)
 };
 
 struct SiteState {
@@ -34,6 +36,7 @@ struct SiteState {
   // pieces are taken from them only while they are so.
   std::uint64_t JsonFileBytes = 0, IndexFileBytes = 0;
   std::size_t GramNodes = 0;  // the nodes the trigram groups hold
+  std::vector<std::string> GramTags;  // the tags in the groups' file names, in group order
   std::map<std::string, NodeRecord> Nodes;  // by list name
 };
 

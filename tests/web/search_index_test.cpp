@@ -192,8 +192,25 @@ TEST(SearchIndexTest, AGroupHoldsItsSliceOfEveryNode) {
     EXPECT_EQ(data, first.substr(g * kGramGroupBytes, kGramGroupBytes) + second.substr(g * kGramGroupBytes, kGramGroupBytes));
     EXPECT_EQ(script.substr(script.size() - 4), "\");\n");
   }
-  EXPECT_EQ(GramGroupName(0), "grams-00.js");
-  EXPECT_EQ(GramGroupName(15), "grams-0f.js");
+  EXPECT_EQ(GramGroupName(0, "0123456789ab"), "grams-00-0123456789ab.js");
+  EXPECT_EQ(GramGroupName(15, "ba9876543210"), "grams-0f-ba9876543210.js");
+}
+
+// A file named by its content gets another name when any byte changes, and
+// the same name for the same bytes: a rewrite relies on both.
+TEST(SearchIndexTest, AContentTagFollowsEveryByte) {
+  const std::string piece = "ZLX_PIECE(\"0106902A\",\"q1ZKS8zMU7JSMjQyMFCqBQA=\");\n";
+  const std::string tag = ContentTag(piece);
+  EXPECT_EQ(tag.size(), 12u);
+  EXPECT_EQ(tag.find_first_not_of("0123456789abcdef"), std::string::npos) << tag;
+  EXPECT_EQ(ContentTag(std::string(piece)), tag);
+  for (std::size_t at : {std::size_t{0}, piece.size() / 2, piece.size() - 1}) {
+    std::string changed = piece;
+    changed[at] ^= 1;
+    EXPECT_NE(ContentTag(changed), tag) << "byte " << at;
+  }
+  EXPECT_NE(ContentTag(piece + " "), tag);
+  EXPECT_EQ(PieceFileName("node-0106902a.html", tag), "node-0106902a-" + tag + ".js");
 }
 
 }  // namespace

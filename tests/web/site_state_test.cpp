@@ -14,15 +14,17 @@ SiteState Sample() {
   s.JsonFileBytes = 99971426;
   s.IndexFileBytes = 28509159;
   s.GramNodes = 2;
+  s.GramTags = {"0123456789ab", "ba9876543210"};
   s.Nodes["0106902A"] = {167543, {2026, 12, 1, 9, 0, 58}, 420, 172893, 72436, 0, "", 1619,
-                         {"2:280/5", "Rainy City BBS", "261201", 2}};
-  s.Nodes["02118064"] = {12, {1993, 1, 15, 0, 0, 0}, 173315, 9, 4, 1, "", 0, {"2:280/100", "", "930115", 0}};
+                         {"2:280/5", "Rainy City BBS", "261201", 2}, "00ff00ff00ff"};
+  s.Nodes["02118064"] = {12, {1993, 1, 15, 0, 0, 0}, 173315, 9, 4, 1, "", 0, {"2:280/100", "", "930115", 0}, "abcdefabcdef"};
   return s;
 }
 
 bool Same(const SiteState& a, const SiteState& b) {
   if (a.Settings != b.Settings || a.WrittenAt != b.WrittenAt || a.JsonFileBytes != b.JsonFileBytes ||
-      a.IndexFileBytes != b.IndexFileBytes || a.GramNodes != b.GramNodes || a.Nodes.size() != b.Nodes.size())
+      a.IndexFileBytes != b.IndexFileBytes || a.GramNodes != b.GramNodes || a.GramTags != b.GramTags ||
+      a.Nodes.size() != b.Nodes.size())
     return false;
   for (const auto& [name, n] : a.Nodes) {
     auto it = b.Nodes.find(name);
@@ -31,7 +33,7 @@ bool Same(const SiteState& a, const SiteState& b) {
     if (n.ListBytes != m.ListBytes || !(n.ListStamp == m.ListStamp) || n.JsonAt != m.JsonAt ||
         n.JsonBytes != m.JsonBytes || n.IndexBytes != m.IndexBytes || n.GramsAt != m.GramsAt || n.Files != m.Files ||
         n.Listing.Address != m.Listing.Address || n.Listing.Name != m.Listing.Name ||
-        n.Listing.Date != m.Listing.Date || n.Listing.AkaCount != m.Listing.AkaCount)
+        n.Listing.Date != m.Listing.Date || n.Listing.AkaCount != m.Listing.AkaCount || n.PieceTag != m.PieceTag)
       return false;
   }
   return true;
@@ -51,8 +53,10 @@ TEST(SiteStateTest, ADamagedOrOlderRecordIsNone) {
       text.substr(0, text.find("node 02118064") + 20),  // a node line cut short
       // a node line of an earlier version, without what the index page shows
       text.substr(0, text.find(" x", text.find("node 02118064"))) + "\r\n",
-      // one without its place in the trigram groups
+      // one without its piece file's tag
       text.substr(0, text.rfind(' ')) + "\r\n",
+      // a mark of a site whose trigram groups had fixed names
+      text.substr(0, text.find("grams")) + text.substr(text.find("\r\n", text.find("grams")) + 2),
       text.substr(0, text.find("settings ") + 9) + "zz" + text.substr(text.find("settings ") + 11),
   };
   for (const std::string& t : damaged) EXPECT_FALSE(ReadSiteState(t).has_value()) << t;

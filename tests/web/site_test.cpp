@@ -98,13 +98,27 @@ TEST(SiteTest, WritesEveryPartAndNothingBeside) {
   SiteReport report = s.Write();
   EXPECT_EQ(report.Nodes, 3);
   EXPECT_EQ(report.Files, 4);
-  std::vector<std::string> files = {".zanderlox-web", "catalogue.json.gz"};
-  for (std::size_t g = 0; g < kGramGroups; ++g) files.push_back(GramGroupName(g));
-  for (const char* name : {"index.html", "node-0106902a.html", "node-0106902a.js", "node-02118064.html",
-                           "node-02118064.js", "node-03279007.html", "node-03279007.js", "search-index.js",
+  // The pieces and trigram groups are named by their content: each name's
+  // tag is that of its bytes, and search-index.js names them so.
+  std::set<std::string> files = {".zanderlox-web", "catalogue.json.gz"};
+  for (std::size_t g = 0; g < kGramGroups; ++g) files.insert(GramGroupName(g, "TAG"));
+  for (const char* name : {"index.html", "node-0106902a.html", "node-0106902a-TAG.js", "node-02118064.html",
+                           "node-02118064-TAG.js", "node-03279007.html", "node-03279007-TAG.js", "search-index.js",
                            "search.html", "search.js", "style.css"})
-    files.push_back(name);
-  EXPECT_EQ(s.dir.List("site"), files);
+    files.insert(name);
+  std::set<std::string> listed;
+  const std::string index = s.dir.Read("site/search-index.js");
+  for (const std::string& name : s.dir.List("site")) {
+    const std::size_t tagAt = name.size() - 15;
+    if (name.size() < 16 || name.compare(tagAt - 1, 1, "-") != 0 || name.compare(name.size() - 3, 3, ".js") != 0) {
+      listed.insert(name);
+      continue;
+    }
+    EXPECT_EQ(name.substr(tagAt, 12), ContentTag(s.dir.Read("site/" + name))) << name;
+    EXPECT_TRUE(Holds(index, name + "\"")) << name;
+    listed.insert(name.substr(0, tagAt) + "TAG.js");
+  }
+  EXPECT_EQ(listed, files);
   EXPECT_FALSE(s.dir.Exists("site.new"));
   EXPECT_FALSE(s.dir.Exists("site.old"));
   EXPECT_TRUE(Holds(s.dir.Read("site/search.html"), "<script src=\"search.js\">"));
@@ -284,47 +298,64 @@ TEST(SiteTest, ANewSiteReplacesTheOldOneWhole) {
   EXPECT_FALSE(s.dir.Exists("site.new"));
 }
 
-// Where the file system cannot swap two names, the new site takes the old
-// one's place in two renames, and the old one goes all the same; a file the
-// sysop put in the site is kept, with the rest of the old site around it.
+// A site written whole takes the old one's place in one swap, or where the
+// file system cannot swap two names in two renames, and the old one goes all
+// the same; a file the sysop put in the site is kept, with the rest of the
+// old site around it. A rewrite in place leaves such a file where it is.
 TEST(SiteTest, TheOldSiteGoesWithOrWithoutASwap) {
-  for (const bool swaps : {true, false}) {
-    SCOPED_TRACE(swaps ? "swapped" : "renamed");
+  struct Case {
+    const char* name;
+    bool keepNothing, swaps;
+  };
+  for (const Case& c : {Case{"swapped", true, true}, Case{"renamed", true, false}, Case{"in place", false, true}}) {
+    SCOPED_TRACE(c.name);
     Station s;
     s.Write();
     s.dir.Write("site/notes.txt", "the sysop's own");
     std::remove((s.dir / "filelists/0106902A.asf").c_str());
     test::FaultyDisk faulty(s.run.disk);
-    if (!swaps) faulty.RefuseExchanges();
-    s.WriteOn(faulty, CodePage::Cp437, false, "site");
+    if (!c.swaps) faulty.RefuseExchanges();
+    s.WriteOn(faulty, CodePage::Cp437, c.keepNothing, "site");
     EXPECT_FALSE(s.dir.Exists("site/node-0106902a.html"));
     EXPECT_TRUE(s.dir.Exists("site/node-02118064.html"));
     EXPECT_FALSE(s.dir.Exists("site.new"));
-    EXPECT_EQ(s.dir.List("site.old"), std::vector<std::string>{"notes.txt"});
-    EXPECT_TRUE(Holds(s.run.console.str(), "Kept site.old: it holds files not written by zanderlox-web."));
+    if (c.keepNothing) {
+      EXPECT_EQ(s.dir.List("site.old"), std::vector<std::string>{"notes.txt"});
+      EXPECT_TRUE(Holds(s.run.console.str(), "Kept site.old: it holds files not written by zanderlox-web."));
+    } else {
+      EXPECT_EQ(s.dir.Read("site/notes.txt"), "the sysop's own");
+      EXPECT_FALSE(s.dir.Exists("site.old"));
+    }
   }
 }
 
-// The old site's files go side by side once the new site is in place: one
-// that cannot be removed fails the run, with the new site whole, and what is
-// left of the old one is cleared by the next writing. Whether the file was
-// held open to go on a thread (every node made anew) or is only the old name
-// of a page linked into the new site (a rewrite that keeps it).
+// The old site's files go once the new site is in place: one that cannot
+// be removed fails the run, with the new site whole, and what is left of the
+// old one is cleared by the next writing. Whether the file was held open to
+// go on a thread with the old site (every node made anew) or is the page of
+// a list gone from a site rewritten in place.
 TEST(SiteTest, AFailedRemovalOfTheOldSiteIsTheRunsAndIsClearedNextTime) {
-  for (const bool keepNothing : {true, false}) {
-    SCOPED_TRACE(keepNothing ? "every node made anew" : "the page kept");
+  struct Case {
+    const char* name;
+    bool keepNothing;
+    const char* failing;
+  };
+  for (const Case& c : {Case{"every node made anew", true, "node-02118064.html"},
+                        Case{"rewritten in place", false, "node-0106902a.html"}}) {
+    SCOPED_TRACE(c.name);
     Station s;
     s.Write();
     std::remove((s.dir / "filelists/0106902A.asf").c_str());
     test::FaultyDisk faulty(s.run.disk);
-    faulty.FailOn(test::FaultyDisk::kRemove, "node-02118064.html", Code(DosCode::AccessDenied));
-    EXPECT_EQ(test::CodeOf([&] { s.WriteOn(faulty, CodePage::Cp437, keepNothing, "site"); }),
+    faulty.FailOn(test::FaultyDisk::kRemove, c.failing, Code(DosCode::AccessDenied));
+    EXPECT_EQ(test::CodeOf([&] { s.WriteOn(faulty, CodePage::Cp437, c.keepNothing, "site"); }),
               Code(DosCode::AccessDenied));
     EXPECT_FALSE(Holds(s.dir.Read("site/index.html"), "node-0106902a.html"));
     EXPECT_TRUE(s.dir.Exists("site/node-02118064.html"));
     s.Write();
     EXPECT_FALSE(s.dir.Exists("site.new"));
     EXPECT_FALSE(s.dir.Exists("site.old"));
+    EXPECT_FALSE(s.dir.Exists("site/node-0106902a.html"));
     EXPECT_TRUE(s.dir.Exists("site/node-02118064.html"));
   }
 }
@@ -398,7 +429,7 @@ struct FaultCase {
 const FaultCase kFaultCases[] = {
     {"a_page_made_on_a_worker", test::FaultyDisk::kWrite, "node-02118064.html", 0, Code(DosCode::DiskFull), true},
     {"the_index_midway", test::FaultyDisk::kWrite, "grams-", 5, Code(DosCode::DiskFull), true},
-    {"a_piece_made_on_a_worker", test::FaultyDisk::kWrite, "node-02118064.js", 0, Code(DosCode::DiskFull), true},
+    {"a_piece_made_on_a_worker", test::FaultyDisk::kWrite, "node-02118064-", 0, Code(DosCode::DiskFull), true},
     {"holding_an_old_page_open", test::FaultyDisk::kOpenRead, "node-0106902a.html", 0, Code(DosCode::AccessDenied),
      false},
     {"the_swap_of_the_two_sites", test::FaultyDisk::kExchange, "site", 0, Code(DosCode::AccessDenied), true},
@@ -466,6 +497,15 @@ ino_t Inode(const TempDir& dir, const std::string& name) {
 
 constexpr DosDateTime kLongAgo{2026, 11, 1, 8, 0, 0};
 
+// The path of trigram group g's file in the site, whatever its tag.
+std::string GroupFile(const TempDir& dir, std::size_t g) {
+  const std::string head = GramGroupName(g, "").substr(0, 9);  // "grams-gg-"
+  for (const std::string& name : dir.List("site"))
+    if (name.rfind(head, 0) == 0) return "site/" + name;
+  ADD_FAILURE() << "no file of group " << g;
+  return "site/" + head;
+}
+
 // Lists as they stand between two writings of a site: all long written.
 void AgeLists(const TempDir& dir) {
   for (const char* list : {"filelists/0106902A.asf", "filelists/02118064.asf", "filelists/03279007.asf"})
@@ -511,10 +551,19 @@ const ReuseCase kReuseCases[] = {
      CodePage::Cp437, 2},
     // The old buckets of the kept nodes come from the trigram groups: a
     // group that is gone or not as written keeps no node.
-    {"a_trigram_group_removed", [](const TempDir& d) { std::remove((d / "site/grams-03.js").c_str()); },
+    {"a_trigram_group_removed", [](const TempDir& d) { std::remove((d / GroupFile(d, 3)).c_str()); },
      CodePage::Cp437, 0},
     {"a_trigram_group_changed_by_hand",
-     [](const TempDir& d) { d.Write("site/grams-0f.js", "ZLX_GRAMS(15,\"AAAA\");\n"); }, CodePage::Cp437, 0},
+     [](const TempDir& d) { d.Write(GroupFile(d, 15), "ZLX_GRAMS(15,\"AAAA\");\n"); }, CodePage::Cp437, 0},
+    // A kept node's page or piece file gone from the site: that node is made anew.
+    {"a_page_removed_by_hand", [](const TempDir& d) { std::remove((d / "site/node-0106902a.html").c_str()); },
+     CodePage::Cp437, 2},
+    {"a_piece_removed_by_hand",
+     [](const TempDir& d) {
+       for (const std::string& name : d.List("site"))
+         if (name.rfind("node-0106902a-", 0) == 0) std::remove((d / ("site/" + name)).c_str());
+     },
+     CodePage::Cp437, 2},
     {"mark_of_an_earlier_version",
      [](const TempDir& d) { d.Write("site/.zanderlox-web", "Written by zanderlox-web.\r\n"); }, CodePage::Cp437, 0},
     {"changed_within_the_stamps_two_seconds",
@@ -554,8 +603,8 @@ INSTANTIATE_TEST_SUITE_P(Changes, SiteReuseTest, ::testing::ValuesIn(kReuseCases
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A disk without the fast operations (no swap, no links, no copy inside the
-// system) gets the same site; a rewrite over it, which can link no page,
-// makes every node anew.
+// system) gets the same site; a rewrite over it needs none of them and
+// keeps the unchanged nodes' files where they lie.
 TEST(SiteTest, ADiskWithoutFastOperationsGetsTheSameSite) {
   Station s;
   AgeLists(s.dir);
@@ -565,10 +614,10 @@ TEST(SiteTest, ADiskWithoutFastOperationsGetsTheSameSite) {
   const ino_t before = Inode(s.dir, "site/node-03279007.html");
   PutList(s.dir, "1:105/42", test::SampleList("1:105/42", "Sunny_City"));
   s.dir.SetDate("filelists/0106902A.asf", {2026, 12, 1, 9, 0, 0});
-  EXPECT_EQ(s.WriteOn(plain, CodePage::Cp437, false, "site").KeptNodes, 0);
+  EXPECT_EQ(s.WriteOn(plain, CodePage::Cp437, false, "site").KeptNodes, 2);
   s.Write(CodePage::Cp437, true, "fresh");
   EXPECT_EQ(SiteFiles(s.dir, "site"), SiteFiles(s.dir, "fresh"));
-  EXPECT_NE(Inode(s.dir, "site/node-03279007.html"), before);
+  EXPECT_EQ(Inode(s.dir, "site/node-03279007.html"), before);
   EXPECT_FALSE(s.dir.Exists("site.old"));
   EXPECT_FALSE(s.dir.Exists("site.new"));
 }
@@ -621,28 +670,86 @@ TEST(SiteTest, AFailedCopyOfKeptPiecesLeavesTheSiteBeforeWhole) {
   }
 }
 
-// A page that cannot be linked is made anew; a failure of the new site's
-// own files still leaves the site before whole.
-TEST(SiteTest, AFailedLinkMakesThePageAnew) {
+// A rewrite after one list changed writes that node's files and the shared
+// ones, and nothing of the nodes kept: their files are neither written,
+// linked nor renamed (each would fail here), and the site is the fresh one.
+TEST(SiteTest, ARewriteTouchesOnlyTheChangedNodesFiles) {
   Station s;
   AgeLists(s.dir);
   s.Write();
+  PutList(s.dir, "1:105/42", test::SampleList("1:105/42", "Sunny_City"));
   test::FaultyDisk faulty(s.run.disk);
-  // The page, or only the piece file after the page was linked: the node is
-  // made anew, never written through a link into the site before.
-  for (const char* name : {"node-0106902a.html", "node-0106902a.js"}) {
-    const auto before = SiteFiles(s.dir, "site");
-    faulty.FailOn(test::FaultyDisk::kLink, name, Code(DosCode::AccessDenied));
-    EXPECT_EQ(s.WriteOn(faulty, CodePage::Cp437, false, "site").KeptNodes, 2) << name;
-    s.Write(CodePage::Cp437, true, "fresh");
-    EXPECT_EQ(SiteFiles(s.dir, "site"), SiteFiles(s.dir, "fresh")) << name;
-    EXPECT_EQ(SiteFiles(s.dir, "site"), before) << name;
-  }
+  int minute = 0;
+  for (const char* kept : {"node-02118064", "node-03279007"})
+    for (test::FaultyDisk::Op op : {test::FaultyDisk::kOpenWrite, test::FaultyDisk::kLink, test::FaultyDisk::kRename,
+                                    test::FaultyDisk::kRemove}) {
+      SCOPED_TRACE(std::string(kept) + " op " + std::to_string(op));
+      s.dir.SetDate("filelists/0106902A.asf", {2026, 12, 1, 9, minute++, 0});  // newly dated: made anew
+      faulty.FailOn(op, kept, Code(DosCode::AccessDenied));
+      EXPECT_EQ(s.WriteOn(faulty, CodePage::Cp437, false, "site").KeptNodes, 2);
+      s.Write(CodePage::Cp437, true, "fresh");
+      EXPECT_EQ(SiteFiles(s.dir, "site"), SiteFiles(s.dir, "fresh"));
+    }
+}
 
-  const auto site = SiteFiles(s.dir, "site");
-  faulty.FailOn(test::FaultyDisk::kOpenWrite, "index.html", Code(DosCode::DiskFull));
-  EXPECT_EQ(test::CodeOf([&] { s.WriteOn(faulty, CodePage::Cp437, false, "site"); }), Code(DosCode::DiskFull));
-  EXPECT_EQ(SiteFiles(s.dir, "site"), site);
+// A run cut short may leave a piece file half written under the very name
+// the next writing gives that node's piece: the name alone is no proof, and
+// the next writing writes it whole.
+TEST(SiteTest, AHalfWrittenPieceLeftByACutShortRunIsWrittenWhole) {
+  Station s;
+  AgeLists(s.dir);
+  s.Write();
+  PutList(s.dir, "1:105/42", test::SampleList("1:105/42", "Sunny_City"));
+  s.dir.SetDate("filelists/0106902A.asf", {2026, 12, 1, 9, 0, 0});
+  s.Write(CodePage::Cp437, true, "fresh");
+  std::string piece;
+  for (const auto& [name, bytes] : SiteFiles(s.dir, "fresh"))
+    if (name.rfind("node-0106902a-", 0) == 0) piece = name;
+  ASSERT_FALSE(piece.empty());
+  ASSERT_FALSE(s.dir.Exists("site/" + piece)) << "the changed list's piece is new";
+  const std::string whole = s.dir.Read("fresh/" + piece);
+  s.dir.Write("site/" + piece, whole.substr(0, whole.size() / 2));
+  EXPECT_EQ(s.Write().KeptNodes, 2);
+  EXPECT_EQ(s.dir.Read("site/" + piece), whole);
+  EXPECT_EQ(SiteFiles(s.dir, "site"), SiteFiles(s.dir, "fresh"));
+}
+
+// A rewrite in place that fails, whether writing a page aside, a shared
+// file or in one of its workers, leaves the site before as it was, with no
+// file of its own left beside; the next writing is the fresh one.
+TEST(SiteTest, AFailedRewriteLeavesNothingOfItsOwn) {
+  struct Case {
+    const char* name;
+    test::FaultyDisk::Op op;
+    const char* pathPart;
+  };
+  const Case cases[] = {
+      {"the index page", test::FaultyDisk::kOpenWrite, "index.html"},
+      {"the changed node's page", test::FaultyDisk::kWrite, "node-0106902a.html"},
+      {"a trigram group", test::FaultyDisk::kOpenWrite, "grams-0"},
+      {"the mark", test::FaultyDisk::kOpenWrite, ".zanderlox-web"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Station s;
+    AgeLists(s.dir);
+    s.Write();
+    // A new name and a new description: the node's page, its piece and
+    // the trigram groups all change.
+    PutList(s.dir, "1:105/42", test::SampleList("1:105/42", "Sunny_City"));
+    std::string list = s.dir.Read("filelists/0106902A.asf");
+    list.replace(list.find("archiver"), 8, "unpacker");
+    s.dir.Write("filelists/0106902A.asf", list);
+    s.dir.SetDate("filelists/0106902A.asf", {2026, 12, 1, 9, 0, 0});
+    const auto site = SiteFiles(s.dir, "site");
+    test::FaultyDisk faulty(s.run.disk);
+    faulty.FailOn(c.op, c.pathPart, Code(DosCode::DiskFull));
+    EXPECT_EQ(test::CodeOf([&] { s.WriteOn(faulty, CodePage::Cp437, false, "site"); }), Code(DosCode::DiskFull));
+    EXPECT_EQ(SiteFiles(s.dir, "site"), site);
+    EXPECT_EQ(s.Write().KeptNodes, 2);
+    s.Write(CodePage::Cp437, true, "fresh");
+    EXPECT_EQ(SiteFiles(s.dir, "site"), SiteFiles(s.dir, "fresh"));
+  }
 }
 
 #ifdef ZLX_HAVE_JSON

@@ -136,8 +136,7 @@
   }
 
   function groupBits(group) {
-    return fetchScript('g' + group, 'grams-' + (group < 16 ? '0' : '') + group.toString(16) + '.js',
-                       manifest.grams[group]).then((data) => inflate(data, true));
+    return fetchScript('g' + group, manifest.gramFiles[group], manifest.grams[group]).then((data) => inflate(data, true));
   }
 
   function nodeAt(n) {
