@@ -14,8 +14,8 @@
 #include "core/locked_disk.h"
 #include "core/vectors.h"
 #include "fuzz_station.h"
-#include "service/block_search.h"
-#include "service/search.h"
+#include "service/search/pass.h"
+#include "service/search/rules.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "netmail/setaside.h"
 #include "service/commands.h"
 #include "service/dispatch.h"
-#include "service/search.h"
+#include "service/search/rules.h"
 #include "service/texts.h"
 
 namespace zlx {

@@ -8,8 +8,8 @@
 #include "service/commands.h"
 #include "service/listings.h"
 #include "service/register.h"
-#include "service/search.h"
-#include "service/search_results.h"
+#include "service/search/rules.h"
+#include "service/search/results.h"
 #include "service/texts.h"
 
 namespace zlx {

@@ -12,7 +12,7 @@
 #include "core/text.h"
 #include "filelists/aka.h"
 #include "filelists/format.h"
-#include "service/search.h"
+#include "service/search/rules.h"
 
 namespace zlx {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "filelists/format.h"
-#include "service/search.h"
+#include "service/search/rules.h"
 #include "support/replies.h"
 #include "support/requests.h"
 #include "support/station.h"

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/address.h"
-#include "service/search.h"
+#include "service/search/rules.h"
 #include "support/memory_disk.h"
 #include "support/vector_levels.h"
 #include "web/catalogue_json.h"

@@ -1,6 +1,6 @@
 // The term matcher against a plain substring search: every occurrence of
 // every term, ASCII letters without regard to case, in order of position.
-#include "service/term_matcher.h"
+#include "service/search/term_matcher.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,14 @@
 // memory stay bounded however many commands a request holds. A result that
 // never filled its buffer can go to the reply from memory: under a
 // ResultHold it is never written to disk at all.
-#include "service/search_results.h"
+#include "service/search/results.h"
 
 #include <algorithm>
 #include <map>
 #include <utility>
 
 #include "core/text.h"
-#include "service/search.h"
+#include "service/search/rules.h"
 
 namespace zlx {
 

@@ -7,8 +7,8 @@
 #include "core/run.h"
 #include "netmail/request.h"
 #include "filelists/catalogue.h"
-#include "service/search_results.h"
-#include "service/term_matcher.h"
+#include "service/search/results.h"
+#include "service/search/term_matcher.h"
 
 namespace zlx {
 

@@ -2,14 +2,14 @@
 // magic filename and file entry is tested against all search commands with one
 // substring search per term and text. It is the reference the fast pass is
 // checked against, and the matching rules live here.
-#include "service/search.h"
+#include "service/search/rules.h"
 
 #include <algorithm>
 
 #include "core/text.h"
 #include "filelists/format.h"
 #include "netmail/reply.h"
-#include "service/search_results.h"
+#include "service/search/results.h"
 
 namespace zlx {
 

@@ -5,7 +5,7 @@
 // a lookup of the first bytes of up to 32 terms by their halves where they
 // are not, else a window that skips over the text by a table of its last two
 // bytes. All pass over the bytes once.
-#include "service/term_matcher.h"
+#include "service/search/term_matcher.h"
 
 #include <algorithm>
 #include <cstring>

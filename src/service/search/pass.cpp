@@ -3,7 +3,7 @@
 // table of the items of the block (no value is copied); then one scan of the
 // block finds every occurrence of every term at once, and each occurrence is
 // decided by the matching rules for the item and field it lies in.
-#include "service/block_search.h"
+#include "service/search/pass.h"
 
 #include <algorithm>
 #include <bit>
@@ -26,7 +26,7 @@
 #include "core/workers.h"
 #include "filelists/format.h"
 #include "netmail/reply.h"
-#include "service/search.h"
+#include "service/search/rules.h"
 
 namespace zlx {
 

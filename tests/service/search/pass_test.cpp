@@ -2,7 +2,7 @@
 // console, byte for byte, on a table of tricky lists and on random lists, with
 // blocks small enough that lines, entries and long values cross them, and
 // with the lists walked side by side on several threads.
-#include "service/block_search.h"
+#include "service/search/pass.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "support/faulty_disk.h"
 #include "support/fixed_clock.h"
 #include "support/memory_disk.h"
-#include "service/search.h"
+#include "service/search/rules.h"
 
 #include "support/vector_levels.h"
 

@@ -9,7 +9,7 @@
 #include "filelists/format.h"
 #include "server.h"
 #include "service/dispatch.h"
-#include "service/search.h"
+#include "service/search/rules.h"
 #include "support/replies.h"
 #include "support/requests.h"
 #include "support/station.h"

@@ -26,7 +26,7 @@ void RemoveLeftoverResultFiles(Run& run);
 // Lists are read in large blocks and all terms are looked for at once; with
 // more than one processor, over a disk threads may share, the lists are
 // walked side by side and their hits taken in catalogue order.
-// Given a hold (search_results.h), the results that fit in memory are left
+// Given a hold (results.h), the results that fit in memory are left
 // there instead, and only the others get their result file.
 class ResultHold;
 void RunSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue,
