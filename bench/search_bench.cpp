@@ -24,6 +24,7 @@
 #include "filelists/validate.h"
 #include "netmail/request.h"
 #include "service/commands.h"
+#include "service/search/pass.h"
 #include "service/search/rules.h"
 #include "support/fixed_clock.h"
 

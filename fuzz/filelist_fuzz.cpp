@@ -20,6 +20,7 @@
 #include "netmail/message.h"
 #include "netmail/reply.h"
 #include "service/listings.h"
+#include "service/search/pass.h"
 #include "service/search/rules.h"
 
 namespace {

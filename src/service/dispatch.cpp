@@ -8,8 +8,9 @@
 #include "service/commands.h"
 #include "service/listings.h"
 #include "service/register.h"
-#include "service/search/rules.h"
+#include "service/search/pass.h"
 #include "service/search/results.h"
+#include "service/search/rules.h"
 #include "service/texts.h"
 
 namespace zlx {

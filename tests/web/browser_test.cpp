@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "filelists/catalogue.h"
+#include "service/search/pass.h"
 #include "service/search/rules.h"
 #include "support/station.h"
 #include "support/web_support.h"

@@ -1,5 +1,6 @@
-// The block search pass: the search commands of one request over every
-// catalogued list, all terms looked for at once in large blocks of raw bytes.
+// The search pass: the search commands PROG, WHAT, KEY and KEYWORD of one
+// request over every catalogued list, all terms looked for at once in large
+// blocks of raw bytes.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +9,6 @@
 #include "netmail/request.h"
 #include "filelists/catalogue.h"
 #include "service/search/results.h"
-#include "service/search/term_matcher.h"
 
 namespace zlx {
 
@@ -37,5 +37,17 @@ constexpr unsigned SearchWalkersFor(unsigned processors) { return processors > 3
 // Writes the result files as the plain walk does.
 void BlockSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue,
                      const BlockSizes& sizes = BlockSizes(), ResultHold* hold = nullptr);
+
+// Writes a closed result file for every search entry of the request: element i
+// of the SearchList (message order) gets ResultFileName(N - i). Every list is
+// read once, whatever the number of entries, and only one result file is open
+// at a time, so a request with thousands of searches needs no more handles.
+// Lists are read in large blocks and all terms are looked for at once; with
+// more than one processor, over a disk threads may share, the lists are
+// walked side by side and their hits taken in catalogue order.
+// Given a hold (results.h), the results that fit in memory are left
+// there instead, and only the others get their result file.
+void RunSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue,
+                   ResultHold* hold = nullptr);
 
 }  // namespace zlx

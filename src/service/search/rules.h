@@ -1,5 +1,5 @@
-// The search commands PROG, WHAT, KEY and KEYWORD, served together in one
-// sequential pass over the catalogued lists, each into its own result file.
+// The search's rules: what a KEYWORD hit is, the names of the result files
+// and the heading lines of their results.
 #pragma once
 
 #include <string>
@@ -19,18 +19,7 @@ bool IsResultFileName(const std::string& name);
 // At the start of a run: removes the result files a run cut short left in
 // the current directory, which would otherwise hold their room for good.
 void RemoveLeftoverResultFiles(Run& run);
-// Writes a closed result file for every search entry of the request: element i
-// of the SearchList (message order) gets ResultFileName(N - i). Every list is
-// read once, whatever the number of entries, and only one result file is open
-// at a time, so a request with thousands of searches needs no more handles.
-// Lists are read in large blocks and all terms are looked for at once; with
-// more than one processor, over a disk threads may share, the lists are
-// walked side by side and their hits taken in catalogue order.
-// Given a hold (results.h), the results that fit in memory are left
-// there instead, and only the others get their result file.
 class ResultHold;
-void RunSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue,
-                   ResultHold* hold = nullptr);
 // The same results by the plain line-by-line walk: the reference of the fast pass.
 void RunPlainSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue,
                         ResultHold* hold = nullptr);

@@ -1,5 +1,6 @@
 // Tests of the search: the KEYWORD word test, the matching rules of each
 // kind, the layout of the result files and the reading of the lists.
+#include "service/search/pass.h"
 #include "service/search/rules.h"
 
 #include "service/dispatch.h"
