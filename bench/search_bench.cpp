@@ -23,6 +23,8 @@
 #include "filelists/format.h"
 #include "filelists/validate.h"
 #include "netmail/request.h"
+#include "reference/plain_search.h"
+#include "reference/plain_validate.h"
 #include "service/commands.h"
 #include "service/search/pass.h"
 #include "service/search/rules.h"

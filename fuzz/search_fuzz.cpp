@@ -14,6 +14,7 @@
 #include "core/locked_disk.h"
 #include "core/vectors.h"
 #include "fuzz_station.h"
+#include "reference/plain_search.h"
 #include "service/search/pass.h"
 #include "service/search/rules.h"
 

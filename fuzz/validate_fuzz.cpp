@@ -10,6 +10,7 @@
 #include "core/vectors.h"
 #include "filelists/block_validate.h"
 #include "fuzz_station.h"
+#include "reference/plain_validate.h"
 
 namespace {
 

@@ -915,8 +915,4 @@ ValidationResult BlockValidator::Validate(Run& run, const std::string& listName)
   return result;
 }
 
-ValidationResult ValidateFileList(Run& run, const std::string& listName) {
-  return BlockValidator().Validate(run, listName);
-}
-
 }  // namespace zlx

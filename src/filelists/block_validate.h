@@ -30,16 +30,15 @@ class BlockValidator {
   ~BlockValidator();
   BlockValidator(const BlockValidator&) = delete;
   BlockValidator& operator=(const BlockValidator&) = delete;
-  // Validates NetfilesPath\ListName.asf as PlainValidateFileList does.
+  // Validates NetfilesPath\ListName.asf: the messages, line numbers and
+  // verdict of a check of every line in turn.
   ValidationResult Validate(Run& run, const std::string& listName);
-  // How many pieces' passes the last result was made of: 1 when the list
-  // was checked whole, or when the first pass went past every other start.
-  std::size_t PiecesUsed() const { return piecesUsed_; }
 
  private:
+  friend struct BlockValidatorProbe;  // the test kit's look at the pieces used
   ValidateSizes sizes_;
   std::unique_ptr<BlockListReader> reader_;
-  std::size_t piecesUsed_ = 0;
+  std::size_t piecesUsed_ = 0;  // the pieces the last result was made of
 };
 
 }  // namespace zlx

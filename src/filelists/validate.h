@@ -48,11 +48,8 @@ struct ValidationResult {
   std::vector<NodeAddress> Akas;  // valid AKAs, the last AKA line first
 };
 
-// Validates NetfilesPath\ListName.asf, a block at a time (block_validate.cpp).
+// Validates NetfilesPath\ListName.asf, a block at a time (BlockValidator).
 ValidationResult ValidateFileList(Run& run, const std::string& listName);
-// The same check line by line through ListReader: the reference the block
-// check is compared with.
-ValidationResult PlainValidateFileList(Run& run, const std::string& listName);
 bool IsValidPhone(const ServerConfig& config, const std::string& number);
 bool IsValidFileDate(const std::string& date);
 bool IsValidFileLength(const std::string& length);

@@ -163,8 +163,9 @@ class HeldListReader {
   const bool wide_;
 };
 
-// What the search's ReadListItems hands over, in its order and with its
-// rules (the differential tests hold the two together), into the node.
+// What the search's plain reader (ReadListItems, in the test kit) hands over,
+// in its order and with its rules (node_test holds the two together), into
+// the node.
 void ReadItems(std::string_view bytes, const std::string& listName, WebNode& node) {
   HeldListReader r(bytes);
   r.ReadCode();

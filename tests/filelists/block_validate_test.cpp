@@ -12,6 +12,8 @@
 #include <sstream>
 
 #include "core/posix_disk.h"
+#include "reference/plain_validate.h"
+#include "reference/probes.h"
 #include "support/faulty_disk.h"
 #include "support/fixed_clock.h"
 #include "support/memory_disk.h"
@@ -313,7 +315,7 @@ TEST_P(BlockValidateAt, ALongListIsCheckedInPiecesThatMeet) {
     disk.Put("netfiles/0118C011.asf", c.list);
     BlockValidator validator(c.sizes);
     const ValidationResult pieces = validator.Validate(run, "0118C011");
-    EXPECT_EQ(validator.PiecesUsed(), c.pieces) << c.what;
+    EXPECT_EQ(BlockValidatorProbe::PiecesUsed(validator), c.pieces) << c.what;
     const ValidationResult plain = PlainValidateFileList(run, "0118C011");
     EXPECT_EQ(pieces.Messages, plain.Messages) << c.what;
     EXPECT_EQ(pieces.Unusable, plain.Unusable) << c.what;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/address.h"
+#include "reference/plain_search.h"
 #include "service/search/rules.h"
 #include "support/memory_disk.h"
 #include "support/vector_levels.h"

@@ -1,5 +1,6 @@
-// The search's rules: what a KEYWORD hit is, the names of the result files
-// and the heading lines of their results.
+// The search's rules that both its walks share: the characters that bound a
+// KEYWORD word, the names of the result files and the heading lines of
+// their results.
 #pragma once
 
 #include <string>
@@ -19,29 +20,6 @@ bool IsResultFileName(const std::string& name);
 // At the start of a run: removes the result files a run cut short left in
 // the current directory, which would otherwise hold their room for good.
 void RemoveLeftoverResultFiles(Run& run);
-class ResultHold;
-// The same results by the plain line-by-line walk: the reference of the fast pass.
-void RunPlainSearchPass(Run& run, const InboundRequest& request, const FileListCatalogue& catalogue,
-                        ResultHold* hold = nullptr);
-// What a list holds, handed over in the order the search reads it.
-class ListItems {
- public:
-  virtual ~ListItems() = default;
-  // The node: the address line (the ListName's node when it is missing), the
-  // AKA lines with the last one first, the name as written and the telephone.
-  virtual void Node(const NodeAddress& main, const std::vector<NodeAddress>& akas, const std::string& name,
-                    const std::string& phone) = 0;
-  virtual void Magic(const std::string& name, const std::string& description) = 0;
-  virtual void Section(const std::string& name) = 0;
-  virtual void File(const std::string& name, const std::string& length, const std::string& date,
-                    const std::string& description) = 0;
-};
-// Reads one list as the search does and hands its items over; another
-// reader (the web catalogue) sees exactly what the search tests.
-void ReadListItems(Disk& disk, const std::string& path, const std::string& listName, ListItems& items);
-
-// The KEYWORD test: the first occurrence of term, bounded by separators.
-bool IsWordMatch(const std::string& term, const std::string& text);
 // True for the characters that bound a word for KEYWORD.
 bool IsWordSeparator(char c);
 // "*** name, address, phone": the line that opens a node's hits.

@@ -35,15 +35,9 @@ class TermMatcher {
   // none: lets a caller pass over bytes that cannot hold a hit.
   std::size_t FirstAt(const char* data, std::size_t size) const;
 
-  // How candidates are found: the rarest bytes of a few terms compared, the
-  // skipping window, the places of the terms' bytes tested, or the first
-  // bytes of up to 32 terms looked up by their halves (both AVX2).
-  enum class Filter { Probes, Window, Places, Nibbles };
-  Filter Kind() const {
-    return classed_ ? Filter::Places : nibbled_ ? Filter::Nibbles : hashed_ ? Filter::Window : Filter::Probes;
-  }
-
  private:
+  friend struct TermMatcherProbe;  // the test kit's look at the filter chosen
+
   struct Term {
     unsigned Id;
     std::string Folded;  // lower-case letters made upper case

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "core/locked_disk.h"
+#include "reference/plain_search.h"
 #include "support/faulty_disk.h"
 #include "support/fixed_clock.h"
 #include "support/memory_disk.h"

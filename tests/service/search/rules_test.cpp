@@ -1,9 +1,10 @@
-// Tests of the search: the KEYWORD word test, the matching rules of each
-// kind, the layout of the result files and the reading of the lists.
-#include "service/search/pass.h"
+// Tests of the search: the characters that bound a KEYWORD word, the
+// matching rules of each kind, the layout of the result files and the
+// reading of the lists.
 #include "service/search/rules.h"
 
 #include "service/dispatch.h"
+#include "service/search/pass.h"
 
 #include <gtest/gtest.h>
 
@@ -13,26 +14,6 @@
 
 namespace zlx::test {
 namespace {
-
-TEST(IsWordMatch, OnlyTheFirstOccurrenceBoundedBySeparatorsCounts) {
-  const struct {
-    const char* Term;
-    const char* Text;
-    bool Expected;
-  } cases[] = {
-      {"ZIP", "ZIP UTILITY", true},  {"ZIP", "THE ZIP", true},      {"ZIP", "(ZIP)", true},
-      {"ZIP", "ZIP", true},          {"ZIP", "ZIP-IT", true},       {"ZIP", "A/ZIP:", true},
-      {"ZIP", "ZIPPER", false},      {"ZIP", "GZIP", false},        {"ZIP", "A ZIP1", false},
-      {"ZIP", "PKZIP AND ZIP TOOLS", false},                        {"ZIP", "NO MATCH", false},
-      {"ZIP", "", false},            {"ZIP", "~ZIP", false},        {"ZIP", "ZIP~", false},
-      {"ZIP", "aZIPa", true},        {"ZIP", "bZIP", false},        {"ZIP", "{ZIP}", true},
-      {"ZIP", "|ZIP", true},         {"ZIP", "\tZIP", false},       {"ZIP", "ZIP\x80", false},
-      // The empty term stands at the first position of every non-empty text.
-      {"", "(BETA) TOOL", true},     {"", " TOOL", true},           {"", "TOOL", false},
-      {"", "", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(IsWordMatch(c.Term, c.Text), c.Expected) << c.Term << " in " << c.Text;
-}
 
 TEST(IsWordSeparator, BlankPunctuationAndLowerCaseAOnly) {
   const std::string separators = " !\"#$%&'()*+,-./:;<=>?@[\\]^_`a{|}";

@@ -8,6 +8,7 @@
 #include <random>
 #include <utility>
 
+#include "reference/probes.h"
 #include "support/vector_levels.h"
 
 namespace zlx::test {
@@ -96,7 +97,7 @@ TEST_P(TermMatcherAt, SetsOfUpTo300TermsAsASubstringSearch) {
   std::mt19937 random(13);
   auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
   const std::string rare = "qxzjQXZJ@[`{^~", common = "etaoinsETAOINS .-", high = "\xe4\xc4\x80\xff";
-  std::map<TermMatcher::Filter, int> kinds;
+  std::map<TermMatcherProbe::Filter, int> kinds;
   for (int round = 0; round < 240; ++round) {
     const std::string& letters = round % 3 == 1 ? common : rare;
     auto pick = [&](const std::string& from) { return from[below(from.size())]; };
@@ -127,7 +128,7 @@ TEST_P(TermMatcherAt, SetsOfUpTo300TermsAsASubstringSearch) {
     }
     text.resize(size);
     const TermMatcher matcher(terms);
-    ++kinds[matcher.Kind()];
+    ++kinds[TermMatcherProbe::Kind(matcher)];
     const Occurrences all = Naive(terms, text);
     ASSERT_EQ(Matched(terms, text), all) << "round " << round;
     ASSERT_EQ(matcher.FirstAt(text.data(), text.size()), all.empty() ? text.size() : all.front().first)
@@ -135,11 +136,11 @@ TEST_P(TermMatcherAt, SetsOfUpTo300TermsAsASubstringSearch) {
   }
   // Every way of finding candidates was taken (the places and the halves
   // filters need AVX2).
-  EXPECT_GT(kinds[TermMatcher::Filter::Probes], 0);
-  EXPECT_GT(kinds[TermMatcher::Filter::Window], 0);
+  EXPECT_GT(kinds[TermMatcherProbe::Filter::Probes], 0);
+  EXPECT_GT(kinds[TermMatcherProbe::Filter::Window], 0);
   if (WidestVectors() >= VectorLevel::Avx2) {
-    EXPECT_GT(kinds[TermMatcher::Filter::Places], 0);
-    EXPECT_GT(kinds[TermMatcher::Filter::Nibbles], 0);
+    EXPECT_GT(kinds[TermMatcherProbe::Filter::Places], 0);
+    EXPECT_GT(kinds[TermMatcherProbe::Filter::Nibbles], 0);
   }
 }
 
