@@ -9,6 +9,9 @@
 namespace zlx {
 
 constexpr std::size_t kMaxText = 255;  // every text of the program is at most this long
+// A file list's value is cut to this many bytes by every reader of a list;
+// the rest of its line is passed over.
+constexpr std::size_t kMaxListValue = kMaxText;
 
 // Cuts a text to kMaxText characters.
 std::string Cut(std::string text, std::size_t width = kMaxText);

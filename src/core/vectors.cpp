@@ -12,28 +12,19 @@ VectorLevel ProcessorLevel() {
   const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                       __builtin_cpu_supports("avx512vbmi");
   return avx512 ? VectorLevel::Avx512 : VectorLevel::Avx2;
-#else
+#elif defined(__SSE2__)
   return VectorLevel::Sse2;
-#endif
-}
-
-bool ProcessorCompressesBytes() {
-#if defined(__x86_64__) && defined(__GNUC__)
-  return __builtin_cpu_supports("avx512vbmi2");
 #else
-  return false;
+  return VectorLevel::Portable;
 #endif
 }
 
 const VectorLevel kProcessorLevel = ProcessorLevel();
-const bool kProcessorCompressesBytes = ProcessorCompressesBytes();
 VectorLevel gLimit = VectorLevel::Avx512;
 
 }  // namespace
 
 VectorLevel WidestVectors() { return kProcessorLevel < gLimit ? kProcessorLevel : gLimit; }
-
-bool HasByteCompression() { return WidestVectors() == VectorLevel::Avx512 && kProcessorCompressesBytes; }
 
 void LimitVectors(VectorLevel level) { gLimit = level; }
 

@@ -5,17 +5,14 @@
 namespace zlx {
 
 enum class VectorLevel {
-  Sse2,    // every x86-64 processor; the only level elsewhere (portable loops)
-  Avx2,    // AVX2 with POPCNT and BMI1
-  Avx512,  // AVX-512 F, BW and VBMI besides
+  Portable,  // no vector instructions: the plain loops, the level of other processors
+  Sse2,      // every x86-64 processor
+  Avx2,      // AVX2 with POPCNT and BMI1
+  Avx512,    // AVX-512 F, BW and VBMI besides
 };
 
 // The widest level the processor has, at most the limit set below.
 VectorLevel WidestVectors();
-
-// True when, at the Avx512 level, the processor also compresses bytes
-// (AVX-512 VBMI2, whose processors all have LZCNT too); false below it.
-bool HasByteCompression();
 
 // Lets the hot loops use at most this level from now on. The tests run every
 // narrower path with it, so that a processor without the wide instructions

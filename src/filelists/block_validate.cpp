@@ -21,6 +21,7 @@
 #include <immintrin.h>
 #endif
 
+#include "core/bytescan.h"
 #include "core/fast_disk.h"
 #include "core/processors.h"
 #include "core/text.h"
@@ -32,9 +33,8 @@ namespace zlx {
 
 namespace {
 
-constexpr std::size_t kValueLimit = 255;
 // Room for a whole line of a cut value with its CR, its LF and the next code.
-constexpr std::size_t kLineRoom = kValueLimit + 3;
+constexpr std::size_t kLineRoom = kMaxListValue + 3;
 // The vector search below may look this far past the bytes of the block.
 constexpr std::size_t kPadding = 64;
 // How much of the list is read between telling the view to let it go: the
@@ -49,120 +49,6 @@ constexpr std::size_t kLeastReleaseStep = std::size_t{1} << 18;
 constexpr std::size_t kMostPieces = 8;
 
 [[maybe_unused]] bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-#if defined(__SSE2__)
-// Masks of the sixteen bytes at p: bit i for byte i.
-unsigned ByteMask(const char* p, char c) {
-  return static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(c))));
-}
-#endif
-
-// Bit i set where byte i of the 64 at p is c.
-uint64_t ByteBits(const char* p, char c) {
-#if defined(__SSE2__)
-  return ByteMask(p, c) | uint64_t{ByteMask(p + 16, c)} << 16 | uint64_t{ByteMask(p + 32, c)} << 32 |
-         uint64_t{ByteMask(p + 48, c)} << 48;
-#else
-  uint64_t bits = 0;
-  for (unsigned i = 0; i < 64; ++i)
-    if (p[i] == c) bits |= uint64_t{1} << i;
-  return bits;
-#endif
-}
-
-// Whether any of the 64 bytes at p is c.
-bool AnyByte(const char* p, char c) {
-#if defined(__SSE2__)
-  const __m128i v = _mm_set1_epi8(c);
-  auto eq = [&](int at) { return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), v); };
-  return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(eq(0), eq(16)), _mm_or_si128(eq(32), eq(48)))) != 0;
-#else
-  return std::memchr(p, c, 64) != nullptr;
-#endif
-}
-
-// Bit i set where byte i of the 64 at p is a control byte other than a tab
-// (one that draws the warning when it stands in a value).
-uint64_t ControlBits(const char* p) {
-#if defined(__SSE2__)
-  auto bits = [&](int at) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-    return static_cast<uint64_t>(
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(31)), v))) &
-        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')))));
-  };
-  return bits(0) | bits(16) << 16 | bits(32) << 32 | bits(48) << 48;
-#else
-  uint64_t bits = 0;
-  for (unsigned i = 0; i < 64; ++i)
-    if (static_cast<unsigned char>(p[i]) < 32 && p[i] != '\t') bits |= uint64_t{1} << i;
-  return bits;
-#endif
-}
-
-// Writes the CR bits of the 64-byte words [from, words) of data into map
-// (bit i of word w for byte 64 w + i), and those of its control bytes into
-// controls, and returns the first of them that holds a Ctrl-Z, or words.
-std::size_t MapCrsPortable(const char* data, std::size_t from, std::size_t words, uint64_t* map, uint64_t* controls) {
-  for (std::size_t w = from; w < words; ++w) {
-    const char* p = data + w * 64;
-    map[w] = ByteBits(p, '\r');
-    controls[w] = ControlBits(p);
-    if (AnyByte(p, static_cast<char>(kEndOfList))) [[unlikely]]
-      return w;
-  }
-  return words;
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// The same 64 bytes a step in two 32-byte compares, where the processor has them.
-__attribute__((target("avx2"))) std::size_t MapCrsWide(const char* data, std::size_t from, std::size_t words,
-                                                      uint64_t* map, uint64_t* controls) {
-  const __m256i cr = _mm256_set1_epi8('\r'), stop = _mm256_set1_epi8(static_cast<char>(kEndOfList));
-  const __m256i top = _mm256_set1_epi8(31), tab = _mm256_set1_epi8('\t');
-  for (std::size_t w = from; w < words; ++w) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + w * 64));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + w * 64 + 32));
-    map[w] = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, cr))) |
-             uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, cr)))} << 32;
-    // Bytes up to 31 (the minimum with 31 is the byte itself), tabs left out.
-    const __m256i lowA = _mm256_andnot_si256(_mm256_cmpeq_epi8(a, tab), _mm256_cmpeq_epi8(_mm256_min_epu8(a, top), a));
-    const __m256i lowB = _mm256_andnot_si256(_mm256_cmpeq_epi8(b, tab), _mm256_cmpeq_epi8(_mm256_min_epu8(b, top), b));
-    controls[w] = static_cast<uint32_t>(_mm256_movemask_epi8(lowA)) |
-                  uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(lowB))} << 32;
-    const __m256i stops = _mm256_or_si256(_mm256_cmpeq_epi8(a, stop), _mm256_cmpeq_epi8(b, stop));
-    if (!_mm256_testz_si256(stops, stops)) [[unlikely]]
-      return w;
-  }
-  return words;
-}
-
-// One 64-byte compare a step, its mask the map's word, where the processor has AVX-512.
-__attribute__((target("avx512f,avx512bw"))) std::size_t MapCrsWidest(const char* data, std::size_t from,
-                                                                     std::size_t words, uint64_t* map,
-                                                                     uint64_t* controls) {
-  const __m512i cr = _mm512_set1_epi8('\r'), stop = _mm512_set1_epi8(static_cast<char>(kEndOfList));
-  const __m512i top = _mm512_set1_epi8(31), tab = _mm512_set1_epi8('\t');
-  for (std::size_t w = from; w < words; ++w) {
-    const __m512i v = _mm512_loadu_si512(data + w * 64);
-    map[w] = _mm512_cmpeq_epi8_mask(v, cr);
-    controls[w] = _mm512_cmple_epu8_mask(v, top) & ~_mm512_cmpeq_epi8_mask(v, tab);
-    if (_mm512_cmpeq_epi8_mask(v, stop)) [[unlikely]]
-      return w;
-  }
-  return words;
-}
-#endif
-
-std::size_t MapCrs(const char* data, std::size_t from, std::size_t words, uint64_t* map, uint64_t* controls) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  const VectorLevel level = WidestVectors();
-  if (level >= VectorLevel::Avx512) return MapCrsWidest(data, from, words, map, controls);
-  if (level >= VectorLevel::Avx2) return MapCrsWide(data, from, words, map, controls);
-#endif
-  return MapCrsPortable(data, from, words, map, controls);
-}
 
 }  // namespace
 
@@ -213,14 +99,14 @@ class BlockListReader {
   int ReadCode() { return Have(1) ? static_cast<unsigned char>(data_[pos_++]) : kEndOfList; }
   bool AtEnd() { return !Have(1); }
 
-  // Read value and next line: at most kValueLimit bytes of the value, the
+  // Read value and next line: at most kMaxListValue bytes of the value, the
   // rest of the line skipped with its CR and one LF right after it. The
   // view holds until the next call.
   std::string_view ReadRest() {
     Have(kLineRoom);
     const char* p = data_ + pos_;
     const std::size_t avail = end_ - pos_;
-    if (const void* cr = std::memchr(p, '\r', std::min(avail, kValueLimit + 1))) {
+    if (const void* cr = std::memchr(p, '\r', std::min(avail, kMaxListValue + 1))) {
       const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
       pos_ += n + 1;  // the byte after the CR is in the block unless the list ends
       if (pos_ < end_ && data_[pos_] == '\n') ++pos_;
@@ -228,7 +114,7 @@ class BlockListReader {
     }
     // A long value, or the list ends inside the value: keep the cut value
     // aside, since skipping the rest of the line may read the file on.
-    const std::size_t kept = std::min(avail, kValueLimit);
+    const std::size_t kept = std::min(avail, kMaxListValue);
     std::memcpy(cut_, p, kept);
     pos_ += kept;
     SkipLine();
@@ -295,7 +181,7 @@ class BlockListReader {
   void MapLines() {
     const std::size_t words = (end_ + 63) / 64;
     std::size_t w = 0;
-    while ((w = MapCrs(data_, w, words, crs_.data(), controls_.data())) < words) {
+    while ((w = MapLineBytes(data_, w, words, crs_.data(), controls_.data())) < words) {
       // The word at w holds a Ctrl-Z: it ends the list unless it lies past
       // the block (only the last word reaches there).
       uint64_t stops = ByteBits(data_ + w * 64, static_cast<char>(kEndOfList));
@@ -348,7 +234,7 @@ class BlockListReader {
   std::size_t releaseStep_ = kReleaseStep;
   std::vector<uint64_t> crs_;       // the map of MapLines
   std::vector<uint64_t> controls_;  // its map of control bytes
-  char cut_[kValueLimit];
+  char cut_[kMaxListValue];
   std::size_t pos_ = 0, end_ = 0;
   bool ended_ = false;
 };
@@ -500,7 +386,11 @@ class CrCursor {
 bool NameHasBlank(const char* p, std::size_t n) {
 #if defined(__SSE2__)
   if (n <= 32) [[likely]] {
-    const uint64_t bits = ByteMask(p, ' ') | uint64_t{ByteMask(p + 16, ' ')} << 16;
+    auto blanks = [&](std::size_t at) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+    };
+    const uint64_t bits = blanks(0) | uint64_t{blanks(16)} << 16;
     return (bits & ((uint64_t{1} << n) - 1)) != 0;
   }
 #endif
@@ -625,7 +515,7 @@ bool DateInRange(const char* p) {
 // with the codes of a length, a date and a description; a name without a
 // blank; a length of up to fifteen decimal digits without a leading zero, or
 // "0"; a date of six digits with a month 01 to 12 and a day 01 to 31; every
-// value at most kValueLimit bytes and without a control byte; then the code of a file or section line,
+// value at most kMaxListValue bytes and without a control byte; then the code of a file or section line,
 // or the end of the list. The run stops before the first entry that is not
 // so (the general steps decide that one: some of it passes there, as a
 // length with leading zeros may), and after one followed by the end of the
@@ -648,11 +538,11 @@ template <typename Probes>
   // Whether the CR at cr ends the value at v uncut, and the line goes on
   // with LF and the code `code` inside the block.
   auto lineEnd = [&](std::size_t v, std::size_t cr, unsigned code) {
-    return cr - v <= kValueLimit && cr + 2 < end && LineBreak(d + cr + 1) == ('\n' | code << 8u);
+    return cr - v <= kMaxListValue && cr + 2 < end && LineBreak(d + cr + 1) == ('\n' | code << 8u);
   };
   while (following == LineFileName && p != stop) {
     const std::size_t name = p, nameEnd = crs.Next();
-    if (nameEnd - name > kValueLimit || nameEnd + 2 >= end || Probes::NameHasBlank(d + name, nameEnd - name)) break;
+    if (nameEnd - name > kMaxListValue || nameEnd + 2 >= end || Probes::NameHasBlank(d + name, nameEnd - name)) break;
     // The length, the date and the line breaks between them in one step.
     const std::size_t length = nameEnd + 3, lengthEnd = crs.Next();
     const std::size_t digits = lengthEnd - length;  // wraps when the CR comes sooner
@@ -666,7 +556,7 @@ template <typename Probes>
     // The entry's control bytes are those of its shape, no more: CR LF and
     // the codes of the length, the date (9, a tab, is not counted) and the
     // description; none in its name or its description.
-    if (descriptionEnd - description > kValueLimit || in.ControlsIn(name, descriptionEnd) != kEntryShapeControls)
+    if (descriptionEnd - description > kMaxListValue || in.ControlsIn(name, descriptionEnd) != kEntryShapeControls)
       break;
     if (lineEnd(description, descriptionEnd, LineFileName)) [[likely]] {
       // The common case: another file entry follows.
@@ -783,7 +673,7 @@ std::vector<std::size_t> PieceStarts(std::string_view bytes, const ValidateSizes
   const std::size_t most = sizes.Pieces > 0 ? sizes.Pieces : std::min<std::size_t>(Processors(), kMostPieces);
   // Each piece's pass holds its block and its messages; the mapped pages
   // all passes hold together come off the budget first.
-  const std::size_t eachPass = sizes.BlockBytes + kMaxListMessages * (kValueLimit / 2);
+  const std::size_t eachPass = sizes.BlockBytes + kMaxListMessages * (kMaxListValue / 2);
   const std::size_t pieces = std::min({most, shares, ThreadsWithinBudget(most, eachPass, kHeldPages)});
   static constexpr std::string_view kNameLine("\r\n\x07", 3);
   for (std::size_t i = 1; i < pieces; ++i) {

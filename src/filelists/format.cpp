@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/text.h"
+
 namespace zlx {
 
 namespace {
@@ -42,7 +44,7 @@ std::string ListReader::ReadValue() {
 }
 
 // Takes the bytes up to the next CR or the end of the list a buffer at a
-// time, keeping at most 255 of them in kept.
+// time, keeping at most kMaxListValue of them in kept.
 void ListReader::SkipValue(std::string* kept) {
   while (!ended_) {
     std::string_view bytes = in_.Buffered();
@@ -51,7 +53,7 @@ void ListReader::SkipValue(std::string* kept) {
       return;
     }
     const std::size_t n = ValueBytes(bytes);
-    if (kept && kept->size() < 255) kept->append(bytes.data(), std::min<std::size_t>(n, 255 - kept->size()));
+    if (kept && kept->size() < kMaxListValue) kept->append(bytes.data(), std::min(n, kMaxListValue - kept->size()));
     in_.Skip(n);
     if (n < bytes.size()) {
       if (bytes[n] == kEndOfList) ended_ = true;

@@ -3,11 +3,8 @@
 #include "netmail/reply.h"
 
 #include <algorithm>
-#include <bit>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "core/bytescan.h"
 #include "core/fast_disk.h"
 #include "core/log.h"
 #include "core/text.h"
@@ -193,49 +190,6 @@ void ReplyWriter::ApplyContinuationRule() {
   else ContinueReply();
 }
 
-namespace {
-
-// How far into text the wanted-th CR reaches (just past it), counting the
-// CRs on the way into found; text.size() when fewer are there. The CRs of
-// 64 bytes are counted at once while the wanted one lies further on, then
-// found sixteen bytes a step: result lines are short, and a call per line
-// (later, a bit count per sixteen bytes) was a fair part of copying them.
-std::size_t PastCr(std::string_view text, int wanted, int& found) {
-  const char* data = text.data();
-  std::size_t at = 0;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  auto crs = [&](std::size_t from) {  // 0xff in each byte that is a CR
-    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from)), cr);
-  };
-  for (; at + 64 <= text.size(); at += 64) {
-    // Each byte of the sum counts the CRs of its place in the four steps.
-    const __m128i sum = _mm_sub_epi8(_mm_sub_epi8(_mm_setzero_si128(), _mm_add_epi8(crs(at), crs(at + 16))),
-                                     _mm_add_epi8(crs(at + 32), crs(at + 48)));
-    const __m128i halves = _mm_sad_epu8(sum, _mm_setzero_si128());
-    const int here = _mm_cvtsi128_si32(halves) + _mm_extract_epi16(halves, 4);
-    if (found + here >= wanted) break;
-    found += here;
-  }
-  for (; at + 16 <= text.size(); at += 16) {
-    unsigned mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), cr)));
-    const int here = std::popcount(mask);
-    if (found + here < wanted) {
-      found += here;
-      continue;
-    }
-    for (; found + 1 < wanted; ++found) mask &= mask - 1;
-    ++found;
-    return at + static_cast<std::size_t>(std::countr_zero(mask)) + 1;
-  }
-#endif
-  for (; at < text.size(); ++at)
-    if (data[at] == '\r' && ++found == wanted) return at + 1;
-  return text.size();
-}
-
-}  // namespace
 
 // Where the bytes of a copy come from, piece by piece: text in memory, then
 // a file read in 64 KB pieces. A Ctrl-Z ends the bytes wherever it stands.

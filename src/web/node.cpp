@@ -5,106 +5,14 @@
 #include <cctype>
 #include <memory>
 
+#include "core/bytescan.h"
 #include "core/dates.h"
 #include "core/text.h"
-#include "core/vectors.h"
 #include "filelists/format.h"
-
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
 
 namespace zlx::web {
 
 namespace {
-
-// The bytes that end a value: CR, and Ctrl-Z, which ends the list too.
-constexpr unsigned char kCr = '\r';
-
-// True for a byte that some byte table of some code page writes other than
-// as itself: controls, DEL, bytes from 128 up and the marks HTML or JSON
-// escape. A value without any of them is written as it is everywhere.
-constexpr bool IsSpecial(unsigned char c) {
-  return c < 0x20 || c >= 0x7F || c == '"' || c == '&' || c == '\'' || c == '<' || c == '>' || c == '\\';
-}
-
-// The first CR or Ctrl-Z from at on (or end), telling in special whether a
-// byte before it is special. The plain walk, and the tail of the wide ones.
-const char* ValueEndPlain(const char* at, const char* end, bool& special) {
-  for (; at < end; ++at) {
-    const unsigned char c = static_cast<unsigned char>(*at);
-    if (c == kCr || c == kEndOfList) return at;
-    special = special || IsSpecial(c);
-  }
-  return end;
-}
-
-#if defined(__SSE2__)
-// Sixteen bytes a step: the mask of the ends and that of the special bytes.
-const char* ValueEndSse2(const char* at, const char* end, bool& special) {
-  const __m128i cr = _mm_set1_epi8('\r'), sub = _mm_set1_epi8(kEndOfList), blank = _mm_set1_epi8(0x20),
-                del = _mm_set1_epi8(0x7F), quote = _mm_set1_epi8('"'), amp = _mm_set1_epi8('&'),
-                apos = _mm_set1_epi8('\''), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'),
-                backslash = _mm_set1_epi8('\\');
-  for (; end - at >= 16; at += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, sub))));
-    // Signed: bytes from 128 up count as below the blank.
-    __m128i odd = _mm_or_si128(_mm_cmplt_epi8(v, blank), _mm_cmpeq_epi8(v, del));
-    odd = _mm_or_si128(odd, _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, amp)));
-    odd = _mm_or_si128(odd, _mm_or_si128(_mm_cmpeq_epi8(v, apos), _mm_cmpeq_epi8(v, lt)));
-    odd = _mm_or_si128(odd, _mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, backslash)));
-    const unsigned odds = static_cast<unsigned>(_mm_movemask_epi8(odd));
-    if (ends != 0) {
-      const unsigned before = (1u << __builtin_ctz(ends)) - 1;
-      special = special || (odds & before) != 0;
-      return at + __builtin_ctz(ends);
-    }
-    special = special || odds != 0;
-  }
-  return ValueEndPlain(at, end, special);
-}
-#endif
-
-#if defined(__x86_64__)
-// The same 32 bytes a step, the special bytes found by their two halves:
-// each half looks up the classes of byte it can belong to, and a byte is
-// special when its halves share one (controls and bytes from 128 up by
-// their high half alone; the marks and DEL by both).
-__attribute__((target("avx2,popcnt,bmi"))) const char* ValueEndAvx2(const char* at, const char* end,
-                                                                     bool& special) {
-  enum : char { kAnyLow = 1, kRow2 = 2, kRow3 = 4, kRow5 = 8, kRow7 = 16 };
-  // By the low half: '"' '&' '\'' in row 2, '<' '>' in row 3, '\\' in row 5, DEL in row 7.
-  const __m256i byLow = _mm256_setr_epi8(
-      kAnyLow, kAnyLow, kAnyLow | kRow2, kAnyLow, kAnyLow, kAnyLow, kAnyLow | kRow2, kAnyLow | kRow2, kAnyLow,
-      kAnyLow, kAnyLow, kAnyLow, kAnyLow | kRow3 | kRow5, kAnyLow, kAnyLow | kRow3, kAnyLow | kRow7, kAnyLow,
-      kAnyLow, kAnyLow | kRow2, kAnyLow, kAnyLow, kAnyLow, kAnyLow | kRow2, kAnyLow | kRow2, kAnyLow, kAnyLow,
-      kAnyLow, kAnyLow, kAnyLow | kRow3 | kRow5, kAnyLow, kAnyLow | kRow3, kAnyLow | kRow7);
-  const __m256i byHigh = _mm256_setr_epi8(kAnyLow, kAnyLow, kRow2, kRow3, 0, kRow5, 0, kRow7, kAnyLow, kAnyLow,
-                                          kAnyLow, kAnyLow, kAnyLow, kAnyLow, kAnyLow, kAnyLow, kAnyLow, kAnyLow,
-                                          kRow2, kRow3, 0, kRow5, 0, kRow7, kAnyLow, kAnyLow, kAnyLow, kAnyLow,
-                                          kAnyLow, kAnyLow, kAnyLow, kAnyLow);
-  const __m256i cr = _mm256_set1_epi8('\r'), sub = _mm256_set1_epi8(kEndOfList), nibble = _mm256_set1_epi8(0x0F),
-                zero = _mm256_setzero_si256();
-  for (; end - at >= 32; at += 32) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    const uint32_t ends =
-        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, sub))));
-    const __m256i low = _mm256_shuffle_epi8(byLow, _mm256_and_si256(v, nibble));
-    const __m256i high = _mm256_shuffle_epi8(byHigh, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
-    // The bytes of no class, inverted below.
-    const uint32_t odds =
-        ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(low, high), zero)));
-    if (ends != 0) {
-      const uint32_t first = _tzcnt_u32(ends);
-      special = special || (odds & ((uint32_t{1} << first) - 1)) != 0;
-      return at + first;
-    }
-    special = special || odds != 0;
-  }
-  return ValueEndSse2(at, end, special);
-}
-#endif
 
 // Reads a list held in memory exactly as ListReader reads it from the disk
 // (codes, values of at most 255 bytes, line ends, the end of the list at a
@@ -112,7 +20,7 @@ __attribute__((target("avx2,popcnt,bmi"))) const char* ValueEndAvx2(const char* 
 class HeldListReader {
  public:
   explicit HeldListReader(std::string_view bytes)
-      : at_(bytes.data()), end_(bytes.data() + bytes.size()), wide_(WidestVectors() >= VectorLevel::Avx2) {}
+      : at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
   int ReadCode() {
     const int c = Peek();
     if (!ended_) ++at_;
@@ -123,8 +31,8 @@ class HeldListReader {
   std::string_view ReadRest(bool& special) {
     if (ended_) return {};
     const char* from = at_;
-    at_ = ValueEnd(from, special);
-    const std::string_view value(from, std::min<std::size_t>(static_cast<std::size_t>(at_ - from), 255));
+    at_ = valueEnd_(from, end_, special);
+    const std::string_view value(from, std::min(static_cast<std::size_t>(at_ - from), kMaxListValue));
     if (at_ == end_ || static_cast<unsigned char>(*at_) == kEndOfList) {
       ended_ = true;
     } else {
@@ -147,20 +55,11 @@ class HeldListReader {
     }
     return static_cast<unsigned char>(*at_);
   }
-  const char* ValueEnd(const char* from, bool& special) const {
-#if defined(__x86_64__)
-    if (wide_) return ValueEndAvx2(from, end_, special);
-#endif
-#if defined(__SSE2__)
-    return ValueEndSse2(from, end_, special);
-#else
-    return ValueEndPlain(from, end_, special);
-#endif
-  }
+
   const char* at_;
   const char* end_;
   bool ended_ = false;
-  const bool wide_;
+  const ValueEndFinder valueEnd_;
 };
 
 // What the search's plain reader (ReadListItems, in the test kit) hands over,

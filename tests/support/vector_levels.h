@@ -14,6 +14,7 @@ namespace zlx {
 
 inline const char* VectorLevelName(VectorLevel level) {
   switch (level) {
+    case VectorLevel::Portable: return "Portable";
     case VectorLevel::Sse2: return "Sse2";
     case VectorLevel::Avx2: return "Avx2";
     case VectorLevel::Avx512: return "Avx512";
@@ -31,7 +32,8 @@ namespace zlx::test {
 inline std::vector<VectorLevel> LevelsOfThisProcessor() {
   LimitVectors(VectorLevel::Avx512);
   const VectorLevel widest = WidestVectors();
-  std::vector<VectorLevel> levels{VectorLevel::Sse2};
+  std::vector<VectorLevel> levels{VectorLevel::Portable};
+  if (widest >= VectorLevel::Sse2) levels.push_back(VectorLevel::Sse2);
   if (widest >= VectorLevel::Avx2) levels.push_back(VectorLevel::Avx2);
   if (widest >= VectorLevel::Avx512) levels.push_back(VectorLevel::Avx512);
   return levels;

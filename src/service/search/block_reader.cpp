@@ -6,11 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "core/address.h"
+#include "core/bytescan.h"
 #include "filelists/format.h"
 #include "service/search/block_walk.h"
 #include "service/search/rules.h"
@@ -25,7 +22,7 @@ void ListBlock::Refill(std::size_t from) {
 }
 
 void ListBlock::CutLongValue(std::size_t at) {
-  const std::size_t keep = at + kValueLimit;
+  const std::size_t keep = at + kMaxListValue;
   char* const kept = data_.get() + keep;
   if (const void* cr = std::memchr(kept, '\r', end_ - keep)) {
     std::size_t from = static_cast<std::size_t>(static_cast<const char*>(cr) - data_.get());
@@ -70,25 +67,9 @@ void ListBlock::Take(std::size_t n) {
 }
 
 void ListBlock::IndexMore() {
-  uint32_t* out = crs_.data() + count_;
-  const char* data = data_.get();
-  std::size_t at = to_;
   const std::size_t stop = std::min(end_, to_ + kIndexStretch);
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  for (; at + 16 <= stop; at += 16) {
-    unsigned mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), cr)));
-    while (mask) {
-      *out++ = static_cast<uint32_t>(at + static_cast<std::size_t>(__builtin_ctz(mask)));
-      mask &= mask - 1;
-    }
-  }
-#endif
-  for (; at < stop; ++at)
-    if (data[at] == '\r') *out++ = static_cast<uint32_t>(at);
+  count_ = static_cast<std::size_t>(IndexCrs(data_.get(), to_, stop, crs_.data() + count_) - crs_.data());
   to_ = stop;
-  count_ = static_cast<std::size_t>(out - crs_.data());
 }
 
 void BlockWalk::Walk() {
@@ -120,13 +101,13 @@ int BlockWalk::Code(std::size_t& p) {
 bool BlockWalk::Rest(std::size_t& p, Span& value) {
   std::size_t cr = block_.NextCr(p);
   bool found = cr < block_.End();
-  if (cutting_ && cr - p > kValueLimit && (found || !block_.Ended())) [[unlikely]] {
+  if (cutting_ && cr - p > kMaxListValue && (found || !block_.Ended())) [[unlikely]] {
     block_.CutLongValue(p);
     cr = block_.NextCr(p);
     found = cr < block_.End();
   }
   if (!block_.Ended() && (!found || cr + 1 >= block_.End())) return false;
-  value = Span{static_cast<uint32_t>(p), static_cast<uint32_t>(std::min(cr - p, kValueLimit))};
+  value = Span{static_cast<uint32_t>(p), static_cast<uint32_t>(std::min(cr - p, kMaxListValue))};
   p = cr;
   if (found) {
     ++p;
@@ -262,7 +243,7 @@ bool BlockWalk::RegularEntry(std::size_t& p) {
       data[cr3 + 1] != '\n' || cr0 + 3 > cr1 || cr1 + 3 > cr2 || cr2 + 3 > cr3)
     return false;
   auto cut = [](std::size_t from, std::size_t cr) {
-    return Span{static_cast<uint32_t>(from), static_cast<uint32_t>(std::min(cr - from, kValueLimit))};
+    return Span{static_cast<uint32_t>(from), static_cast<uint32_t>(std::min(cr - from, kMaxListValue))};
   };
   items_.push_back(Item{false, static_cast<uint32_t>(sections_.size() - 1), cut(p, cr0), cut(cr0 + 3, cr1),
                         cut(cr1 + 3, cr2), cut(cr2 + 3, cr3)});

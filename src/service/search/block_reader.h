@@ -9,15 +9,15 @@
 #include <string>
 
 #include "core/disk.h"
+#include "core/text.h"
 
 namespace zlx::search {
 
-constexpr std::size_t kValueLimit = 255;
 // The smallest block that holds a whole file entry of cut values.
-constexpr std::size_t kSmallestBlock = 4 * (kValueLimit + 3) + 16;
+constexpr std::size_t kSmallestBlock = 4 * (kMaxListValue + 3) + 16;
 constexpr int kNeedMore = -1;
 
-// A value in the block: offset and length, at most kValueLimit.
+// A value in the block: offset and length, at most kMaxListValue.
 struct Span {
   uint32_t At = 0;
   uint32_t Size = 0;
@@ -95,7 +95,7 @@ class ListBlock {
     return next_ + nth < count_ ? crs_[next_ + nth] : end_;
   }
 
-  // Cuts the value at [at, end) to its first kValueLimit bytes: the rest of
+  // Cuts the value at [at, end) to its first kMaxListValue bytes: the rest of
   // the line, which nobody reads, is dropped up to its CR, from the block
   // and from the file as far as needed.
   void CutLongValue(std::size_t at);
@@ -112,8 +112,8 @@ class ListBlock {
     count_ = next_ = 0;
   }
 
-  // Where the CRs of the next stretch stand, found sixteen bytes at a time:
-  // the walk takes a line end from here instead of searching for it.
+  // Where the CRs of the next stretch stand: the walk takes a line end from
+  // here instead of searching for it.
   void IndexMore();
 
   static constexpr std::size_t kIndexStretch = 1024;

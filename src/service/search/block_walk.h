@@ -45,7 +45,7 @@ class BlockWalk {
   // The format's three primitives over the block. Each says kNeedMore (or
   // false) when the block ends before the list does.
   int Code(std::size_t& p);
-  // Read value and next line: the value is at most kValueLimit bytes, the
+  // Read value and next line: the value is at most kMaxListValue bytes, the
   // rest of the line is skipped with its CR and one LF after it. While
   // cutting, a longer value is cut in the block itself to make room.
   bool Rest(std::size_t& p, Span& value);
@@ -94,18 +94,9 @@ class BlockWalk {
   bool PassOverToEntryEnd(std::size_t limit, Span& lastSection, bool& sectionSeen);
   static bool AfterWholeEntry(const char* data, std::size_t from, std::size_t at);
   static constexpr std::size_t kNoLine = ~std::size_t{0};
-  // The bulk of a long stretch as a cataloguer writes it, without the line
-  // index: where every CR is followed by an LF and a line code, and the
-  // codes follow each other as in whole file entries and section lines
-  // (7 8 9 10 or 6, the stretch opening with 7 or 6), the units of the
-  // stretch are exactly its lines that open with 7 or 6, so the walk can
-  // move at once to the last such line a margin before limit and keep only
-  // the last section line before it. PassOver takes the rest as before.
-  // Most stretches are passed over from their last lines alone
-  // (PassOverToEntryEnd); the codes of the stretch are gathered only where
-  // those lines do not show where the walk stands. That needs the byte
-  // compression of AVX-512 VBMI2; elsewhere it leaves pos_.
-  void PassOverCleanLines(std::size_t limit, Span& lastSection, bool& sectionSeen);
+  // Most of a long stretch from its last lines alone (PassOverToEntryEnd),
+  // a margin before limit; PassOver takes the rest.
+  void PassOverToLastEntry(std::size_t limit, Span& lastSection, bool& sectionSeen);
   // PassOver over a regular stretch (see LineIndex): line j starts two bytes
   // after the CR of line j-1, so a unit's end is read from the index by its
   // code byte alone, and the walk from unit to unit does not wait for the
@@ -113,7 +104,7 @@ class BlockWalk {
   // so, and the general walk goes on from there.
   std::size_t PassOverLines(std::size_t limit, Span& lastSection, bool& sectionSeen, bool& stray);
   // What PassOver leaves to the exact line walk at the end of a stretch.
-  static constexpr std::size_t kCleanMargin = 64;
+  static constexpr std::size_t kEndMargin = 64;
 
   // Deciding the items of a round (pass.cpp).
   // Every item of the round against every term.
@@ -156,7 +147,6 @@ class BlockWalk {
   bool passOver_ = true;
   std::size_t probedTo_ = 0;  // no look ahead before the walk reaches here
   LineIndex lines_;
-  CleanLines clean_;
   CrMap crMap_;
 
   // The groups with an occurrence in the item under the cursor.

@@ -152,13 +152,12 @@ using search::BlockWalk;
 using search::Item;
 using search::ListBlock;
 using search::TermInfo;
-using search::kValueLimit;
 
 // A term the matcher looks for: one that can lie inside a value. A value holds
-// no CR and no Ctrl-Z and is at most kValueLimit bytes, and the empty term is
+// no CR and no Ctrl-Z and is at most kMaxListValue bytes, and the empty term is
 // decided without the matcher.
 bool Searchable(const std::string& term) {
-  return !term.empty() && term.size() <= kValueLimit && term.find('\r') == std::string::npos &&
+  return !term.empty() && term.size() <= kMaxListValue && term.find('\r') == std::string::npos &&
          term.find(static_cast<char>(kEndOfList)) == std::string::npos;
 }
 
