@@ -60,7 +60,12 @@ BlockWalk::BlockWalk(ListBlock& block, std::vector<Item>& items, const BlockSize
       firstInDescription_(terms.size()) {
   for (std::size_t g = 0; g < terms.size(); ++g)
     if (terms[g].Term.empty()) emptyGroup_ = static_cast<long>(g);
-  // The empty term hits every item: nothing can be passed over.
+  // Pass-over rests on one invariant: the bytes before the first
+  // occurrence of any term hold no hit. A kind that hits an item without
+  // an occurrence of its term in it must turn pass-over off here and decide
+  // every item itself (docs/architecture.md, "Adding a search kind"). The
+  // empty term is such a one: it stands at the start of every text, so it
+  // hits every item, and nothing can be passed over.
   passOver_ = emptyGroup_ < 0;
 }
 
