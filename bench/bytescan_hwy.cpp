@@ -53,6 +53,8 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -76,11 +78,12 @@ std::string ListText() {
 }
 
 // The first argument: 0 the hand-written bodies, 1 Highway's; the second
-// the widest level either may use (Sse2, Avx2, Avx512 as in core/vectors;
-// Highway's nearest targets SSE4, AVX2 and AVX3).
+// the widest level either may use (1 Sse2 and 2 Avx2 as in core/vectors;
+// Highway's nearest targets SSE4 and AVX2), and 3 Highway's AVX-512 target
+// beside the widest hand-written body, AVX2.
 void BM_CrMapOfWords(benchmark::State& state) {
   const bool highway = state.range(0) == 1;
-  const auto level = static_cast<VectorLevel>(state.range(1));
+  const auto level = static_cast<VectorLevel>(std::min<int64_t>(state.range(1), 2));
   const int64_t targets[] = {0, HWY_SSE4, HWY_AVX2, HWY_AVX3};
   LimitVectors(level);
   hwy::SetSupportedTargetsForTest(targets[state.range(1)]);
@@ -100,7 +103,7 @@ void BM_CrMapOfWords(benchmark::State& state) {
   zlx::MapLineBytes(text.data(), 0, words, ours.data(), ourControls.data());
   if (ours != crs || ourControls != controls) state.SkipWithError("the two CR maps differ");
   state.SetLabel(highway ? hwy::TargetName(hwy::SupportedTargets() & -hwy::SupportedTargets()) : "hand-written");
-  LimitVectors(VectorLevel::Avx512);
+  LimitVectors(VectorLevel::Avx2);
   hwy::SetSupportedTargetsForTest(0);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<zlx::SearchEntry> entries;
   const unsigned first = at < bytes.size() ? static_cast<unsigned char>(bytes[at++]) : 0;
   const int terms = static_cast<int>(first % 7);
-  zlx::LimitVectors(static_cast<zlx::VectorLevel>(first % 4));
+  zlx::LimitVectors(static_cast<zlx::VectorLevel>(first % 3));
   for (int i = 0; i < terms && at < bytes.size(); ++i) {
     std::size_t length = static_cast<unsigned char>(bytes[at++]) % 12;
     std::string term = bytes.substr(at, length);

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   zlx::fuzz::Station s;
   s.run.config.ForcePhone = data[0] % 2 == 0;
-  zlx::LimitVectors(static_cast<zlx::VectorLevel>(data[0] / 2 % 4));
+  zlx::LimitVectors(static_cast<zlx::VectorLevel>(data[0] / 2 % 3));
   s.disk.Put("netfiles/0118C001.asf", zlx::fuzz::Bytes(data + 1, size - 1));
   const zlx::ValidationResult plain = zlx::PlainValidateFileList(s.run, "0118C001");
   const std::size_t block = 516 + std::size_t{data[0]} * 8;

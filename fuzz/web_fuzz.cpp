@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   static zlx::fuzz::Station s;
   const zlx::web::CodePage page = static_cast<zlx::web::CodePage>(data[0] % 4);
-  zlx::LimitVectors(static_cast<zlx::VectorLevel>(data[0] / 4 % 4));
+  zlx::LimitVectors(static_cast<zlx::VectorLevel>(data[0] / 4 % 3));
   const zlx::web::SiteFacts site{"Fuzz Station", "1:234/1", 1, page, "2026-12-22 12:00"};
 
   std::string bytes = zlx::fuzz::Bytes(data + 1, size - 1);

@@ -8,10 +8,7 @@ namespace {
 VectorLevel ProcessorLevel() {
 #if defined(__x86_64__) && defined(__GNUC__)
   const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
-  if (!avx2) return VectorLevel::Sse2;
-  const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                      __builtin_cpu_supports("avx512vbmi");
-  return avx512 ? VectorLevel::Avx512 : VectorLevel::Avx2;
+  return avx2 ? VectorLevel::Avx2 : VectorLevel::Sse2;
 #elif defined(__SSE2__)
   return VectorLevel::Sse2;
 #else
@@ -20,7 +17,7 @@ VectorLevel ProcessorLevel() {
 }
 
 const VectorLevel kProcessorLevel = ProcessorLevel();
-VectorLevel gLimit = VectorLevel::Avx512;
+VectorLevel gLimit = VectorLevel::Avx2;
 
 }  // namespace
 

@@ -7,8 +7,7 @@ namespace zlx {
 enum class VectorLevel {
   Portable,  // no vector instructions: the plain loops, the level of other processors
   Sse2,      // every x86-64 processor
-  Avx2,      // AVX2 with POPCNT and BMI1
-  Avx512,    // AVX-512 F, BW and VBMI besides
+  Avx2,      // AVX2 with POPCNT and BMI1: the widest the loops use
 };
 
 // The widest level the processor has, at most the limit set below.

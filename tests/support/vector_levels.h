@@ -17,7 +17,6 @@ inline const char* VectorLevelName(VectorLevel level) {
     case VectorLevel::Portable: return "Portable";
     case VectorLevel::Sse2: return "Sse2";
     case VectorLevel::Avx2: return "Avx2";
-    case VectorLevel::Avx512: return "Avx512";
   }
   return "Unknown";
 }
@@ -30,12 +29,11 @@ inline void PrintTo(VectorLevel level, std::ostream* out) { *out << VectorLevelN
 namespace zlx::test {
 
 inline std::vector<VectorLevel> LevelsOfThisProcessor() {
-  LimitVectors(VectorLevel::Avx512);
+  LimitVectors(VectorLevel::Avx2);
   const VectorLevel widest = WidestVectors();
   std::vector<VectorLevel> levels{VectorLevel::Portable};
   if (widest >= VectorLevel::Sse2) levels.push_back(VectorLevel::Sse2);
   if (widest >= VectorLevel::Avx2) levels.push_back(VectorLevel::Avx2);
-  if (widest >= VectorLevel::Avx512) levels.push_back(VectorLevel::Avx512);
   return levels;
 }
 
@@ -48,7 +46,7 @@ inline std::string LevelName(const ::testing::TestParamInfo<VectorLevel>& info) 
 class AtEachVectorLevel : public ::testing::TestWithParam<VectorLevel> {
  protected:
   void SetUp() override { LimitVectors(GetParam()); }
-  void TearDown() override { LimitVectors(VectorLevel::Avx512); }
+  void TearDown() override { LimitVectors(VectorLevel::Avx2); }
 };
 
 }  // namespace zlx::test

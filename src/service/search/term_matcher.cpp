@@ -49,7 +49,6 @@ double Share(unsigned char c) {
 
 #if defined(__x86_64__)
 bool HaveWideVectors() { return WidestVectors() >= VectorLevel::Avx2; }
-bool HaveWidestVectors() { return WidestVectors() >= VectorLevel::Avx512; }
 // The vector test for that many places (defined below).
 template <int... Places>
 TermMatcher::Passing PickPassing(std::size_t places, std::integer_sequence<int, Places...>);
@@ -370,40 +369,10 @@ __attribute__((target("avx2"))) void PassingPositions(const unsigned char* text,
   }
 }
 
-// The same 64 bytes a step, every byte looked up in the table of 128.
-template <int Places>
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void PassingPositionsWidest(
-    const unsigned char* text, std::size_t from, std::size_t to, std::size_t size, const unsigned char* places,
-    unsigned char* masks, std::vector<uint32_t>& out) {
-  const __m512i low = _mm512_loadu_si512(places), high = _mm512_loadu_si512(places + 64);
-  const __m512i low5 = _mm512_set1_epi8(0x1f), top2 = _mm512_set1_epi8(0x60);
-  const std::size_t need = std::min(size, to + Places - 1) - from;
-  std::size_t k = 0;
-  for (; k + 64 <= need; k += 64) {
-    const __m512i bytes = _mm512_loadu_si512(text + from + k);
-    const __m512i idx = _mm512_or_si512(_mm512_and_si512(bytes, low5),
-                                        _mm512_and_si512(_mm512_srli_epi16(bytes, 1), top2));
-    _mm512_storeu_si512(masks + k, _mm512_permutex2var_epi8(low, idx, high));
-  }
-  for (; k < need; ++k) masks[k] = places[(text[from + k] & 0x1fu) | ((text[from + k] >> 1) & 0x60u)];
-  std::memset(masks + need, 0xff, 128);
-  const std::size_t positions = to - from;
-  __m512i bit[8];
-  for (int j = 0; j < 8; ++j) bit[j] = _mm512_set1_epi8(static_cast<char>(1 << j));
-  for (k = 0; k < positions; k += 64) {
-    __mmask64 passed = ~__mmask64{0};
-    for (int j = 0; j < Places; ++j) passed &= _mm512_test_epi8_mask(_mm512_loadu_si512(masks + k + j), bit[j]);
-    if (positions - k < 64) passed &= (__mmask64{1} << (positions - k)) - 1;
-    for (uint64_t bits = passed; bits; bits &= bits - 1)
-      out.push_back(static_cast<uint32_t>(from + k + static_cast<std::size_t>(__builtin_ctzll(bits))));
-  }
-}
-
 template <int... Places>
 TermMatcher::Passing PickPassing(std::size_t places, std::integer_sequence<int, Places...>) {
   static constexpr TermMatcher::Passing kWide[] = {PassingPositions<Places + 1>...};
-  static constexpr TermMatcher::Passing kWidest[] = {PassingPositionsWidest<Places + 1>...};
-  return (HaveWidestVectors() ? kWidest : kWide)[places - 1];
+  return kWide[places - 1];
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ class TermMatcher {
   }
 
   // Many terms whose first bytes are rare in list text, where the CPU has
-  // AVX2: every position is tested, 32 or 64 at a time, for whether each of
+  // AVX2: every position is tested, 32 at a time, for whether each of
   // its next few bytes (at most eight, at most the shortest term) is one
   // that some term has in that place; a byte's places are looked up in a
   // table, letters folded. A position that passes is checked against the
