@@ -365,6 +365,29 @@ __attribute__((target("avx2,popcnt,bmi"))) const char* ValueEndAvx2(const char* 
 }
 #endif
 
+// ---- The first control byte ---------------------------------------------------
+
+std::size_t FirstControlBytePortable(std::string_view text, std::size_t at) {
+  for (; at < text.size(); ++at)
+    if (static_cast<unsigned char>(text[at]) < 32) return at;
+  return text.size();
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes a step: a byte up to 31 is its minimum with 31.
+std::size_t FirstControlByteSse2(std::string_view text) {
+  const char* p = text.data();
+  const __m128i top = _mm_set1_epi8(31);
+  std::size_t at = 0;
+  for (; at + 16 <= text.size(); at += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    const unsigned low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v)));
+    if (low != 0) return at + static_cast<std::size_t>(__builtin_ctz(low));
+  }
+  return FirstControlBytePortable(text, at);
+}
+#endif
+
 }  // namespace
 
 uint32_t* IndexCrs(const char* data, std::size_t from, std::size_t to, uint32_t* out) {
@@ -416,6 +439,13 @@ std::size_t PastCr(std::string_view text, int wanted, int& found) {
   if (WidestVectors() >= VectorLevel::Sse2) return PastCrSse2(text, wanted, found);
 #endif
   return PastCrPortable(text, 0, wanted, found);
+}
+
+std::size_t FirstControlByte(std::string_view text) {
+#if defined(__SSE2__)
+  if (WidestVectors() >= VectorLevel::Sse2) return FirstControlByteSse2(text);
+#endif
+  return FirstControlBytePortable(text, 0);
 }
 
 ValueEndFinder::ValueEndFinder() : find_(ValueEndPortable) {

@@ -1,6 +1,7 @@
 // The byte kernels of the hot loops over list and reply bytes: where the
 // line ends (CRs) of a stretch stand, as positions or as bits, how far the
-// n-th of them reaches, and where a list value ends. Each has a portable
+// n-th of them reaches, where a list value ends, and the first control byte
+// of a text. Each has a portable
 // body and vector bodies; the widest level the processor has (within the
 // limit of core/vectors) is chosen inside, so that no caller holds vector
 // code. Every body of a kernel gives the same result.
@@ -46,6 +47,10 @@ uint64_t ByteBits(const char* p, char c);
 // wanted, and returns the position just past that CR; text.size() when
 // fewer are there (found then holds them all).
 std::size_t PastCr(std::string_view text, int wanted, int& found);
+
+// The first byte below 32 of text (a control byte, a tab among them), or
+// text.size() when there is none.
+std::size_t FirstControlByte(std::string_view text);
 
 // True for a byte that some byte table of some code page writes other than
 // as itself on a web page or in JSON: controls, DEL, bytes from 128 up and

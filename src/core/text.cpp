@@ -4,9 +4,7 @@
 
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "core/bytescan.h"
 
 namespace zlx {
 
@@ -108,22 +106,9 @@ constexpr CleanTable kClean;
 
 }  // namespace
 
-// Sixteen bytes a step where the text has them: hit lines are made of
-// thousands of short values, almost none with a control byte.
-bool HasControlByte(std::string_view text) {
-  const char* p = text.data();
-  std::size_t n = text.size(), i = 0;
-#if defined(__SSE2__)
-  const __m128i top = _mm_set1_epi8(31);
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v)) != 0) return true;
-  }
-#endif
-  for (; i < n; ++i)
-    if (static_cast<unsigned char>(p[i]) < 32) return true;
-  return false;
-}
+// Hit lines are made of thousands of short values, almost none with a
+// control byte: the kernel looks at sixteen bytes or more a step.
+bool HasControlByte(std::string_view text) { return FirstControlByte(text) < text.size(); }
 
 void CleanBytes(char* bytes, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(kClean.shown[static_cast<unsigned char>(bytes[i])]);

@@ -178,6 +178,14 @@ TEST_P(Bytescan, ValueEndStopsAtCrOrCtrlZAndTellsOfMarkedBytesBefore) {
   }
 }
 
+TEST_P(Bytescan, FirstControlByteIsTheFirstBelow32) {
+  for (const std::string& s : Stretches()) {
+    std::size_t first = 0;
+    while (first < s.size() && static_cast<unsigned char>(s[first]) >= 32) ++first;
+    EXPECT_EQ(FirstControlByte(s), first) << testing::PrintToString(s);
+  }
+}
+
 ZLX_AT_EACH_VECTOR_LEVEL(Bytescan);
 
 }  // namespace
