@@ -388,6 +388,43 @@ std::size_t FirstControlByteSse2(std::string_view text) {
 }
 #endif
 
+// ---- The first byte a code page writes otherwise ----------------------------------
+
+std::size_t FirstUnplainBytePortable(std::string_view bytes, std::size_t from, const bool (&plain)[256]) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (std::size_t i = from; i < bytes.size(); ++i)
+    if (!plain[p[i]]) return i;
+  return bytes.size();
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes a step: the bytes that may not be plain are found by
+// compares, and only those are looked up.
+std::size_t FirstUnplainByteSse2(std::string_view bytes, std::size_t from, const bool (&plain)[256],
+                                 const char (&odd)[kOddBytes]) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  if (n - from < 16) return FirstUnplainBytePortable(bytes, from, plain);
+  __m128i odds[kOddBytes];
+  for (int k = 0; k < kOddBytes; ++k) odds[k] = _mm_set1_epi8(odd[k]);
+  const __m128i space = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F);
+  for (std::size_t at = from; at < n; at += 16) {
+    // The last block overlaps the one before; its bytes there are plain.
+    const std::size_t start = at + 16 <= n ? at : n - 16;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + start));
+    // Signed: bytes from 128 up count as below the blank.
+    __m128i look = _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del));
+    for (int k = 0; k < kOddBytes; ++k) look = _mm_or_si128(look, _mm_cmpeq_epi8(v, odds[k]));
+    // The bytes looked at: a tab, say, may still be written as itself.
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(look)); mask != 0; mask &= mask - 1) {
+      const std::size_t i = start + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (!plain[p[i]]) return i;
+    }
+  }
+  return n;
+}
+#endif
+
 }  // namespace
 
 uint32_t* IndexCrs(const char* data, std::size_t from, std::size_t to, uint32_t* out) {
@@ -446,6 +483,15 @@ std::size_t FirstControlByte(std::string_view text) {
   if (WidestVectors() >= VectorLevel::Sse2) return FirstControlByteSse2(text);
 #endif
   return FirstControlBytePortable(text, 0);
+}
+
+std::size_t FirstUnplainByte(std::string_view bytes, std::size_t from, const bool (&plain)[256],
+                             const char (&odd)[kOddBytes]) {
+#if defined(__SSE2__)
+  if (WidestVectors() >= VectorLevel::Sse2) return FirstUnplainByteSse2(bytes, from, plain, odd);
+#endif
+  (void)odd;
+  return FirstUnplainBytePortable(bytes, from, plain);
 }
 
 ValueEndFinder::ValueEndFinder() : find_(ValueEndPortable) {

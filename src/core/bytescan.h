@@ -1,7 +1,7 @@
 // The byte kernels of the hot loops over list and reply bytes: where the
 // line ends (CRs) of a stretch stand, as positions or as bits, how far the
-// n-th of them reaches, where a list value ends, and the first control byte
-// of a text. Each has a portable
+// n-th of them reaches, where a list value ends, the first control byte of
+// a text and the first byte a code page writes otherwise. Each has a portable
 // body and vector bodies; the widest level the processor has (within the
 // limit of core/vectors) is chosen inside, so that no caller holds vector
 // code. Every body of a kernel gives the same result.
@@ -51,6 +51,14 @@ std::size_t PastCr(std::string_view text, int wanted, int& found);
 // The first byte below 32 of text (a control byte, a tab among them), or
 // text.size() when there is none.
 std::size_t FirstControlByte(std::string_view text);
+
+// The first byte of bytes from `from` on whose entry in plain is false,
+// or bytes.size(): where every byte that can be so is a control, DEL, a
+// byte from 128 up or one of the kOddBytes in odd (places not needed hold
+// a control byte, '\0' say).
+constexpr int kOddBytes = 6;
+std::size_t FirstUnplainByte(std::string_view bytes, std::size_t from, const bool (&plain)[256],
+                             const char (&odd)[kOddBytes]);
 
 // True for a byte that some byte table of some code page writes other than
 // as itself on a web page or in JSON: controls, DEL, bytes from 128 up and

@@ -5,9 +5,6 @@
 #include "core/text.h"
 #include "web/escape.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace zlx::web {
 
@@ -170,32 +167,11 @@ ByteTable::ByteTable(CodePage page, std::string (*escape)(std::string_view utf8)
 }
 
 std::size_t ByteTable::NextToConvert(std::string_view bytes, std::size_t from) const {
+  if (scanWide_) return FirstUnplainByte(bytes, from, plain_, oddPrintable_);
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-#if defined(__SSE2__)
-  if (scanWide_ && n - from >= 16) {
-    __m128i odd[kMaxOddPrintable];
-    for (int k = 0; k < kMaxOddPrintable; ++k) odd[k] = _mm_set1_epi8(oddPrintable_[k]);
-    const __m128i space = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F);
-    for (std::size_t at = from; at < n; at += 16) {
-      // The last block overlaps the one before; its bytes there are plain.
-      const std::size_t start = at + 16 <= n ? at : n - 16;
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + start));
-      // Signed: bytes from 128 up count as below the blank.
-      __m128i look = _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del));
-      for (int k = 0; k < kMaxOddPrintable; ++k) look = _mm_or_si128(look, _mm_cmpeq_epi8(v, odd[k]));
-      // The bytes looked at: a tab, say, may still be written as itself.
-      for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(look)); mask != 0; mask &= mask - 1) {
-        const std::size_t i = start + static_cast<std::size_t>(__builtin_ctz(mask));
-        if (!plain_[p[i]]) return i;
-      }
-    }
-    return n;
-  }
-#endif
-  for (std::size_t i = from; i < n; ++i)
+  for (std::size_t i = from; i < bytes.size(); ++i)
     if (!plain_[p[i]]) return i;
-  return n;
+  return bytes.size();
 }
 
 void ByteTable::Append(std::string& out, std::string_view bytes) const {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/bytescan.h"
+
 namespace zlx::web {
 
 enum class CodePage { Cp437, Cp850, Cp866, Latin1 };
@@ -46,7 +48,7 @@ class ByteTable {
   // kMaxOddPrintable; more and every byte is looked up alone). Controls,
   // DEL and bytes from 128 up are always looked at, so the bytes in between
   // are passed over sixteen at a time.
-  static constexpr int kMaxOddPrintable = 6;
+  static constexpr int kMaxOddPrintable = kOddBytes;
   char oddPrintable_[kMaxOddPrintable] = {};
   bool scanWide_ = false;
 };

@@ -186,6 +186,25 @@ TEST_P(Bytescan, FirstControlByteIsTheFirstBelow32) {
   }
 }
 
+TEST_P(Bytescan, FirstUnplainByteIsTheFirstTheTableDoesNotKeep) {
+  // A code page that writes printable ASCII as itself but for three marks,
+  // and a tab and one byte from 128 up as themselves too.
+  bool plain[256] = {};
+  for (int b = 0x20; b < 0x7F; ++b) plain[b] = b != '<' && b != '&' && b != '"';
+  plain[static_cast<unsigned char>('\t')] = plain[0xE9] = true;
+  const char odd[kOddBytes] = {'<', '&', '"', '\0', '\0', '\0'};
+  std::vector<std::string> stretches = Stretches();
+  stretches.push_back(std::string(40, 'x') + "\xe9\t" + std::string(20, 'y') + "&");
+  for (const std::string& s : stretches) {
+    for (std::size_t from : {std::size_t{0}, std::size_t{1}, std::size_t{17}}) {
+      if (from > s.size()) continue;
+      std::size_t first = from;
+      while (first < s.size() && plain[static_cast<unsigned char>(s[first])]) ++first;
+      EXPECT_EQ(FirstUnplainByte(s, from, plain, odd), first) << testing::PrintToString(s) << " from " << from;
+    }
+  }
+}
+
 ZLX_AT_EACH_VECTOR_LEVEL(Bytescan);
 
 }  // namespace
