@@ -1,5 +1,5 @@
 // Text helpers: the few operations every reader of the server's
-// files shares, exact to the DOS program's behaviour.
+// files shares, by the DOS rules for lines, case and numbers.
 #include "core/text.h"
 
 #include <cstdint>
