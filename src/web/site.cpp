@@ -29,6 +29,7 @@
 #include "core/locked_disk.h"
 #include "web/pages.h"
 #include "web/search_index.h"
+#include "web/site_in_place.h"
 #include "web/site_state.h"
 
 namespace zlx::web {
@@ -39,53 +40,15 @@ namespace {
 // (json: catalogue.json of a site of an earlier version, to be replaced.)
 const char* const kSiteExtensions[] = {"html", "css", "js", "gz", "json"};
 
-// The catalogue for other programs: its JSON in gzip members, the head, one
-// member per node (and one for the comma between two nodes), the tail.
-constexpr const char* kCatalogueFile = "catalogue.json.gz";
-
 const std::string& CatalogueBetween() {
   static const std::string between = GzipMember(kCatalogueJsonBetween);
   return between;
-}
-
-// Writes the pieces of a file as they are, without a copy through a buffer:
-// the pages are large and already whole.
-class SiteFile {
- public:
-  SiteFile(Disk& disk, const std::string& path) : handle_(disk.OpenWrite(path, false)) {}
-  void Write(std::string_view bytes) {
-    handle_->Write(bytes.data(), bytes.size());
-    written_ += bytes.size();
-  }
-  // The next `bytes` of in, copied by the disk (inside the system where it
-  // can); a file that ends first is a read fault.
-  void Append(Disk& disk, ReadHandle& in, std::size_t bytes, const std::string& inPath) {
-    const std::uint64_t copied = AppendFrom(disk, in, bytes, *handle_);
-    written_ += copied;
-    if (copied != bytes) throw DosError(Code(DosCode::ReadFault), inPath);
-  }
-  void Close() { handle_->Close(); }
-  std::size_t Written() const { return written_; }
-
- private:
-  std::unique_ptr<WriteHandle> handle_;
-  std::size_t written_ = 0;
-};
-
-void WriteFile(Disk& disk, const std::string& path, std::string_view bytes) {
-  SiteFile out(disk, path);
-  out.Write(bytes);
-  out.Close();
 }
 
 std::string WrittenStamp(const DosDateTime& t) {
   auto two = [](int v) { return std::string(v < 10 ? "0" : "") + IntText(v); };
   return IntText(t.Year) + "-" + two(t.Month) + "-" + two(t.Day) + " " + two(t.Hour) + ":" + two(t.Minute);
 }
-
-// A file with a fixed name is written under this prefix and its name, and
-// renamed over the file in place once the whole rewrite is written.
-constexpr const char* kAside = "new-";
 
 // The last of removing a site directory once its pages are gone: its mark
 // (and one a rewrite cut short left aside), and the directory itself unless
@@ -154,81 +117,6 @@ void ClearLeftover(Disk& disk, const std::string& dir) {
     throw SiteRefused(dir + " is in the way and holds files not written by zanderlox-web.");
 }
 
-// Where a writing puts its files. A site written whole goes into the
-// staging directory under its own names. A rewrite goes into the site in
-// place: a file named by its content (a node's piece, a trigram group) is
-// written under its name unless the site in place names it already (and so
-// holds it whole), beside the old ones that the search index in place names; a file with a fixed name (a page,
-// index.html, the search page and index, the catalogue, the mark) is written
-// aside and renamed over the old one once everything is written, the pages
-// first and the mark last. A reader meanwhile finds the site before whole,
-// and afterwards every page and piece a shared file names is there. What a
-// failed rewrite made is taken back, so the site before is as it was.
-class Placement {
- public:
-  Placement(std::string dir, bool inPlace, std::set<std::string> present, std::set<std::string> named)
-      : dir_(std::move(dir)), inPlace_(inPlace), present_(std::move(present)), whole_(std::move(named)) {}
-  const std::string& Dir() const { return dir_; }
-  bool InPlace() const { return inPlace_; }
-  // The path to write a file of a fixed name to.
-  std::string Aside(const std::string& name) {
-    if (!inPlace_) return JoinPath(dir_, name);
-    std::lock_guard<std::mutex> hold(mutex_);
-    aside_.push_back(name);
-    return JoinPath(dir_, kAside + name);
-  }
-  // Writes a file named by its content, unless it lies there already (a node
-  // made anew from a list only touched, or a group no node changed).
-  void WriteNamed(Disk& disk, const std::string& name, std::string_view bytes);
-  // The fixed-name files written aside take the old ones' places: the
-  // pages first, then the shared files in the order given. An old file is
-  // swapped with its new one where the disk can, and goes with the files no
-  // longer named: ext4 writes a file renamed over another out at once (its
-  // guard for programs that replace a file so without a flush), and the
-  // 25 MB catalogue's rename then held up the renames after it by 5 ms.
-  template <std::size_t N>
-  void Commit(Disk& disk, const char* const (&shared)[N]) {
-    if (!inPlace_) return;
-    committed_ = true;
-    std::vector<std::string> order;
-    for (const std::string& name : aside_)
-      if (std::find(std::begin(shared), std::end(shared), name) == std::end(shared)) order.push_back(name);
-    for (const char* name : shared)
-      if (std::find(aside_.begin(), aside_.end(), name) != aside_.end()) order.push_back(name);
-    FastDisk* fast = disk.Fast();
-    for (const std::string& name : order) {
-      const std::string from = JoinPath(dir_, kAside + name), to = JoinPath(dir_, name);
-      if (!(fast && present_.count(name) && fast->Exchange(from, to))) disk.Rename(from, to);
-    }
-    aside_.clear();
-  }
-  // After a failure: what this rewrite wrote goes, as far as it can, and the
-  // files named by content only while no shared file in place names them.
-  void TakeBack(Disk& disk) noexcept {
-    if (!inPlace_) return;
-    auto remove = [&](const std::string& path) {
-      try {
-        if (!FileMissing(disk, path)) disk.Remove(path);
-      } catch (const DosError&) {
-      }
-    };
-    for (const std::string& name : aside_) remove(JoinPath(dir_, kAside + name));
-    if (!committed_)
-      for (const std::string& name : written_) remove(JoinPath(dir_, name));
-  }
-
- private:
-  std::string dir_;
-  bool inPlace_;
-  std::set<std::string> present_;  // the names in the site in place as the rewrite began
-  // The files named by content that the site in place names: whole, unlike
-  // one of the same name that a run cut short may have left half written.
-  std::set<std::string> whole_;
-  std::mutex mutex_;
-  std::vector<std::string> aside_, written_;
-  bool committed_ = false;
-};
-
 // The large strings of one node: the list as read, its page, its JSON and
 // its index records. They go back and forth between the reading and the
 // making of nodes, so that their memory serves node after node instead of
@@ -263,15 +151,6 @@ struct RenderedNode {
   std::string PieceTag;        // the tag in its name
   std::optional<NodeRecord> Kept;  // where the node's JSON and index piece lie in the old files, when kept
 };
-
-void Placement::WriteNamed(Disk& disk, const std::string& name, std::string_view bytes) {
-  if (inPlace_ && whole_.count(name) && present_.count(name)) return;
-  {
-    std::lock_guard<std::mutex> hold(mutex_);
-    written_.push_back(name);
-  }
-  WriteFile(disk, JoinPath(dir_, name), bytes);
-}
 
 // Makes a node and writes its page and piece file (through the shared disk:
 // this runs on a thread of its own); the JSON and the index piece go to the
@@ -361,69 +240,6 @@ std::string SettingsKey(const SiteFacts& site) {
          IntText(site.StationZone) + '\n' + site.Title;
 }
 
-std::string ReadWhole(Disk& disk, const std::string& path) {
-  std::unique_ptr<ReadHandle> in = disk.OpenRead(path);
-  std::string bytes(1 << 16, '\0');
-  std::size_t have = 0;
-  for (;;) {
-    if (have == bytes.size()) bytes.resize(bytes.size() * 2);
-    const std::size_t got = in->Read(bytes.data() + have, bytes.size() - have);
-    if (got == 0) break;
-    have += got;
-  }
-  bytes.resize(have);
-  return bytes;
-}
-
-// The lists of the file-list directory by their upper-case file names.
-using ListFacts = std::map<std::string, DirectoryEntry>;
-
-ListFacts ScanLists(Disk& disk, const std::string& dir) {
-  ListFacts facts;
-  try {
-    for (DirectoryEntry& e : disk.ScanDirectory(dir))
-      if (e.Kind == EntryKind::File) facts[UpperCase(e.Name)] = std::move(e);
-  } catch (const DosError&) {
-    facts.clear();  // nothing is known, so nothing is kept
-  }
-  return facts;
-}
-
-const DirectoryEntry* FactsOf(const ListFacts& facts, const std::string& listName) {
-  auto it = facts.find(UpperCase(listName + ".asf"));
-  return it == facts.end() ? nullptr : &it->second;
-}
-
-// A file of the site before, read forward only: the kept pieces lie in it in
-// catalogue order, and go to the new file by the disk's own copy (inside the
-// kernel on a real disk); what lies between them is read past.
-class OldFile {
- public:
-  OldFile(Disk& disk, const std::string& path) : disk_(disk), path_(path) {}
-  void CopyTo(std::size_t from, std::size_t bytes, SiteFile& out) {
-    if (!in_) in_ = disk_.OpenRead(path_);
-    if (from < at_) throw DosError(Code(DosCode::ReadFault), path_);  // never so: the pieces are chosen in order
-    while (at_ < from) Skip(from - at_);
-    out.Append(disk_, *in_, bytes, path_);  // the bytes never pass through here
-    at_ += bytes;
-  }
-  // The open file, when one was opened, for the caller to let go.
-  std::unique_ptr<ReadHandle> Handle() { return std::move(in_); }
-
- private:
-  // Reads past a piece not kept (a node made anew): one node's worth at most.
-  void Skip(std::size_t most) {
-    const std::size_t got = in_->Read(buffer_.data(), std::min(most, buffer_.size()));
-    if (got == 0) throw DosError(Code(DosCode::ReadFault), path_);  // shorter than its record
-    at_ += got;
-  }
-  Disk& disk_;
-  std::string path_;
-  std::unique_ptr<ReadHandle> in_;
-  std::size_t at_ = 0;
-  std::vector<char> buffer_ = std::vector<char>(std::size_t{64} << 10);
-};
-
 // A file of node pieces in catalogue order, each between texts of its own
 // (a separator before, a closing quote after), a piece made in this writing
 // as given and a kept one from the old file. Kept pieces that lay one after
@@ -487,154 +303,6 @@ class PieceFile {
   OldFile& old_;
   std::size_t stretchFrom_ = 0, stretchBytes_ = 0;
   std::string_view owed_;  // the text after the stretch's last piece
-};
-
-std::string PageNameOf(const std::string& listName) {
-  WebNode node;
-  node.ListName = listName;
-  return node.PageName();
-}
-
-// The site in place, as far as the new one may keep its nodes: a node is
-// kept when its list has the size and date it had then and was older by
-// more than a DOS stamp's two seconds than that writing (a list replaced
-// within the same two seconds could otherwise pass for the old one), and
-// the old catalogue.json.gz and index are the size they were written with
-// and its trigram groups hold as many nodes as the mark says.
-class PreviousSite {
- public:
-  PreviousSite(Disk& disk, const std::string& dir, const std::string& settings, bool keepNothing)
-      : json_(disk, JoinPath(dir, kCatalogueFile)) {
-    if (keepNothing || FileMissing(disk, JoinPath(dir, kSiteMark))) return;
-    try {
-      std::optional<SiteState> state = ReadSiteState(ReadWhole(disk, JoinPath(dir, kSiteMark)));
-      if (!state || state->Settings != settings) return;
-      // The trigram groups are read on threads while the directory is
-      // looked at here and the caller scans the lists: a rewrite after one
-      // list changed waits for all three before anything else.
-      if (state->GramTags.size() != kGramGroups) return;
-      StartGroups(disk, dir, *state);
-      if (FilesAsWritten(disk, dir, *state)) state_ = std::move(*state);
-    } catch (const DosError&) {
-    }
-  }
-
-  // Settles which nodes are kept. Their pieces are read in catalogue order,
-  // forward only: a record that would go back (a mark file damaged) is not
-  // kept, so that a bad record costs a page made anew, never a failed run.
-  void Choose(const FileListCatalogue& catalogue, const ListFacts& facts) {
-    if (!TakeGroups()) state_.reset();
-    if (!state_) return;
-    std::size_t jsonEnd = 0;
-    for (const std::string& listName : catalogue) {
-      auto it = state_->Nodes.find(listName);
-      const DirectoryEntry* list = FactsOf(facts, listName);
-      if (it == state_->Nodes.end() || !list) continue;
-      const NodeRecord& r = it->second;
-      const std::string page = PageNameOf(listName);
-      if (r.ListBytes == list->Size && r.ListStamp == list->Stamp && SecondsOf(list->Stamp) + 2 < state_->WrittenAt &&
-          present_.count(page) && present_.count(PieceFileName(page, r.PieceTag)) &&
-          Within(r.JsonAt, r.JsonBytes, state_->JsonFileBytes) &&
-          r.IndexBytes > 0 && r.GramsAt < state_->GramNodes && r.JsonAt >= jsonEnd) {
-        NodeRecord& kept = kept_[listName] = r;
-        kept.Grams.reserve(kGramBytes);
-        for (const std::string& group : groups_) kept.Grams.append(group, r.GramsAt * kGramGroupBytes, kGramGroupBytes);
-        jsonEnd = r.JsonAt + r.JsonBytes;
-      }
-    }
-  }
-
-  const NodeRecord* Kept(const std::string& listName) const {
-    auto it = kept_.find(listName);
-    return it == kept_.end() ? nullptr : &it->second;
-  }
-  OldFile& Json() { return json_; }
-  // Whether the site in place may be rewritten where it lies: its mark and
-  // files are as written, so that its nodes may be kept.
-  bool Usable() const { return state_.has_value(); }
-  // The names in the site in place (none when it is not usable).
-  std::set<std::string> Present() const { return state_ ? present_ : std::set<std::string>(); }
-  // The files named by content that the site in place names (none when it
-  // is not usable): its nodes' pieces and its trigram groups.
-  std::set<std::string> Named() const {
-    std::set<std::string> named;
-    if (!state_) return named;
-    for (const auto& [listName, record] : state_->Nodes)
-      named.insert(PieceFileName(PageNameOf(listName), record.PieceTag));
-    for (std::size_t g = 0; g < kGramGroups; ++g) named.insert(GramGroupName(g, state_->GramTags[g]));
-    return named;
-  }
-  // The old catalogue.json.gz as opened for the copies: the last handle of a
-  // removed file gives its pages back, which takes a while for a file this
-  // large, and is better done off this thread.
-  std::vector<std::unique_ptr<ReadHandle>> Handles() {
-    std::vector<std::unique_ptr<ReadHandle>> open;
-    if (std::unique_ptr<ReadHandle> handle = json_.Handle()) open.push_back(std::move(handle));
-    return open;
-  }
-
- private:
-  static bool Within(std::size_t at, std::size_t bytes, std::uint64_t size) {
-    return bytes > 0 && at <= size && bytes <= size - at;
-  }
-  bool FilesAsWritten(Disk& disk, const std::string& dir, const SiteState& state) {
-    std::uint64_t json = 0, index = 0;
-    for (const DirectoryEntry& e : disk.ScanDirectory(dir)) {
-      if (e.Kind != EntryKind::File) continue;
-      present_.insert(e.Name);
-      if (e.Name == kCatalogueFile) json = e.Size;
-      if (e.Name == "search-index.js") index = e.Size;
-    }
-    return json == state.JsonFileBytes && index == state.IndexFileBytes && json > 0 && index > 0;
-  }
-  // The buckets of the nodes as the old trigram groups hold them (they are
-  // not kept twice, in the mark too): each group's bytes, kGramGroupBytes
-  // a node, read side by side.
-  void StartGroups(Disk& disk, const std::string& dir, const SiteState& state) {
-    const std::size_t nodes = state.GramNodes;
-    reading_ = std::make_unique<Groups>(kGramGroups, Groups::Bounds{.Items = kGramGroups},
-                                        [&disk, dir, nodes, tags = state.GramTags] {
-      return [&disk, dir, nodes, tags](std::size_t& g, Groups::Handing& out) {
-        std::optional<std::string> bytes =
-            GroupBytes(ReadWhole(disk, JoinPath(dir, GramGroupName(g, tags[g]))), g, nodes);
-        out.GiveLast(bytes);
-      };
-    });
-    for (std::size_t g = 0; g < kGramGroups; ++g) reading_->Hand(g);
-  }
-  // False when a group is missing, cannot be read or is not of its size.
-  bool TakeGroups() {
-    bool whole = true;
-    std::optional<std::string> bytes;
-    for (std::size_t g = 0; reading_ && g < kGramGroups; ++g) {
-      try {
-        reading_->TakeItem(bytes, [&](std::optional<std::string>& group) {
-          whole = whole && group;
-          if (group) groups_.push_back(std::move(*group));
-        });
-      } catch (const DosError&) {
-        whole = false;
-      }
-    }
-    reading_.reset();
-    return whole;
-  }
-  static std::optional<std::string> GroupBytes(const std::string& script, std::size_t g, std::size_t nodes) {
-    const std::string head = "ZLX_GRAMS(" + IntText(static_cast<long>(g)) + ",\"", tail = "\");\n";
-    if (script.size() < head.size() + tail.size() || script.compare(0, head.size(), head) != 0 ||
-        script.compare(script.size() - tail.size(), tail.size(), tail) != 0)
-      return std::nullopt;
-    std::optional<std::string> deflated =
-        FromBase64(std::string_view(script).substr(head.size(), script.size() - head.size() - tail.size()));
-    return deflated ? Inflated(*deflated, nodes * kGramGroupBytes) : std::nullopt;
-  }
-  std::optional<SiteState> state_;
-  using Groups = Workers<std::size_t, std::optional<std::string>>;
-  std::unique_ptr<Groups> reading_;
-  std::vector<std::string> groups_;
-  std::map<std::string, NodeRecord> kept_;
-  std::set<std::string> present_;
-  OldFile json_;
 };
 
 // A kept node as the index page shows it: all from the site before, its list unread.
