@@ -50,9 +50,11 @@ PACKAGE_TEST_PKGS := dpkg-dev lintian systemd
 ZANLIST_TEST_PKGS := man-db
 # The web catalogue's tests read its pages in a real browser.
 WEB_TEST_PKGS := chromium
+# One run of the built program is played on a day past the 11th of the month.
+CLOCK_TEST_PKGS := faketime
 # Packages that only some tests need: a test whose package cannot be
 # installed skips with a line saying so, so a failed install is no failure.
-TEST_PKGS := $(INTEROP_TEST_PKGS) $(PACKAGE_TEST_PKGS) $(ZANLIST_TEST_PKGS) $(WEB_TEST_PKGS)
+TEST_PKGS := $(INTEROP_TEST_PKGS) $(PACKAGE_TEST_PKGS) $(ZANLIST_TEST_PKGS) $(WEB_TEST_PKGS) $(CLOCK_TEST_PKGS)
 
 test: build
 	-@$(MAKE) --no-print-directory install-packages WANT="$(TEST_PKGS)"

@@ -3,10 +3,14 @@
 // wrote, byte for byte (only a message's date field is masked, and checked
 // for today's date on its own).
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -59,11 +63,12 @@ std::string ExpectedSysopMessage(const std::string& subject, Address dest, uint1
 }
 
 // Compares a written message with its expectation, date masked, and checks
-// that the date is today's.
-void ExpectMessage(const TempDir& dir, const std::string& name, const std::string& expected) {
+// that the date is the run's day (today's unless the run's clock was set).
+void ExpectMessage(const TempDir& dir, const std::string& name, const std::string& expected,
+                   const DosDateTime& day = Today()) {
   ASSERT_TRUE(dir.Exists(name)) << name << " was not written";
   const std::string bytes = dir.Read(name);
-  EXPECT_TRUE(DatedToday(bytes)) << name << " date field: " << bytes.substr(144, 20);
+  EXPECT_TRUE(DatedOn(bytes, day)) << name << " date field: " << bytes.substr(144, 20);
   EXPECT_EQ(MaskDate(bytes), expected) << name;
 }
 
@@ -873,34 +878,70 @@ std::string Two(int v) {
   return b;
 }
 
+// The periodic notices go out only more than ten days after the 1st: on
+// the first eleven days of a month the program runs under faketime on the
+// 15th, so that the test holds on every day it is run.
+constexpr const char* kFaketime = "/usr/bin/faketime";
+
+DosDateTime DaysBefore(const DosDateTime& from, int n) {
+  std::tm t{};
+  t.tm_year = from.Year - 1900;
+  t.tm_mon = from.Month - 1;
+  t.tm_mday = from.Day - n;
+  t.tm_hour = 12;
+  t.tm_isdst = -1;
+  const std::time_t then = std::mktime(&t);
+  std::tm u{};
+  localtime_r(&then, &u);
+  return {u.tm_year + 1900, u.tm_mon + 1, u.tm_mday, 12, 0, 0};
+}
+
+ProgramRun RunOn(const TempDir& dir, const std::optional<DosDateTime>& fakeDay) {
+  if (!fakeDay) return RunProgram(dir);
+  char when[32];
+  std::snprintf(when, sizeof when, "%04d-%02d-%02d 12:00:00", fakeDay->Year, fakeDay->Month, fakeDay->Day);
+  // NO_FAKE_STAT: the lists' dates are read as they stand, not moved with
+  // the clock. A sanitizer build's runtime accepts the preloaded clock.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions =
+      std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
+  return RunCommand({"/usr/bin/env", "NO_FAKE_STAT=1", asanOptions, kFaketime, when, ZLX_BINARY}, dir.Path());
+}
+
 TEST(Examiner, PeriodicMaintenanceSendsItsThreeNotices) {
-  const DosDateTime today = Today();
-  if (today.Day < 12) GTEST_SKIP() << "needs a day of the month more than ten days after the 1st";
+  const DosDateTime real = Today();
+  std::optional<DosDateTime> fakeDay;
+  if (real.Day < 12) {
+    if (access(kFaketime, X_OK) != 0) GTEST_SKIP() << "faketime is not installed (apt-get install faketime)";
+    fakeDay = DosDateTime{real.Year, real.Month, 15, 12, 0, 0};
+  }
+  const DosDateTime today = fakeDay.value_or(real);
+  const std::string control = std::to_string(today.Month) + "\r\n" + std::to_string(today.Day) + "\r\n";
   TempDir dir;
   BuildExaminerStation(dir, "LOG\r\nAKA 2:250/5\r\n");
   dir.Write("zandrlox.ctl", std::to_string(today.Month) + "\r\n1\r\n");
   dir.Write("zandrlox.reg", "1:234/5 1:234/5\r\n2:250/9 2:250/9\r\n1:234/6 1:234/6\r\n");
   dir.Write("filelists/010EA006.asf", SecondList());
   dir.Write("filelists/010EA008.asf", SecondList());
-  const DosDateTime notOld = DaysAgo(40), old = DaysAgo(41);
+  const DosDateTime notOld = DaysBefore(today, 40), old = DaysBefore(today, 41);
   dir.SetDate("filelists/010EA006.asf", notOld);
   dir.SetDate("filelists/010EA008.asf", old);
 
-  ProgramRun r = RunProgram(dir);
+  ProgramRun r = RunOn(dir, fakeDay);
   EXPECT_EQ(AfterBanner(r), (Lines{"Performing periodic maintenance...", "Writing control file zandrlox.ctl",
                                    "No inbound netmail.", "Exiting with errorlevel 0"}));
-  EXPECT_EQ(dir.Read("zandrlox.ctl"), ControlForToday());
+  EXPECT_EQ(dir.Read("zandrlox.ctl"), control);
   EXPECT_EQ(dir.List("netmail"), (Lines{"2.msg", "3.msg", "4.msg", "5.msg"}));
   // Registered nodes are walked newest line first.
   ExpectMessage(dir, "netmail/2.msg",
-                ExpectedSysopMessage("Missing File List.", {2, 250, 9}, 0x0180, Notice(kMissingText), {2, 250, 5}));
+                ExpectedSysopMessage("Missing File List.", {2, 250, 9}, 0x0180, Notice(kMissingText), {2, 250, 5}), today);
   ExpectMessage(dir, "netmail/3.msg",
-                ExpectedSysopMessage("Missing File List.", {1, 234, 5}, 0x0180, Notice(kMissingText)));
+                ExpectedSysopMessage("Missing File List.", {1, 234, 5}, 0x0180, Notice(kMissingText)), today);
   ExpectMessage(dir, "netmail/4.msg",
-                ExpectedSysopMessage("Unregistered System.", {1, 234, 8}, 0x0180, Notice(kUnregisteredText)));
+                ExpectedSysopMessage("Unregistered System.", {1, 234, 8}, 0x0180, Notice(kUnregisteredText)), today);
   const std::string dated = Two(old.Year) + "/" + Two(old.Month) + "/" + Two(old.Day);
   ExpectMessage(dir, "netmail/5.msg",
-                ExpectedSysopMessage("Out of date file list.", {1, 234, 8}, 0x0180, Notice(OldText(dated))));
+                ExpectedSysopMessage("Out of date file list.", {1, 234, 8}, 0x0180, Notice(OldText(dated))), today);
   EXPECT_EQ(LogTexts(dir.Read("zandrlox.log")),
             (Lines{"Notified 2:250/9 of missing file list.", "Notified 1:234/5 of missing file list.",
                    "Notified 1:234/8 of not being registered.", "Notified 1:234/8 of old file list.",
@@ -908,7 +949,7 @@ TEST(Examiner, PeriodicMaintenanceSendsItsThreeNotices) {
   EXPECT_TRUE(dir.List("outbound").empty());
 
   // The stored day is today now: the next run does nothing.
-  r = RunProgram(dir);
+  r = RunOn(dir, fakeDay);
   EXPECT_EQ(AfterBanner(r), (Lines{"Exiting with errorlevel 1"}));
 }
 

@@ -94,11 +94,12 @@ std::string MaskDate(std::string bytes) {
   return bytes;
 }
 
-bool DatedToday(const std::string& bytes) {
+bool DatedToday(const std::string& bytes) { return DatedOn(bytes, Today()); }
+
+bool DatedOn(const std::string& bytes, const DosDateTime& d) {
   if (bytes.size() < 164) return false;
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  DosDateTime d = Today();
   char day[16];
   std::snprintf(day, sizeof day, "%02d %s %02d  ", d.Day, kMonths[d.Month - 1], d.Year % 100);
   std::string field = bytes.substr(144, 20);

@@ -52,6 +52,8 @@ std::string MaskDate(std::string bytes);
 // True when the date field of a message holds "dd Mon yy  hh:mm:ss" of today
 // followed by a NUL.
 bool DatedToday(const std::string& bytes);
+// The same for another day, as a run under a fixed clock dates its messages.
+bool DatedOn(const std::string& bytes, const DosDateTime& day);
 
 // Text lines joined, each ended by CR LF.
 std::string CrLf(const std::vector<std::string>& lines);
