@@ -78,3 +78,18 @@ bench_time_prep() {
   done
   printf '%s\n' $times | sort -g | awk '{ a[NR] = $1 } END { m = int((NR + 1) / 2); printf "%.4f\n", a[m] }'
 }
+
+# bench_request DIR NAME BODY: DIR/requests/NAME.msg, a request from 1:100/5
+# to the server whose text is the lines of the file BODY.
+bench_request() {
+  tmp=$1/requests/tmp
+  rm -rf "$tmp"; mkdir -p "$tmp"
+  awk '{ printf "%s\r\n", $0 }' "$3" > "$tmp/body"
+  "$BUILD/zanderlox-msg" write "$tmp" --from "Bench User" --from-addr 1:100/5 --to-addr 1:234/1 --to Zanderlox \
+    --subject files --body "$tmp/body" >/dev/null
+  mv "$tmp"/*.msg "$1/requests/$2.msg"  # the first free number, never 1
+  rm -rf "$tmp"
+}
+
+# The shell command that marks today's maintenance done before a timed run.
+bench_ctl="printf '%d\\r\\n%d\\r\\n' \$(date +%-m) \$(date +%-d) > zandrlox.ctl"

@@ -3,7 +3,6 @@
 # is cut at MAXREPLY. Each row times the larger input against the smaller
 # in the same run. Sourced by run.sh.
 server=$BUILD/zanderlox
-msgtool=$BUILD/zanderlox-msg
 
 # lin_list FILE AKAS FILES [ZONES]: a list of 1:396/17 with AKAS AKA lines
 # (in net 1 of as many zones as ZONES says, else in zone 2) and FILES file
@@ -34,18 +33,13 @@ lin_station() {
 # lin_request STATION NAME LINES...: requests/NAME.msg holding the lines.
 lin_request() {
   st=$1; name=$2; shift 2
-  tmp=$st/requests/tmp
-  rm -rf "$tmp"; mkdir -p "$tmp"
-  for line in "$@"; do printf '%s\r\n' "$line"; done > "$tmp/body"
-  "$msgtool" write "$tmp" --from "Bench User" --from-addr 1:100/5 --to-addr 1:234/1 --to Zanderlox \
-    --subject files --body "$tmp/body" >/dev/null
-  mv "$tmp"/*.msg "$st/requests/$name.msg"  # the first free number, never 1
-  rm -rf "$tmp"
+  mkdir -p "$st/requests"
+  printf '%s\n' "$@" > "$st/requests/$name.cmd"
+  bench_request "$st" "$name" "$st/requests/$name.cmd"
 }
 
-lin_ctl="printf '%d\\r\\n%d\\r\\n' \$(date +%-m) \$(date +%-d) > zandrlox.ctl"
 lin_prep() {
-  echo "rm -f netmail/*.msg tmp*.\$\$\$; cp requests/$1.msg netmail/1.msg; $lin_ctl"
+  echo "rm -f netmail/*.msg tmp*.\$\$\$; cp requests/$1.msg netmail/1.msg; $bench_ctl"
 }
 
 # Seconds of one request over a station.

@@ -1,7 +1,6 @@
 # Search, intake, an empty run and a run of many requests, each beside the
 # plain tools that do the same work over the same bytes. Sourced by run.sh.
 server=$BUILD/zanderlox
-msgtool=$BUILD/zanderlox-msg
 
 # A working station over the generated lists of MB megabytes, so that the
 # shared station stays as generated: its own data files and netmail, the
@@ -18,24 +17,11 @@ search_station() {
   printf '%s\n' "$work"
 }
 
-# requests/NAME.msg: a request from 1:100/5 whose text is the lines of BODY.
-search_request() {
-  work=$1; name=$2; body=$3
-  tmp=$work/requests/tmp
-  rm -rf "$tmp"; mkdir -p "$tmp"
-  awk '{ printf "%s\r\n", $0 }' "$body" > "$tmp/body"
-  "$msgtool" write "$tmp" --from "Bench User" --from-addr 1:100/5 --to-addr 1:234/1 --to Zanderlox \
-    --subject files --body "$tmp/body" >/dev/null
-  mv "$tmp"/*.msg "$work/requests/$name.msg"  # the first free number, never 1
-  rm -rf "$tmp"
-}
-
 # The shell command that puts the station back before a timed run: the named
 # requests in the netmail directory and nothing else, no result file, and
 # the maintenance done today.
-search_ctl="printf '%d\\r\\n%d\\r\\n' \$(date +%-m) \$(date +%-d) > zandrlox.ctl"
 search_prep() {
-  echo "rm -f netmail/*.msg tmp*.\$\$\$; n=0; for r in $*; do n=\$((n+1)); cp requests/\$r.msg netmail/\$n.msg; done; $search_ctl"
+  echo "rm -f netmail/*.msg tmp*.\$\$\$; n=0; for r in $*; do n=\$((n+1)); cp requests/\$r.msg netmail/\$n.msg; done; $bench_ctl"
 }
 
 search_rows() {
@@ -46,7 +32,7 @@ search_rows() {
   for k in 1 16 256; do
     grep '^rare ' "$lists/terms.txt" | head -n $k | cut -d' ' -f2- > "$work/rare-$k.cmd"
     cut -d' ' -f2 "$work/rare-$k.cmd" > "$work/rare-$k.terms"
-    search_request "$work" rare-$k "$work/rare-$k.cmd"
+    bench_request "$work" rare-$k "$work/rare-$k.cmd"
     prep=$(search_prep rare-$k)
     ours=$(bench_time_prep "$prep" --in "$work" -- "$server")
     grep_s=$(bench_time --in "$lists" -- grep -F -i -c -f "$work/rare-$k.terms" -r filelists)
@@ -63,7 +49,7 @@ search_rows() {
   [ "$mb" = 64 ] || { search_memory_row "$mb"; return 0; }
   grep '^common ' "$lists/terms.txt" | head -n 16 | cut -d' ' -f2- > "$work/common.cmd"
   cut -d' ' -f2 "$work/common.cmd" > "$work/common.terms"
-  search_request "$work" common "$work/common.cmd"
+  bench_request "$work" common "$work/common.cmd"
   prep=$(search_prep common)
   ours=$(bench_time_prep "$prep" --in "$work" -- "$server")
   (cd "$work" && eval "$prep" && "$server" >/dev/null 2>&1) || :
@@ -99,7 +85,7 @@ search_other_rows() {
   i=0
   while [ $i -lt 50 ]; do
     grep '^rare ' "$lists/terms.txt" | sed -n "$((i * 4 % 256 + 1)),$((i * 4 % 256 + 4))p" | cut -d' ' -f2- > "$work/req-$i.cmd"
-    search_request "$work" req-$i "$work/req-$i.cmd"
+    bench_request "$work" req-$i "$work/req-$i.cmd"
     cut -d' ' -f2 "$work/req-$i.cmd" > "$work/req-$i.terms"
     names="$names req-$i"
     i=$((i + 1))
@@ -117,7 +103,7 @@ search_other_rows() {
     mkdir -p "$intake/netmail" "$intake/netfiles" "$intake/filelists" "$intake/outbound"
     cp "$lists"/zandrlox.cfg "$lists"/zandrlox.rte "$lists"/zandrlox.reg "$lists"/zandrhlp.txt "$lists"/zandrreg.txt "$intake"/
   fi
-  prep="rm -f filelists/*.asf netmail/*.msg; cp '$big' netfiles/010EA005.asf; $search_ctl"
+  prep="rm -f filelists/*.asf netmail/*.msg; cp '$big' netfiles/010EA005.asf; $bench_ctl"
   ours=$(bench_time_prep "$prep" --in "$intake" -- "$server")
   wc_s=$(bench_time -- wc -l "$big")
   bench_row "intake of a 100 MB list" "$ours" "wc -l" "$wc_s" "target <= 2x"
